@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+// Command codes the tool sends.
+constexpr uint8_t CMD_SET_CHANNEL = 0x07;
+constexpr uint8_t CMD_SET_AIR_RATE = 0x20;
+constexpr uint8_t CMD_READ_AIR_RATE = 0x23;
+constexpr uint8_t CMD_READ_CHANNEL = 0x24;
+constexpr uint8_t CMD_DETECT = 0x27;
+constexpr uint8_t CMD_SET_SERIAL = 0x28;
+constexpr uint8_t CMD_SET_POWER = 0x33;
+constexpr uint8_t CMD_FREQ_UP_1K = 0x51;
+constexpr uint8_t CMD_FREQ_DOWN_1K = 0x52;
+constexpr uint8_t CMD_READ_POWER = 0x53;
+constexpr uint8_t CMD_WRITE_FREQ = 0x58;
+constexpr uint8_t CMD_READ_FREQ = 0x59;
+constexpr uint8_t CMD_TEST_RX = 0x66;
+constexpr uint8_t CMD_TEST_CARRIER = 0x67;
+constexpr uint8_t CMD_TEST_STOP = 0x68;
+constexpr uint8_t CMD_TEST_01 = 0x69;
+constexpr uint8_t CMD_FREQ_UP_100 = 0x71;
+constexpr uint8_t CMD_FREQ_DOWN_100 = 0x72;
+constexpr uint8_t CMD_SET_MODE = 0x81;
+constexpr uint8_t CMD_SET_FRAME_HEAD = 0x82;
+constexpr uint8_t CMD_AIR_SET_CHANNEL = 0x96;
+
+// Reply codes the radio answers with.
+constexpr uint8_t RPL_OK = 0x20;
+constexpr uint8_t RPL_AIR_RATE = 0x23;
+constexpr uint8_t RPL_CHANNEL = 0x24;
+constexpr uint8_t RPL_DETECT = 0x27;
+constexpr uint8_t RPL_POWER = 0x53;
+constexpr uint8_t RPL_FREQ_WRITTEN = 0x58;
+constexpr uint8_t RPL_FREQ = 0x59;
+
+// Serial settings byte of CMD_SET_SERIAL: rate value in bits 2-0, parity in bits 5-4.
+// Rate values by the index of "1200bps" .. "38400bps"; parity by "None", "Odd", "Even".
+constexpr uint8_t SERIAL_RATE_VALUES[6] = {3, 2, 1, 0, 6, 7};
+constexpr uint8_t SERIAL_PARITY_VALUES[3] = {0x00, 0x20, 0x30};
+// Air-rate codes by the index of "1200bps" .. "38400bps".
+constexpr uint8_t AIR_RATE_CODES[6] = {0x12, 0x24, 0x48, 0x96, 0x19, 0x38};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <exception>
+#include <utility>
+
+#include "messagebox.h"
+
+// Every event handler is bound through Guarded: an exception that escapes the handler is
+// shown in a message box and the program runs on. No exception crosses a Qt signal.
+template <class F>
+auto Guarded(IMessageBox& box, F f) {
+    return [&box, f = std::move(f)](auto&&... args) {
+        try {
+            f(std::forward<decltype(args)>(args)...);
+        } catch (const std::exception& e) {
+            box.Show(QString::fromUtf8(e.what()));
+        } catch (...) {
+            box.Show(QString());
+        }
+    };
+}

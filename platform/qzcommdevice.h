@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QTimer>
+#include <memory>
+
+#include "commdevice.h"
+
+class QSerialPort;
+
+// The real serial device on QSerialPort. Exclusive open, no flow control, DTR and RTS on where
+// the device supports them. A package ends exactly PackageInterval ms after the last byte (a
+// single-shot precise timer restarted on every read). On Linux line errors come from the
+// driver's counters (TIOCGICOUNT); a device that vanishes closes the port and emits DeviceLost.
+class TQzCommDevice : public ICommDevice {
+    Q_OBJECT
+public:
+    explicit TQzCommDevice(QObject* parent = nullptr);
+    ~TQzCommDevice() override;
+
+    bool Active() const override;
+    void SetActive(bool active) override;
+    int WritePackage(const uint8_t* data, int count) override;
+    int ReadPackage(uint8_t* buffer, int size) override;
+
+    // The device path that PortNo names: a path as given, a simulated radio's link, or /dev/name.
+    static QString DevicePath(const QString& portNo);
+
+private:
+    void Open();
+    void Close();
+    void OnReadyRead();
+    void OnPackageTimeout();
+    void OnBytesWritten(qint64 bytes);
+    void OnError(int error);
+    void Lose(const QString& cause);
+
+    std::unique_ptr<QSerialPort> port_;
+    QTimer packageTimer_;
+    QByteArray current_;
+    QList<QByteArray> queue_;
+    QList<qint64> pendingWrites_;
+    struct LineCounters;
+    std::unique_ptr<LineCounters> counters_;
+};
