@@ -1,0 +1,29 @@
+#include "radiolink.h"
+
+void RadioLink::SendFrame(const uint8_t* buffer, int count) { SendFrame(buffer, count, box_); }
+
+void RadioLink::SendFrame(const uint8_t* buffer, int count, IMessageBox& box) {
+    if (!device_.Active()) {
+        box.Show(host_.PortNotOpenText());
+        return;
+    }
+    host_.SetMessageLine(QStringLiteral(" "));
+    device_.WritePackage(buffer, count);  // a refused write is lost without a message
+}
+
+int RadioLink::BuildCommand(uint8_t code, int paramCount,
+                            const std::function<void(uint8_t*)>& fillParams) {
+    WriteFrameHead(FrameBuf.data(), uint8_t(paramCount + 2), code);
+    fillParams(FrameBuf.data() + 4);
+    return WriteFrameSum(FrameBuf.data());
+}
+
+void RadioLink::SendCommand(uint8_t code, int paramCount,
+                            const std::function<void(uint8_t*)>& fillParams) {
+    const int size = BuildCommand(code, paramCount, fillParams);
+    SendFrame(FrameBuf.data(), size);
+}
+
+void RadioLink::SendCommand(uint8_t code, std::initializer_list<uint8_t> params) {
+    SendCommand(code, int(params.size()), [&](uint8_t* out) { std::copy(params.begin(), params.end(), out); });
+}

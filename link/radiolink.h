@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <initializer_list>
+
+#include "commdevice.h"
+#include "frame.h"
+#include "messagebox.h"
+
+// What the send path needs of the window: the message line (status panel 2) and the text
+// shown when a command is attempted with the port closed, in the current language.
+class ILinkHost {
+public:
+    virtual ~ILinkHost() = default;
+    virtual void SetMessageLine(const QString& text) = 0;
+    virtual QString PortNotOpenText() const = 0;
+};
+
+// The one outgoing buffer and the one way to the serial line. Every sender builds its frame in
+// FrameBuf from byte 0; bytes behind a shorter frame keep what a longer one left.
+class RadioLink {
+public:
+    RadioLink(ICommDevice& device, IMessageBox& box, ILinkHost& host)
+        : device_(device), box_(box), host_(host) {}
+
+    FrameBuffer FrameBuf{};
+
+    bool PortOpen() const { return device_.Active(); }
+    ICommDevice& Device() const { return device_; }
+    IMessageBox& MessageBox() const { return box_; }
+    QString PortNotOpenText() const { return host_.PortNotOpenText(); }
+
+    // Refuses with the port-not-open message while closed (status line untouched); otherwise
+    // blanks the message line and hands the count bytes to the device.
+    void SendFrame(const uint8_t* buffer, int count);
+    void SendFrame(const uint8_t* buffer, int count, IMessageBox& box);
+
+    // Builds a frame of paramCount parameter bytes in FrameBuf and sends it. fillParams writes
+    // the parameters after the header is written; when it throws, nothing is sent.
+    void SendCommand(uint8_t code, int paramCount, const std::function<void(uint8_t*)>& fillParams);
+    void SendCommand(uint8_t code, std::initializer_list<uint8_t> params);
+    // Writes the frame into FrameBuf without sending it; returns its size.
+    int BuildCommand(uint8_t code, int paramCount, const std::function<void(uint8_t*)>& fillParams);
+
+private:
+    ICommDevice& device_;
+    IMessageBox& box_;
+    ILinkHost& host_;
+};

@@ -1,0 +1,61 @@
+#include "replies.h"
+
+#include <array>
+
+#include "codes.h"
+#include "frame.h"
+
+void ReplyDispatcher::QzCommDevice1Package(int notifyType) {
+    // Each event owns its buffer: a message box opened by an effect runs a nested event loop
+    // in which further package events are handled before this scan resumes.
+    std::array<uint8_t, ReceiveBufferSize> buffer;
+    const int n = device_.ReadPackage(buffer.data(), ReceiveBufferSize);
+    if (notifyType & EV_LINE_ERROR) DiscardReplies = true;
+    timer2_.stop();
+    timer2_.setInterval(QuietMs);
+    timer2_.start();
+    if (n <= 0 || DiscardReplies) return;
+    for (int i = 0; i < n; ++i) HandleReplyAt(buffer.data(), i, n);
+}
+
+void ReplyDispatcher::HandleReplyAt(const uint8_t* buffer, int i, int n) {
+    if (RssiLogging) effects_.AddRssiLine(QStringLiteral("RSSI:%1").arg(buffer[i]));
+    if (i + 4 > n) return;
+    if (!IsValidFrameAt(buffer + i, n - i)) return;
+    Dispatch(buffer + i, n - i);
+}
+
+void ReplyDispatcher::Dispatch(const uint8_t* frame, int avail) {
+    switch (frame[3]) {
+        case RPL_OK:
+            effects_.OkReply();
+            break;
+        case RPL_AIR_RATE:
+            effects_.AirRateReply(frame[4]);
+            break;
+        case RPL_CHANNEL:
+            effects_.ChannelReply(frame[4]);
+            break;
+        case RPL_DETECT:
+            effects_.DetectReply();
+            break;
+        case RPL_POWER:
+            effects_.PowerReply(frame[4]);
+            break;
+        case RPL_FREQ_WRITTEN:
+            effects_.FreqWrittenReply();
+            break;
+        case RPL_FREQ:
+            // The channel and both frequencies sit at offsets 4..12 whatever L says; a reply
+            // whose 13 bytes are not all received is ignored rather than read past the data.
+            if (avail >= 13) effects_.FreqReply(frame[4], frame + 5);
+            break;
+        default:
+            break;
+    }
+}
+
+void ReplyDispatcher::Timer2Timer() {
+    DiscardReplies = false;
+    timer2_.stop();
+}

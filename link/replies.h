@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+
+#include "commdevice.h"
+
+// What a valid reply does. The window wires these to its controls and to the activities
+// (detection scan, frequency display, block sequences); this layer knows none of them.
+class IReplyEffects {
+public:
+    virtual ~IReplyEffects() = default;
+    virtual void AddRssiLine(const QString& line) = 0;
+    virtual void OkReply() = 0;                      // RPL_OK
+    virtual void AirRateReply(uint8_t code) = 0;     // RPL_AIR_RATE
+    virtual void ChannelReply(uint8_t channel) = 0;  // RPL_CHANNEL
+    virtual void DetectReply() = 0;                  // RPL_DETECT
+    virtual void PowerReply(uint8_t level) = 0;      // RPL_POWER
+    virtual void FreqWrittenReply() = 0;             // RPL_FREQ_WRITTEN
+    // RPL_FREQ: the channel byte and the 8 frequency bytes (4 transmit, 4 receive).
+    virtual void FreqReply(uint8_t channel, const uint8_t* frequencyBytes) = 0;
+};
+
+// Reads one package per event and tries a reply at every offset of it. After a line error all
+// packages are dropped until a second passes without any event from the device.
+class ReplyDispatcher {
+public:
+    static constexpr int ReceiveBufferSize = 1000;
+    static constexpr int QuietMs = 1000;
+
+    ReplyDispatcher(ICommDevice& device, QTimer& timer2, IReplyEffects& effects)
+        : device_(device), timer2_(timer2), effects_(effects) {}
+
+    void QzCommDevice1Package(int notifyType);
+    void HandleReplyAt(const uint8_t* buffer, int i, int n);
+    void Timer2Timer();
+
+    bool DiscardReplies = false;
+    bool RssiLogging = false;  // set by the receive test, never cleared
+
+private:
+    void Dispatch(const uint8_t* frame, int avail);
+
+    ICommDevice& device_;
+    QTimer& timer2_;
+    IReplyEffects& effects_;
+};
