@@ -1,1 +1,44 @@
 #include "filedialog.h"
+
+#include <QFileDialog>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QStringList>
+
+namespace {
+
+// "*.ini;*.txt" -> "*.ini *.txt"; "*.*" means every file, which is "*" outside Windows.
+QString ToQtPatterns(const QString& patterns) {
+    QStringList list = patterns.split(u';', Qt::SkipEmptyParts);
+    for (QString& pattern : list) {
+        pattern = pattern.trimmed();
+        if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+    }
+    return list.join(u' ');
+}
+
+}  // namespace
+
+QString QtFileDialogs::SaveFileName(const QString& filter) {
+    return QFileDialog::getSaveFileName(parent_, QString(), QString(), ToQtFilter(filter), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+// Not getOpenFileName: that one insists on an existing file, while a name typed here may
+// name a file that is not there (it then loads as empty).
+QString QtFileDialogs::OpenFileName(const QString& filter) {
+    QPointer<QFileDialog> dialog = new QFileDialog(parent_, QString(), QString(), ToQtFilter(filter));
+    const auto cleanup = qScopeGuard([&] { delete dialog.data(); });
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    if (dialog->exec() != QDialog::Accepted || !dialog) return QString();
+    return dialog->selectedFiles().value(0);
+}
+
+QString QtFileDialogs::ToQtFilter(const QString& filter) {
+    const QStringList parts = filter.split(u'|');
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        entries << QStringLiteral("%1 (%2)").arg(parts.at(i), ToQtPatterns(parts.at(i + 1)));
+    return entries.join(QLatin1String(";;"));
+}

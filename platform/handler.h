@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <exception>
 #include <utility>
 
@@ -9,7 +10,10 @@
 // shown in a message box and the program runs on. No exception crosses a Qt signal.
 template <class F>
 auto Guarded(IMessageBox& box, F f) {
-    return [&box, f = std::move(f)](auto&&... args) {
+    // The requires clause lets Qt see how many signal arguments the handler takes.
+    return [&box, f = std::move(f)](auto&&... args)
+               requires std::invocable<const F&, decltype(args)...>
+    {
         try {
             f(std::forward<decltype(args)>(args)...);
         } catch (const std::exception& e) {

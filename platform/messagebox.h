@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QString>
+#include <memory>
 
 class QWidget;
 
@@ -20,9 +21,11 @@ public:
     explicit QtMessageBox(QWidget* parent = nullptr) : parent_(parent) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
     void Show(const QString& text) override;
-    bool IsOpen(const QString& text) const { return open_.contains(text); }
+    bool IsOpen(const QString& text) const { return open_->contains(text); }
 
 private:
     QWidget* parent_;
-    QSet<QString> open_;
+    // Shared with the running Show calls, which may outlive this object: the window that owns
+    // it can be destroyed while a box's nested loop runs.
+    std::shared_ptr<QSet<QString>> open_ = std::make_shared<QSet<QString>>();
 };

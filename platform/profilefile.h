@@ -25,12 +25,14 @@ private:
     struct Line {
         QByteArray text;  // without its line end
         QByteArray end;   // "\r\n", "\n", "\r" or empty for a last line without one
+        QString decoded;  // text in Unicode, what names are matched against
     };
-    int FindSection(const QString& section) const;  // index of the [section] line, or -1
-    int SectionEnd(int sectionLine) const;           // index after its last entry line
-    int FindKey(int sectionLine, const QString& key) const;
+    void Load();
+    void InsertLine(int index, const QString& text);  // a new line ending in CRLF
+    int FindSection(const QString& section) const;    // index of the [section] line, or -1
+    int SectionEnd(int sectionLine) const;            // index after its last non-blank line
+    int FindKey(int sectionLine, const QString& key) const;  // index of the key's line, or -1
 
     QString fileName_;
     QList<Line> lines_;
-    QByteArray newLineEnd_ = "\r\n";
 };

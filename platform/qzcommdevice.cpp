@@ -1,1 +1,320 @@
 #include "qzcommdevice.h"
+
+#include <QFileInfo>
+#include <QSerialPort>
+#include <algorithm>
+#include <cstring>
+
+#include "errors.h"
+#include "openerror.h"
+#include "portinfo.h"
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+// The driver's receive error counters as last read; unsupported where the driver has none.
+struct TQzCommDevice::LineCounters {
+    bool supported = false;
+    int frame = 0;
+    int parity = 0;
+    int overrun = 0;
+    int brk = 0;
+};
+
+namespace {
+
+QSerialPort::Parity ToQt(TParity parity) {
+    switch (parity) {
+        case ptOddParity:
+            return QSerialPort::OddParity;
+        case ptEvenParity:
+            return QSerialPort::EvenParity;
+        case ptNoParity:
+            break;
+    }
+    return QSerialPort::NoParity;
+}
+
+QSerialPort::StopBits ToQt(TStopBits stopBits) {
+    return stopBits == sbTwoStopBit ? QSerialPort::TwoStop : QSerialPort::OneStop;
+}
+
+#ifdef Q_OS_LINUX
+// Whether the current user lacks read or write access to path (root never does).
+bool AccessDenied(const QString& path) {
+    return access(path.toLocal8Bit().constData(), R_OK | W_OK) != 0 && errno == EACCES;
+}
+#endif
+
+}  // namespace
+
+TQzCommDevice::TQzCommDevice(QObject* parent)
+    : ICommDevice(parent),
+      port_(std::make_unique<QSerialPort>()),
+      counters_(std::make_unique<LineCounters>()) {
+    packageTimer_.setSingleShot(true);
+    packageTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&packageTimer_, &QTimer::timeout, this, &TQzCommDevice::OnPackageTimeout);
+    watchTimer_.setInterval(WatchInterval);
+    connect(&watchTimer_, &QTimer::timeout, this, &TQzCommDevice::OnWatch);
+    connect(port_.get(), &QSerialPort::readyRead, this, &TQzCommDevice::OnReadyRead);
+    connect(port_.get(), &QSerialPort::bytesWritten, this, &TQzCommDevice::OnBytesWritten);
+    connect(port_.get(), &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError e) { OnError(int(e)); });
+}
+
+TQzCommDevice::~TQzCommDevice() {
+    port_->disconnect(this);
+    Close();
+}
+
+bool TQzCommDevice::Active() const { return port_->isOpen(); }
+
+void TQzCommDevice::SetActive(bool active) {
+    if (active == Active()) return;
+    if (active) {
+        Open();
+    } else {
+        Close();
+    }
+}
+
+QString TQzCommDevice::DevicePath(const QString& portNo) {
+    if (portNo.contains(u'/')) return portNo;
+#ifdef Q_OS_WIN
+    if (portNo.contains(u'\\')) return portNo;
+#endif
+    if (!portNo.isEmpty()) {
+        const QFileInfo link(TCommSerialPortInfo::SimulatedPortDir() + u'/' + portNo);
+        if (link.isSymLink() && link.exists()) return link.filePath();
+    }
+#ifdef Q_OS_WIN
+    return portNo;
+#else
+    return "/dev/" + portNo;
+#endif
+}
+
+void TQzCommDevice::Open() {
+    const QString name = PortNo();
+    if (ByteSize() < 5 || ByteSize() > 8) {
+        throw ECommError(
+            CommErrorText::SettingsRefused(name, QString("%1 data bits").arg(ByteSize())));
+    }
+    if (name.trimmed().isEmpty()) throw ECommError(CommErrorText::NotFound(name));
+    QString path = DevicePath(name);
+#ifndef Q_OS_WIN
+    const QFileInfo info(path);
+    if (!info.exists()) throw ECommError(CommErrorText::NotFound(name));
+    // Open the node itself, so that every name of one device shares one lock.
+    path = info.canonicalFilePath();
+#endif
+    OpenPort(path);
+    try {
+        ApplySettings();
+    } catch (...) {
+        Close();
+        throw;
+    }
+    ++openSerial_;
+    losing_ = false;
+    openPath_ = path;
+    watchTimer_.start();
+}
+
+void TQzCommDevice::OpenPort(const QString& path) {
+    const QString name = PortNo();
+    port_->setPortName(path);
+    port_->setFlowControl(QSerialPort::NoFlowControl);
+    if (!port_->open(QIODevice::ReadWrite)) {
+        const QSerialPort::SerialPortError error = port_->error();
+        const QString detail = port_->errorString();
+        port_->clearError();
+        switch (error) {
+            case QSerialPort::DeviceNotFoundError:
+                throw ECommError(CommErrorText::NotFound(name));
+            case QSerialPort::PermissionError:
+#ifdef Q_OS_LINUX
+                // QSerialPort says the same for a held lock and a refused access.
+                if (AccessDenied(path)) {
+                    throw ECommError(CommErrorText::PermissionDeniedFor(name, path));
+                }
+#endif
+                throw ECommError(CommErrorText::InUse(name));
+            default:
+                throw ECommError(CommErrorText::OpenFailed(name, detail));
+        }
+    }
+#ifdef Q_OS_LINUX
+    // Root passes TIOCEXCL, so a second holder is also looked for through flock, which
+    // terminal programs take as well.
+    if (flock(int(port_->handle()), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        Close();
+        throw ECommError(CommErrorText::InUse(name));
+    }
+#endif
+}
+
+void TQzCommDevice::ApplySettings() {
+    const QString name = PortNo();
+    auto refuse = [&](const QString& setting) {
+        throw ECommError(CommErrorText::SettingsRefused(name, setting));
+    };
+    if (!port_->setBaudRate(Baud())) refuse(QString("%1 bit/s").arg(Baud()));
+    if (!port_->setDataBits(QSerialPort::DataBits(ByteSize()))) {
+        refuse(QString("%1 data bits").arg(ByteSize()));
+    }
+    if (!port_->setParity(ToQt(Parity()))) refuse("parity");
+    if (!port_->setStopBits(ToQt(StopBits()))) refuse("stop bits");
+    if (!port_->setFlowControl(QSerialPort::NoFlowControl)) refuse("flow control");
+    // A pseudo-terminal has no modem lines and refuses these; the port stays usable.
+    port_->setDataTerminalReady(true);
+    port_->setRequestToSend(true);
+    port_->clearError();
+    *counters_ = LineCounters();
+#ifdef Q_OS_LINUX
+    serial_icounter_struct icount {};
+    if (ioctl(int(port_->handle()), TIOCGICOUNT, &icount) == 0) {
+        *counters_ = {true, icount.frame, icount.parity, icount.overrun, icount.brk};
+    }
+#endif
+}
+
+void TQzCommDevice::Close() {
+    packageTimer_.stop();
+    watchTimer_.stop();
+    current_.clear();
+    queue_.clear();
+    pendingWrites_.clear();
+    openPath_.clear();
+    ++openSerial_;
+    if (port_->isOpen()) port_->close();
+    port_->clearError();
+}
+
+int TQzCommDevice::WritePackage(const uint8_t* data, int count) {
+    if (!Active() || losing_ || !data || count <= 0 || count > PackageSize) return 0;
+    if (pendingWrites_.size() >= QueueSize) return 0;
+    // QSerialPort copies the bytes into its own buffer and sends them from the event loop.
+    const qint64 written = port_->write(reinterpret_cast<const char*>(data), count);
+    if (written != count) return 0;
+    pendingWrites_.append(count);
+    return count;
+}
+
+int TQzCommDevice::ReadPackage(uint8_t* buffer, int size) {
+    if (!Active() || queue_.isEmpty()) return 0;
+    const QByteArray package = queue_.takeFirst();
+    if (!buffer || size <= 0) return 0;
+    const int count = std::min(int(package.size()), size);
+    std::memcpy(buffer, package.constData(), size_t(count));
+    return count;
+}
+
+void TQzCommDevice::OnReadyRead() {
+    if (!Active() || losing_) return;
+    const QByteArray bytes = port_->readAll();
+    if (bytes.isEmpty()) {
+        // A hung-up line reports readiness with nothing to read.
+        if (DeviceGone()) LoseLater();
+        return;
+    }
+    const qsizetype room = PackageSize - current_.size();
+    if (room > 0) current_.append(bytes.constData(), std::min(room, bytes.size()));
+    packageTimer_.start(PackageInterval());
+    CheckLineErrors();
+}
+
+void TQzCommDevice::OnPackageTimeout() {
+    if (current_.isEmpty()) return;
+    const bool queued = queue_.size() < QueueSize;
+    if (queued) queue_.append(current_);
+    current_.clear();
+    if (queued) emit Package(EV_PACKAGE);
+}
+
+void TQzCommDevice::OnBytesWritten(qint64 bytes) {
+    while (bytes > 0 && !pendingWrites_.isEmpty()) {
+        const qint64 taken = std::min(bytes, pendingWrites_.first());
+        pendingWrites_.first() -= taken;
+        bytes -= taken;
+        if (pendingWrites_.first() == 0) pendingWrites_.removeFirst();
+    }
+}
+
+void TQzCommDevice::OnError(int error) {
+    if (!Active() || losing_) return;
+    switch (QSerialPort::SerialPortError(error)) {
+        case QSerialPort::ResourceError:
+            LoseLater();
+            break;
+        case QSerialPort::ReadError:
+        case QSerialPort::WriteError:
+            if (DeviceGone()) LoseLater();
+            break;
+        default:
+            break;
+    }
+}
+
+void TQzCommDevice::OnWatch() {
+    if (Active() && !losing_ && DeviceGone()) Lose(CommErrorText::Vanished(PortNo()));
+}
+
+void TQzCommDevice::CheckLineErrors() {
+#ifdef Q_OS_LINUX
+    if (!counters_->supported) return;
+    serial_icounter_struct icount {};
+    if (ioctl(int(port_->handle()), TIOCGICOUNT, &icount) != 0) return;
+    const LineCounters now{true, icount.frame, icount.parity, icount.overrun, icount.brk};
+    const bool grew = now.frame > counters_->frame || now.parity > counters_->parity ||
+                      now.overrun > counters_->overrun || now.brk > counters_->brk;
+    *counters_ = now;
+    if (grew) Later(&TQzCommDevice::EmitLineError);
+#endif
+}
+
+bool TQzCommDevice::DeviceGone() const {
+#ifdef Q_OS_LINUX
+    pollfd watch{int(port_->handle()), POLLIN, 0};
+    if (poll(&watch, 1, 0) > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL))) return true;
+    return !openPath_.isEmpty() && !QFileInfo::exists(openPath_);
+#else
+    return false;
+#endif
+}
+
+void TQzCommDevice::Later(void (TQzCommDevice::*fn)()) {
+    const quint64 serial = openSerial_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial, fn] {
+            if (serial == openSerial_ && Active()) (this->*fn)();
+        },
+        Qt::QueuedConnection);
+}
+
+void TQzCommDevice::LoseLater() {
+    if (losing_) return;
+    losing_ = true;
+    Later(&TQzCommDevice::LoseNow);
+}
+
+void TQzCommDevice::LoseNow() { Lose(CommErrorText::Vanished(PortNo())); }
+
+void TQzCommDevice::EmitLineError() { emit Package(EV_LINE_ERROR); }
+
+void TQzCommDevice::Lose(const QString& cause) {
+    Close();
+    losing_ = false;
+    emit CommNotify(EV_LINE_ERROR);
+    emit DeviceLost(cause);
+}

@@ -27,20 +27,38 @@ public:
     // The device path that PortNo names: a path as given, a simulated radio's link, or /dev/name.
     static QString DevicePath(const QString& portNo);
 
+    // How often an open port is checked for a device that went away without a word.
+    static constexpr int WatchInterval = 200;
+
 private:
     void Open();
+    void OpenPort(const QString& path);
+    void ApplySettings();
     void Close();
     void OnReadyRead();
     void OnPackageTimeout();
     void OnBytesWritten(qint64 bytes);
     void OnError(int error);
+    void OnWatch();
+    void CheckLineErrors();
+    bool DeviceGone() const;
+    // Runs fn later on the GUI thread, unless the port was closed or reopened meanwhile: keeps
+    // the port from being closed inside its own signal.
+    void Later(void (TQzCommDevice::*fn)());
+    void LoseLater();
+    void LoseNow();
+    void EmitLineError();
     void Lose(const QString& cause);
 
     std::unique_ptr<QSerialPort> port_;
     QTimer packageTimer_;
+    QTimer watchTimer_;
     QByteArray current_;
     QList<QByteArray> queue_;
     QList<qint64> pendingWrites_;
+    QString openPath_;    // the device node actually opened
+    quint64 openSerial_ = 0;  // counts opens, so late work for an earlier open is dropped
+    bool losing_ = false;
     struct LineCounters;
     std::unique_ptr<LineCounters> counters_;
 };

@@ -1,0 +1,220 @@
+#pragma once
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+#include "airchange.h"
+#include "commdevice.h"
+#include "detectscan.h"
+#include "filedialog.h"
+#include "langid.h"
+#include "langtable.h"
+#include "messagebox.h"
+#include "portcontrol.h"
+#include "portinfo.h"
+#include "radiolink.h"
+#include "replies.h"
+#include "widgets.h"
+
+class FrequencyWiring;
+
+// The seams of the window; a null entry means the real one.
+struct TFormSeams {
+    IMessageBox* messageBox = nullptr;
+    IFileDialogs* fileDialogs = nullptr;
+    IPortLister* portLister = nullptr;
+    ILangIdSource* langIdSource = nullptr;
+    ICommDevice* device = nullptr;
+};
+
+// The one window of the tool. It owns the controls, the timers and the serial device; the
+// handlers are short and hand the work to the link, serial and frequency classes.
+class TForm1 : public QMainWindow,
+               public ILinkHost,
+               public IReplyEffects,
+               public IPortHost,
+               public IDetectHost,
+               public IAirChangeHost {
+    Q_OBJECT
+public:
+    explicit TForm1(TFormSeams seams = {}, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    int LangIndex = 0;
+    void ApplyLanguage(int index);
+    QString Text(TxtId row) const { return LangText(row, LangIndex); }
+
+    // Handlers, named after their control and event.
+    void FormShow();
+    bool FormCloseQuery();
+    void ComboBox1Change();
+    void ComboBox1DropDown();
+    void ComboBox2Change();
+    void ComboBox9Change();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click() {}
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+    void Button9Click();
+    void Button10Click();
+    void Button12Click();
+    void Button13Click();
+    void Button14Click();
+    void Button15Click();
+    void Button16Click();
+    void Button17Click();
+    void Button18Click();
+    void Button19Click();
+    void Button20Click();
+    void Button21Click();
+    void Button22Click();
+    void Button23Click();
+    void Button24Click();
+    void Button25Click();
+    void Button26Click();
+    void Button27Click();
+    void Button28Click();
+    void Button29Click();
+    void N2Click();
+    void N3Click();
+    void English1Click();
+    void N5Click();
+    void N6Click();
+    void N8Click();
+    void Timer1Timer();
+    void Timer2Timer();
+    void Timer3Timer();
+    void Timer4Timer();
+    void QzCommDevice1Package(int notifyType);
+    void QzCommDevice1CommNotify(int) {}
+
+    ICommDevice& QzCommDevice1() const { return *device_; }
+    RadioLink& Link() { return *link_; }
+    ReplyDispatcher& Dispatcher() { return *dispatcher_; }
+    DetectScan& Detect() { return *detect_; }
+    AirChange& AirChanger() { return *air_; }
+    FrequencyWiring& Frequencies() { return *freq_; }
+    QString MessageLine() const;
+
+    // Controls, by their names.
+    QLabel* Image1;
+    QGroupBox *GroupBox1, *GroupBox2, *GroupBox3, *GroupBox4, *GroupBox5, *GroupBox6, *GroupBox7,
+        *GroupBox8, *GroupBox9, *GroupBox10, *GroupBox11, *GroupBox12, *GroupBox13, *GroupBox14,
+        *GroupBox15;
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label42, *Label43;
+    std::array<QLabel*, 42> Labels{};  // Label6 .. Label41 by number (index = number)
+    EditCombo *ComboBox1, *ComboBox2, *ComboBox3, *ComboBox4, *ComboBox5, *ComboBox6, *ComboBox7,
+        *ComboBox8, *ComboBox9, *ComboBox10;
+    std::array<QPushButton*, 30> Buttons{};  // Button1 .. Button29 by number
+    QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5;
+    UpDown *UpDown1, *UpDown2, *UpDown3;
+    std::array<QLineEdit*, 33> TxEdits{}, RxEdits{};  // by channel 1..32
+    LogMemo* Memo1;
+    QTabWidget* PageControl1;
+    QWidget *TabSheet1, *TabSheet2, *TabSheet3;
+    std::array<QLabel*, 4> StatusPanels{};
+    QMenu *N1, *N4, *N7;
+    QAction *N2, *N3, *English1, *N5, *N6, *N8;
+    QTimer *Timer1, *Timer2, *Timer3, *Timer4;
+
+    QPushButton* Button(int n) const { return Buttons[n]; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // ILinkHost
+    void SetMessageLine(const QString& text) override;
+    QString PortNotOpenText() const override { return Text(TXT_PORT_NOT_OPEN); }
+    // IReplyEffects
+    void AddRssiLine(const QString& line) override { Memo1->AddLine(line); }
+    void OkReply() override;
+    void AirRateReply(uint8_t code) override;
+    void ChannelReply(uint8_t channel) override;
+    void DetectReply() override { detect_->AcceptDetectReply(); }
+    void PowerReply(uint8_t level) override;
+    void FreqWrittenReply() override;
+    void FreqReply(uint8_t channel, const uint8_t* frequencyBytes) override;
+    // IPortHost
+    LineChoices CurrentLineChoices() const override;
+    void ShowPortState(bool open) override;
+    // IDetectHost
+    int BaudIndex() const override { return ComboBox2->SelectedIndex(); }
+    int ParityIndex() const override { return ComboBox4->SelectedIndex(); }
+    void SelectLineCombination(int baudIndex, int parityIndex) override;
+    void CopyToRadioSettings() override;
+    void ClearLog() override { Memo1->clear(); }
+    void AddLogLine(const QString& line) override { Memo1->AddLine(line); }
+    QString DetectRadioText() const override { return Text(TXT_DETECT_RADIO); }
+    QString ConnectOkText() const override { return Text(TXT_CONNECT_OK); }
+    QString ConnectErrText() const override { return Text(TXT_CONNECT_ERR); }
+    // IAirChangeHost
+    QString AirChannelText() const override { return Edit5->text(); }
+    QString Button29Caption() const override { return Buttons[29]->text(); }
+    void SetButton29Caption(const QString& caption) override { Buttons[29]->setText(caption); }
+    void SetButton1Enabled(bool enabled) override { Buttons[1]->setEnabled(enabled); }
+
+    void CreateControls();
+    void CreatePortGroup(QWidget* client);
+    void CreateDetectGroup(QWidget* client);
+    void CreateParametersTab();
+    void CreateFrequencyTab();
+    void CreateFrequencyGroup(QGroupBox* group, int firstChannel, int firstLabel);
+    void CreateFactoryTab();
+    void CreateStatusBar();
+    void CreateMenu();
+    void CreateTimers();
+    void WireEvents();
+    void FillPortList();
+    void ChooseStartupLanguage();
+    void CheckLanguageItem(QAction* item);
+    void ApplyLanguageFont();
+    void SendParamCommand(uint8_t code, uint8_t param);
+
+    QPushButton* NewButton(int n, QWidget* parent, int x, int y, int w = 75, int h = 25);
+    EditCombo* NewCombo(const char* name, QWidget* parent, int x, int y, int w,
+                        const QStringList& items, int selected);
+    QLineEdit* NewEdit(const char* name, QWidget* parent, int x, int y, int w, const QString& text);
+    QLabel* NewLabel(const char* name, QWidget* parent, int x, int y, const QString& caption);
+    QGroupBox* NewGroup(const char* name, QWidget* parent, int x, int y, int w, int h);
+    template <class F>
+    void OnClick(int button, F handler);
+    template <class F>
+    auto Guard(F f);
+
+    std::unique_ptr<IMessageBox> ownBox_;
+    std::unique_ptr<IFileDialogs> ownDialogs_;
+    std::unique_ptr<IPortLister> ownLister_;
+    std::unique_ptr<ILangIdSource> ownLangId_;
+    std::unique_ptr<ICommDevice> ownDevice_;
+    IMessageBox* box_;
+    IFileDialogs* dialogs_;
+    IPortLister* lister_;
+    ILangIdSource* langId_;
+    ICommDevice* device_;
+
+    std::unique_ptr<RadioLink> link_;
+    std::unique_ptr<ReplyDispatcher> dispatcher_;
+    std::unique_ptr<PortControl> port_;
+    std::unique_ptr<DetectScan> detect_;
+    std::unique_ptr<AirChange> air_;
+    std::unique_ptr<FrequencyWiring> freq_;
+    bool shownOnce_ = false;
+};
+
+// The one window, reachable from everywhere.
+extern TForm1* Form1;

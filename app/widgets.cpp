@@ -1,0 +1,101 @@
+#include "widgets.h"
+
+#include <QAbstractItemView>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QToolButton>
+
+#include "convert.h"
+#include "errors.h"
+
+EditCombo::EditCombo(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);  // no inline completion: typed text stays as typed
+    setMaxVisibleItems(12);
+}
+
+int EditCombo::SelectedIndex() const {
+    const int index = currentIndex();
+    if (index < 0 || itemText(index) != currentText()) return -1;
+    return index;
+}
+
+void EditCombo::ClearSelection() {
+    setCurrentIndex(-1);
+    setEditText(QString());
+}
+
+void EditCombo::OnUserChange(std::function<void()> handler) {
+    connect(this, &QComboBox::activated, this, [handler](int) { handler(); });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [handler](const QString&) { handler(); });
+}
+
+void EditCombo::showPopup() {
+    emit AboutToShowPopup();
+    QComboBox::showPopup();
+}
+
+UpDown::UpDown(QLineEdit* edit, int min, int max, int position, QWidget* parent)
+    : QWidget(parent), edit_(edit), min_(min), max_(max), position_(position) {
+    up_ = new QToolButton(this);
+    down_ = new QToolButton(this);
+    up_->setArrowType(Qt::UpArrow);
+    down_->setArrowType(Qt::DownArrow);
+    up_->setAutoRepeat(true);
+    down_->setAutoRepeat(true);
+    connect(up_, &QToolButton::clicked, this, [this] { Step(+1); });
+    connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
+    const QRect r = edit->geometry();
+    setGeometry(r.right() + 1, r.top(), 17, r.height());
+    up_->setGeometry(0, 0, 17, r.height() / 2);
+    down_->setGeometry(0, r.height() / 2, 17, r.height() - r.height() / 2);
+}
+
+void UpDown::Step(int delta) {
+    try {
+        const int typed = StrToInt(edit_->text());
+        if (typed >= min_ && typed <= max_) position_ = typed;
+    } catch (const EConvertError&) {
+        // not a number: step from the control's own position
+    }
+    position_ = std::clamp(position_ + delta, min_, max_);
+    edit_->setText(QString::number(position_));
+}
+
+LogMemo::LogMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+void LogMemo::AddLine(const QString& line) {
+    appendPlainText(line);
+    DropOldestLines();
+}
+
+QStringList LogMemo::Lines() const {
+    const QString text = toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+void LogMemo::DropOldestLines() {
+    QTextDocument* doc = document();
+    // characterCount() includes one paragraph separator per block.
+    while (doc->characterCount() - 1 > TextLimit && doc->blockCount() > 1) {
+        QTextCursor cursor(doc->firstBlock());
+        cursor.select(QTextCursor::BlockUnderCursor);
+        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+}
+
+TypedLengthLimit::TypedLengthLimit(QLineEdit* edit, int maxChars)
+    : QValidator(edit), edit_(edit), maxChars_(maxChars) {
+    edit->setValidator(this);
+}
+
+QValidator::State TypedLengthLimit::validate(QString& input, int&) const {
+    // Growing past the limit is refused; shortening a longer text is allowed.
+    if (input.size() > maxChars_ && input.size() > edit_->text().size()) return Invalid;
+    return Acceptable;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QValidator>
+#include <QWidget>
+#include <functional>
+
+class QToolButton;
+
+// An editable drop-down whose text may match no item. Its selected index is the current
+// index while the edit text equals that item's text, else -1.
+class EditCombo : public QComboBox {
+    Q_OBJECT
+public:
+    explicit EditCombo(QWidget* parent = nullptr);
+    int SelectedIndex() const;
+    void ClearSelection();
+    // The user's change only: an item picked or the text edited; never a change by the program.
+    void OnUserChange(std::function<void()> handler);
+signals:
+    // Emitted just before the drop-down list opens.
+    void AboutToShowPopup();
+
+protected:
+    void showPopup() override;
+};
+
+// The small up/down control beside a number edit. A click takes the edit's number when it
+// parses and lies in range, else its own position, steps by one inside min..max without wrap
+// and writes the new number into the edit. Typed text stays free.
+class UpDown : public QWidget {
+    Q_OBJECT
+public:
+    UpDown(QLineEdit* edit, int min, int max, int position, QWidget* parent = nullptr);
+    int Position() const { return position_; }
+    void Step(int delta);
+
+private:
+    QLineEdit* edit_;
+    int min_, max_, position_;
+    QToolButton* up_;
+    QToolButton* down_;
+};
+
+// The log: wrapping, editable; past its limit the oldest lines are dropped.
+class LogMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    static constexpr int TextLimit = 5000;
+    explicit LogMemo(QWidget* parent = nullptr);
+    void AddLine(const QString& line);
+    QStringList Lines() const;
+
+private:
+    void DropOldestLines();
+};
+
+// Limits typed and pasted text to a number of characters. Text set by the program is not
+// validated, so a longer text loaded from a file stays whole and can still be shortened.
+class TypedLengthLimit : public QValidator {
+public:
+    TypedLengthLimit(QLineEdit* edit, int maxChars);
+    State validate(QString& input, int& pos) const override;
+
+private:
+    QLineEdit* edit_;
+    int maxChars_;
+};

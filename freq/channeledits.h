@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+class QLineEdit;
+class QObject;
+class QWidget;
+
+// One channel edit found among the children of a group box.
+struct ChannelEdit {
+    QLineEdit* edit;
+    bool transmit;  // TxEdit, else RxEdit
+    int channel;    // the number its name carries
+};
+
+// The channel edits are found by name among the children of the two group boxes of the
+// frequency tab, in child order, never through a stored table: a child is the transmit edit of
+// n when its name contains "TxEdit" and its name from the 7th character on is the decimal
+// number n ("RxEdit" likewise for the receive edit).
+class ChannelEdits {
+public:
+    static constexpr int FirstChannel = 1;
+    static constexpr int LastChannel = 32;
+    static constexpr int FirstOfSecondGroup = 17;
+
+    ChannelEdits(QWidget* group5, QWidget* group6) : group5_(group5), group6_(group6) {}
+
+    QWidget* Group5() const { return group5_; }
+    QWidget* Group6() const { return group6_; }
+    // The group that holds channel n: the second from 17 on, else the first (0 included).
+    QWidget* GroupOf(uint8_t n) const { return n >= FirstOfSecondGroup ? group6_ : group5_; }
+
+    // The edits of channel n; none outside 1..32.
+    QLineEdit* TxEdit(uint8_t n) const { return Find(n, true); }
+    QLineEdit* RxEdit(uint8_t n) const { return Find(n, false); }
+    // Their texts; the empty text where no edit is found.
+    QString TxText(uint8_t n) const;
+    QString RxText(uint8_t n) const;
+
+    // Every channel edit of the first group, then of the second, in child order.
+    QList<ChannelEdit> AllInChildOrder() const;
+
+    // Empties every child edit of group whose name contains "Edit".
+    static void ClearEditsOf(QWidget* group);
+
+    // The channel a child's name makes it an edit of, by the rule above; none when it is not one.
+    static std::optional<ChannelEdit> Classify(QObject* child);
+
+private:
+    QLineEdit* Find(uint8_t n, bool transmit) const;
+    static QList<ChannelEdit> EditsOf(QWidget* group);
+
+    QWidget* group5_;
+    QWidget* group6_;
+};

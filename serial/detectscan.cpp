@@ -1,0 +1,66 @@
+#include "detectscan.h"
+
+#include "codes.h"
+
+const QStringList& DetectScan::DetectLabels() {
+    static const QStringList labels = [] {
+        QStringList list;
+        for (const char* rate : {"1200", "2400", "4800", "9600", "19200", "38400"})
+            for (const char* parity : {"None", "Odd", "Even"})
+                list << QStringLiteral("%1  %2 ").arg(QLatin1String(rate), QLatin1String(parity));
+        return list;
+    }();
+    return labels;
+}
+
+// Every send rebuilds the detect frame, so a command sent from another control meanwhile is
+// not repeated at every bit rate.
+void DetectScan::SendDetectFrame() { link_.SendCommand(CMD_DETECT, {0x00, 0x00}); }
+
+void DetectScan::LogCombination() {
+    DetectLine = DetectLabels().at(DetectIndex) + host_.DetectRadioText();
+    host_.AddLogLine(DetectLine);
+}
+
+void DetectScan::Button2Click() {
+    if (!link_.PortOpen()) {
+        link_.MessageBox().Show(link_.PortNotOpenText());
+        return;
+    }
+    SendDetectFrame();
+    host_.ClearLog();
+    timer1_.stop();
+    timer1_.setInterval(StepMs);
+    timer1_.start();
+    DetectTries = 0;
+    const int baud = host_.BaudIndex();
+    const int parity = host_.ParityIndex();
+    // Typed text in either box: start at the first combination.
+    DetectIndex = (baud < 0 || parity < 0 || baud > 5 || parity > 2) ? 0 : baud * 3 + parity;
+    LogCombination();
+    RadioDetected = 0;
+}
+
+void DetectScan::Timer1Timer() {
+    if (RadioDetected != 0) {
+        timer1_.stop();
+        return;
+    }
+    DetectIndex = (uint32_t(DetectIndex + 1) > 17u) ? 0 : DetectIndex + 1;
+    LogCombination();
+    host_.SelectLineCombination(DetectIndex / 3, DetectIndex % 3);
+    port_.ClosePort();
+    port_.OpenPort();
+    SendDetectFrame();
+    if (++DetectTries > 17) {
+        timer1_.stop();
+        link_.MessageBox().Show(host_.ConnectErrText());
+    }
+}
+
+void DetectScan::AcceptDetectReply() {
+    if (RadioDetected != 0) return;
+    RadioDetected = 1;
+    host_.AddLogLine(host_.ConnectOkText());
+    host_.CopyToRadioSettings();
+}

@@ -1,0 +1,75 @@
+#include "portcontrol.h"
+
+#include <array>
+
+#include "errors.h"
+
+namespace {
+constexpr std::array<int, 6> kBauds = {1200, 2400, 4800, 9600, 19200, 38400};
+constexpr std::array<int, 6> kIntervals = {100, 100, 100, 50, 50, 50};
+constexpr std::array<int, 3> kDataBits = {7, 8, 9};
+constexpr std::array<TParity, 3> kParities = {ptNoParity, ptOddParity, ptEvenParity};
+constexpr std::array<TStopBits, 2> kStopBits = {sbOneStopBit, sbTwoStopBit};
+
+template <class A>
+bool InRange(const A& table, int index) {
+    return index >= 0 && index < int(table.size());
+}
+}  // namespace
+
+int BaudForIndex(int index) { return InRange(kBauds, index) ? kBauds[index] : 0; }
+
+int PackageIntervalForIndex(int index) {
+    return InRange(kIntervals, index) ? kIntervals[index] : 0;
+}
+
+void PortControl::ApplyChoices(const LineChoices& c) {
+    if (InRange(kBauds, c.baudIndex)) {
+        device_.SetBaud(kBauds[c.baudIndex]);
+        device_.SetPackageInterval(kIntervals[c.baudIndex]);
+    }
+    if (InRange(kDataBits, c.dataBitsIndex)) device_.SetByteSize(kDataBits[c.dataBitsIndex]);
+    if (InRange(kParities, c.parityIndex)) device_.SetParity(kParities[c.parityIndex]);
+    if (InRange(kStopBits, c.stopBitsIndex)) device_.SetStopBits(kStopBits[c.stopBitsIndex]);
+}
+
+void PortControl::OpenPort() {
+    ApplyChoices(host_.CurrentLineChoices());
+    try {
+        device_.SetActive(true);
+    } catch (const Exception& e) {
+        box_.Show(QStringLiteral("错误类型: ") + e.Message());
+        return;
+    } catch (const std::exception& e) {
+        box_.Show(QStringLiteral("错误类型: ") + QString::fromUtf8(e.what()));
+        return;
+    }
+    host_.ShowPortState(true);
+}
+
+void PortControl::ClosePort() {
+    try {
+        device_.SetActive(false);
+    } catch (...) {
+        host_.ShowPortState(device_.Active());
+        throw;
+    }
+    host_.ShowPortState(false);
+}
+
+void PortControl::Button1Click() {
+    if (device_.Active())
+        ClosePort();
+    else
+        OpenPort();
+}
+
+void PortControl::ChangePort(const QString& portName) {
+    ClosePort();
+    device_.SetPortNo(portName);
+}
+
+void PortControl::LineSettingChanged() {
+    ClosePort();
+    OpenPort();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include "commdevice.h"
+#include "messagebox.h"
+
+// The selected indexes of the port group's four line-setting boxes; -1 where the box's text
+// matches no item.
+struct LineChoices {
+    int baudIndex = -1;
+    int dataBitsIndex = -1;
+    int parityIndex = -1;
+    int stopBitsIndex = -1;
+};
+
+// What opening and closing needs of the window.
+class IPortHost {
+public:
+    virtual ~IPortHost() = default;
+    virtual LineChoices CurrentLineChoices() const = 0;
+    // Relabels Button1: the close text while the port is open, the open text while closed.
+    virtual void ShowPortState(bool open) = 0;
+};
+
+// Bit rates of the port group's "1200".."38400" and the idle gap that ends a package at each.
+int BaudForIndex(int index);
+int PackageIntervalForIndex(int index);
+
+// The only way the port is opened and closed.
+class PortControl {
+public:
+    PortControl(ICommDevice& device, IMessageBox& box, IPortHost& host)
+        : device_(device), box_(box), host_(host) {}
+
+    // Applies the line-setting choices and opens the port; a failure is shown as
+    // "错误类型: " + its cause and leaves the caption alone.
+    void OpenPort();
+    // Closes the port. When closing raises, the caption still follows the port's real state
+    // and the error goes on to the handler's guard.
+    void ClosePort();
+    void Button1Click();
+    // Closes the port and names the port to open next (empty: no port).
+    void ChangePort(const QString& portName);
+    // ComboBox2Change: any of the four line settings changed.
+    void LineSettingChanged();
+
+    bool Active() const { return device_.Active(); }
+
+private:
+    void ApplyChoices(const LineChoices& choices);
+
+    ICommDevice& device_;
+    IMessageBox& box_;
+    IPortHost& host_;
+};

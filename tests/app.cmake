@@ -1,0 +1,2 @@
+# Window, languages, commands and replies, on in-memory seams.
+radiosetup_test(link_commands rs_app)

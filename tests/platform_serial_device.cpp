@@ -1,0 +1,651 @@
+// The real serial device on pseudo-terminals: the test holds the master side, the device
+// opens the slave. Line settings read back from the terminal, open failures and their causes,
+// package cutting and its timing, writes, and a device that hangs up while open.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "errors.h"
+#include "portinfo.h"
+#include "ptypair.h"
+#include "qzcommdevice.h"
+
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace {
+
+struct Received {
+    QList<int> types;
+    QList<qint64> at;  // ms on the test's clock when the event came
+};
+
+double CpuSeconds() {
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int OpenFdCount() {
+    return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System |
+                                               QDir::NoDotAndDotDot).size());
+}
+
+QByteArray Pattern(int size, int seed = 0) {
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) bytes[i] = char((i * 7 + seed) & 0xFF);
+    return bytes;
+}
+
+QString OpenError(TQzCommDevice& device) {
+    try {
+        device.SetActive(true);
+    } catch (const ECommError& e) {
+        return e.Message();
+    }
+    return QString();
+}
+
+}  // namespace
+
+class PlatformSerialDeviceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void lineSettingsReachTheTerminal_data();
+    void lineSettingsReachTheTerminal();
+    void closeAndReopen();
+    void settingChangeWhileOpenCloses();
+    void refusedSettings_data();
+    void refusedSettings();
+    void notFound_data();
+    void notFound();
+    void inUse_data();
+    void inUse();
+    void permissionDenied();
+    void simulatedLinkOpensItsTerminal();
+    void destructorClosesThePort();
+
+    void burstsMakePackages_data();
+    void burstsMakePackages();
+    void packageComesOneGapAfterLastByte_data();
+    void packageComesOneGapAfterLastByte();
+    void newIntervalTakesEffectAtOnce();
+    void packageSizeCap();
+    void queueCap();
+    void readPackageCopiesAtMostSize();
+    void closeDropsUndeliveredBytes();
+
+    void writeArrivesUnchanged();
+    void writeRefusals();
+    void pendingWritesCap();
+
+    void hangUpClosesThePort();
+    void hangUpsLeakNoDescriptors();
+
+private:
+    // Opens device on pty's slave with the device's current settings, recording its events.
+    void OpenOn(TQzCommDevice& device, const PtyPair& pty);
+    void WriteAll(const PtyPair& pty, const QByteArray& bytes);
+    QByteArray ReadPackage(TQzCommDevice& device);
+    QString LinkPath(const QString& name) const { return portDir_ + "/" + name; }
+    void Relink(const QString& name, const QString& target);
+
+    std::unique_ptr<QTemporaryDir> runtime_;
+    QString portDir_;
+    std::unique_ptr<PtyPair> pty_;
+    std::unique_ptr<TQzCommDevice> device_;
+    Received received_;
+    QElapsedTimer clock_;
+};
+
+void PlatformSerialDeviceTest::initTestCase() {
+    // Simulated radios' links go to a directory of this test only.
+    runtime_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(runtime_->isValid());
+    qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
+    portDir_ = TCommSerialPortInfo::SimulatedPortDir();
+    QVERIFY(QDir().mkpath(portDir_));
+    clock_.start();
+}
+
+void PlatformSerialDeviceTest::init() {
+    pty_ = std::make_unique<PtyPair>();
+    QVERIFY2(pty_->IsOpen(), "no pseudo-terminal");
+    device_ = std::make_unique<TQzCommDevice>();
+    received_ = Received();
+    connect(device_.get(), &ICommDevice::Package, this, [this](int type) {
+        received_.types << type;
+        received_.at << clock_.elapsed();
+    });
+}
+
+void PlatformSerialDeviceTest::cleanup() {
+    device_.reset();
+    pty_.reset();
+}
+
+void PlatformSerialDeviceTest::OpenOn(TQzCommDevice& device, const PtyPair& pty) {
+    device.SetPortNo(pty.SlavePath());
+    const QString error = OpenError(device);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(device.Active());
+}
+
+void PlatformSerialDeviceTest::WriteAll(const PtyPair& pty, const QByteArray& bytes) {
+    qsizetype done = 0;
+    QElapsedTimer limit;
+    limit.start();
+    while (done < bytes.size() && limit.elapsed() < 5000) {
+        const ssize_t n =
+            ::write(pty.Master(), bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+        } else {
+            QVERIFY2(n < 0 && errno == EAGAIN, "master write failed");
+            // The slave's buffer is full until the device reads; a short pause stays well
+            // inside the package gap, so the run is not cut.
+            QTest::qWait(1);
+        }
+    }
+    QCOMPARE(done, bytes.size());
+}
+
+QByteArray PlatformSerialDeviceTest::ReadPackage(TQzCommDevice& device) {
+    QByteArray buffer(ICommDevice::PackageSize + 16, '\0');
+    const int n = device.ReadPackage(reinterpret_cast<uint8_t*>(buffer.data()), buffer.size());
+    return buffer.left(n);
+}
+
+void PlatformSerialDeviceTest::Relink(const QString& name, const QString& target) {
+    QFile::remove(LinkPath(name));
+    QVERIFY(QFile::link(target, LinkPath(name)));
+}
+
+void PlatformSerialDeviceTest::lineSettingsReachTheTerminal_data() {
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("byteSize");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<int>("speed");  // termios code expected
+    QTest::newRow("9600 8N1") << 9600 << 8 << int(ptNoParity) << int(sbOneStopBit) << int(B9600);
+    QTest::newRow("1200 7E1") << 1200 << 7 << int(ptEvenParity) << int(sbOneStopBit) << int(B1200);
+    QTest::newRow("2400 8O2") << 2400 << 8 << int(ptOddParity) << int(sbTwoStopBit) << int(B2400);
+    QTest::newRow("4800 7N2") << 4800 << 7 << int(ptNoParity) << int(sbTwoStopBit) << int(B4800);
+    QTest::newRow("19200 8E2") << 19200 << 8 << int(ptEvenParity) << int(sbTwoStopBit)
+                               << int(B19200);
+    QTest::newRow("38400 7O1") << 38400 << 7 << int(ptOddParity) << int(sbOneStopBit)
+                               << int(B38400);
+}
+
+void PlatformSerialDeviceTest::lineSettingsReachTheTerminal() {
+    QFETCH(int, baud);
+    QFETCH(int, byteSize);
+    QFETCH(int, parity);
+    QFETCH(int, stopBits);
+    QFETCH(int, speed);
+    device_->SetBaud(baud);
+    device_->SetByteSize(byteSize);
+    device_->SetParity(TParity(parity));
+    device_->SetStopBits(TStopBits(stopBits));
+    OpenOn(*device_, *pty_);
+
+    // The master reads the slave's settings.
+    termios tio {};
+    QCOMPARE(tcgetattr(pty_->Master(), &tio), 0);
+    QCOMPARE(int(cfgetospeed(&tio)), speed);
+    QCOMPARE(int(cfgetispeed(&tio)), speed);
+    QCOMPARE(int(tio.c_cflag & CSIZE), byteSize == 7 ? int(CS7) : int(CS8));
+    QCOMPARE(bool(tio.c_cflag & PARENB), parity != ptNoParity);
+    if (parity != ptNoParity) QCOMPARE(bool(tio.c_cflag & PARODD), parity == ptOddParity);
+    QCOMPARE(bool(tio.c_cflag & CSTOPB), stopBits == sbTwoStopBit);
+    QVERIFY2(!(tio.c_cflag & CRTSCTS), "hardware handshake on");
+    QVERIFY2(!(tio.c_iflag & (IXON | IXOFF)), "XON/XOFF handshake on");
+    QVERIFY2(!(tio.c_lflag & (ICANON | ECHO)), "terminal not raw");
+}
+
+void PlatformSerialDeviceTest::closeAndReopen() {
+    OpenOn(*device_, *pty_);
+    device_->SetActive(false);
+    QVERIFY(!device_->Active());
+    device_->SetActive(false);  // closing a closed port is harmless
+    QVERIFY(!device_->Active());
+    OpenOn(*device_, *pty_);
+    WriteAll(*pty_, "after reopen");
+    QTRY_COMPARE_WITH_TIMEOUT(received_.types.size(), 1, 1000);
+    QCOMPARE(ReadPackage(*device_), QByteArray("after reopen"));
+}
+
+void PlatformSerialDeviceTest::settingChangeWhileOpenCloses() {
+    OpenOn(*device_, *pty_);
+    device_->SetBaud(19200);
+    QVERIFY(!device_->Active());
+    OpenOn(*device_, *pty_);
+    termios tio {};
+    QCOMPARE(tcgetattr(pty_->Master(), &tio), 0);
+    QCOMPARE(cfgetospeed(&tio), speed_t(B19200));
+    device_->SetPackageInterval(100);  // not a line setting: the port stays open
+    QVERIFY(device_->Active());
+    device_->SetPortNo(pty_->SlavePath());
+    QVERIFY(!device_->Active());
+}
+
+void PlatformSerialDeviceTest::refusedSettings_data() {
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("byteSize");
+    QTest::addColumn<QString>("setting");
+    QTest::newRow("9 data bits") << 9600 << 9 << "9 data bits";
+    QTest::newRow("4 data bits") << 9600 << 4 << "4 data bits";
+    QTest::newRow("no bit rate") << 0 << 8 << "0 bit/s";
+}
+
+void PlatformSerialDeviceTest::refusedSettings() {
+    QFETCH(int, baud);
+    QFETCH(int, byteSize);
+    QFETCH(QString, setting);
+    device_->SetPortNo(pty_->SlavePath());
+    device_->SetBaud(baud);
+    device_->SetByteSize(byteSize);
+    const QString error = OpenError(*device_);
+    QVERIFY2(error.contains("refused the settings"), qPrintable(error));
+    QVERIFY2(error.contains(setting), qPrintable(error));
+    QVERIFY(!device_->Active());
+    // The failed open left nothing behind: the port opens with good settings.
+    device_->SetBaud(9600);
+    device_->SetByteSize(8);
+    OpenOn(*device_, *pty_);
+}
+
+void PlatformSerialDeviceTest::notFound_data() {
+    QTest::addColumn<QString>("portNo");
+    QTest::newRow("device name") << "ttyRadiosetupNoSuchPort7";
+    QTest::newRow("path") << "/dev/pts/999999";
+    QTest::newRow("empty") << "";
+    QTest::newRow("stale link") << "stale-radio";
+}
+
+void PlatformSerialDeviceTest::notFound() {
+    QFETCH(QString, portNo);
+    Relink("stale-radio", "/dev/pts/999999");
+    device_->SetPortNo(portNo);
+    const QString error = OpenError(*device_);
+    QVERIFY2(error.contains("not found"), qPrintable(error));
+    if (!portNo.isEmpty()) QVERIFY2(error.contains(portNo), qPrintable(error));
+    QVERIFY(!device_->Active());
+}
+
+void PlatformSerialDeviceTest::inUse_data() {
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("another device") << "device";
+    QTest::newRow("a terminal program's flock") << "flock";
+    QTest::newRow("held through a link") << "link";
+}
+
+void PlatformSerialDeviceTest::inUse() {
+    QFETCH(QString, holder);
+    TQzCommDevice other;
+    int heldFd = -1;
+    if (holder == "flock") {
+        heldFd = ::open(pty_->SlavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(heldFd >= 0);
+        QCOMPARE(flock(heldFd, LOCK_EX | LOCK_NB), 0);
+    } else {
+        OpenOn(other, *pty_);
+    }
+    if (holder == "link") {
+        Relink("held-radio", pty_->SlavePath());
+        device_->SetPortNo("held-radio");
+    } else {
+        device_->SetPortNo(pty_->SlavePath());
+    }
+    const QString error = OpenError(*device_);
+    QVERIFY2(error.contains("in use"), qPrintable(error));
+    QVERIFY(!device_->Active());
+
+    // The holder keeps its port; once it lets go, the port opens.
+    if (heldFd >= 0) {
+        ::close(heldFd);
+    } else {
+        QVERIFY(other.Active());
+        other.SetActive(false);
+    }
+    const QString retry = OpenError(*device_);
+    QVERIFY2(retry.isEmpty(), qPrintable(retry));
+    QVERIFY(device_->Active());
+}
+
+void PlatformSerialDeviceTest::permissionDenied() {
+    if (geteuid() != 0) {
+        // A node this user cannot read or write.
+        QTemporaryDir dir;
+        const QString node = dir.path() + "/ttyLocked0";
+        QFile file(node);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(chmod(node.toLocal8Bit().constData(), 0) == 0);
+        device_->SetPortNo(node);
+        const QString error = OpenError(*device_);
+        QVERIFY2(error.contains("permission denied"), qPrintable(error));
+        QVERIFY(!device_->Active());
+        return;
+    }
+    // Root may open anything; the check runs in a child that drops to the unprivileged
+    // "nobody" against a terminal only root may use.
+    QVERIFY(chmod(pty_->SlavePath().toLocal8Bit().constData(), 0600) == 0);
+    int pipeFds[2];
+    QCOMPARE(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        QByteArray answer = "could not drop privileges";
+        if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0) {
+            TQzCommDevice device;
+            device.SetPortNo(pty_->SlavePath());
+            answer = OpenError(device).toUtf8();
+            if (device.Active()) answer = "opened";
+        }
+        ssize_t written = ::write(pipeFds[1], answer.constData(), size_t(answer.size()));
+        (void)written;
+        _exit(0);
+    }
+    ::close(pipeFds[1]);
+    QByteArray answer;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;) answer.append(chunk, n);
+    ::close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const QString error = QString::fromUtf8(answer);
+    if (error == "could not drop privileges") QSKIP("cannot switch to an unprivileged user");
+    qInfo().noquote() << "unprivileged open says:" << error;
+    QVERIFY2(error.contains("permission denied"), qPrintable(error));
+    // The terminal belongs to group tty, which nobody is not in.
+    struct stat info {};
+    QCOMPARE(stat(pty_->SlavePath().toLocal8Bit().constData(), &info), 0);
+    const group* owner = getgrgid(info.st_gid);
+    QVERIFY(owner);
+    const QString groupName = QString::fromLocal8Bit(owner->gr_name);
+    QVERIFY2(error.contains(groupName), qPrintable(error));
+    QVERIFY2(error.contains("sudo usermod -aG " + groupName + " $USER"), qPrintable(error));
+}
+
+void PlatformSerialDeviceTest::simulatedLinkOpensItsTerminal() {
+    Relink("radio-link", pty_->SlavePath());
+    QVERIFY(TCommSerialPortInfo::SimulatedPortNames().contains("radio-link"));
+    device_->SetPortNo("radio-link");
+    const QString error = OpenError(*device_);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    WriteAll(*pty_, "via link");
+    QTRY_COMPARE_WITH_TIMEOUT(received_.types.size(), 1, 1000);
+    QCOMPARE(ReadPackage(*device_), QByteArray("via link"));
+}
+
+void PlatformSerialDeviceTest::destructorClosesThePort() {
+    {
+        TQzCommDevice doomed;
+        OpenOn(doomed, *pty_);
+    }
+    // Had the port stayed open, this open would find it in use.
+    OpenOn(*device_, *pty_);
+}
+
+void PlatformSerialDeviceTest::burstsMakePackages_data() {
+    QTest::addColumn<int>("gap");  // ms between the two bursts
+    QTest::addColumn<QList<QByteArray>>("expected");
+    QTest::newRow("one burst") << -1 << QList<QByteArray>{"55AA0324"};
+    QTest::newRow("20 ms apart: one package") << 20 << QList<QByteArray>{"55AA0324abcdef"};
+    QTest::newRow("150 ms apart: two packages")
+        << 150 << QList<QByteArray>{"55AA0324", "abcdef"};
+}
+
+void PlatformSerialDeviceTest::burstsMakePackages() {
+    QFETCH(int, gap);
+    QFETCH(QList<QByteArray>, expected);
+    device_->SetPackageInterval(50);
+    OpenOn(*device_, *pty_);
+    WriteAll(*pty_, "55AA0324");
+    if (gap >= 0) {
+        QTest::qWait(gap);
+        WriteAll(*pty_, "abcdef");
+    }
+    QTest::qWait(300);
+    QCOMPARE(received_.types.size(), expected.size());
+    for (int type : received_.types) QCOMPARE(type, EV_PACKAGE);  // no line errors on a pty
+    for (const QByteArray& package : expected) QCOMPARE(ReadPackage(*device_), package);
+    QCOMPARE(ReadPackage(*device_), QByteArray());
+}
+
+void PlatformSerialDeviceTest::packageComesOneGapAfterLastByte_data() {
+    QTest::addColumn<int>("interval");
+    QTest::newRow("50 ms") << 50;
+    QTest::newRow("100 ms") << 100;
+}
+
+void PlatformSerialDeviceTest::packageComesOneGapAfterLastByte() {
+    QFETCH(int, interval);
+    device_->SetPackageInterval(interval);
+    OpenOn(*device_, *pty_);
+    qint64 earliest = 1'000'000;
+    qint64 latest = 0;
+    for (int round = 0; round < 5; ++round) {
+        received_ = Received();
+        WriteAll(*pty_, "first");
+        QTest::qWait(interval / 3);
+        const qint64 lastByte = clock_.elapsed();
+        WriteAll(*pty_, "last");
+        QTRY_COMPARE_WITH_TIMEOUT(received_.types.size(), 1, 4 * interval);
+        QCOMPARE(ReadPackage(*device_), QByteArray("firstlast"));
+        const qint64 delay = received_.at.first() - lastByte;
+        earliest = std::min(earliest, delay);
+        latest = std::max(latest, delay);
+    }
+    qInfo("interval %d ms: package %lld..%lld ms after the last byte", interval, earliest,
+          latest);
+    // Never before the gap has passed; well before a second gap would end.
+    QVERIFY2(earliest >= interval - 1, qPrintable(QString::number(earliest)));
+    QVERIFY2(latest < interval + interval / 2, qPrintable(QString::number(latest)));
+}
+
+void PlatformSerialDeviceTest::newIntervalTakesEffectAtOnce() {
+    device_->SetPackageInterval(50);
+    OpenOn(*device_, *pty_);
+    device_->SetPackageInterval(200);
+    QVERIFY(device_->Active());
+    const qint64 sent = clock_.elapsed();
+    WriteAll(*pty_, "slow");
+    QTRY_COMPARE_WITH_TIMEOUT(received_.types.size(), 1, 1000);
+    const qint64 delay = received_.at.first() - sent;
+    QVERIFY2(delay >= 199 && delay < 300, qPrintable(QString::number(delay)));
+}
+
+void PlatformSerialDeviceTest::packageSizeCap() {
+    device_->SetPackageInterval(100);
+    OpenOn(*device_, *pty_);
+    const QByteArray run = Pattern(ICommDevice::PackageSize + 1500);
+    WriteAll(*pty_, run);
+    QTRY_COMPARE_WITH_TIMEOUT(received_.types.size(), 1, 2000);
+    QTest::qWait(250);
+    QCOMPARE(received_.types.size(), 1);  // the bytes past the cap made no package of their own
+    QCOMPARE(ReadPackage(*device_), run.left(ICommDevice::PackageSize));
+    // The next run starts a new package.
+    WriteAll(*pty_, "next");
+    QTRY_COMPARE_WITH_TIMEOUT(received_.types.size(), 2, 1000);
+    QCOMPARE(ReadPackage(*device_), QByteArray("next"));
+}
+
+void PlatformSerialDeviceTest::queueCap() {
+    device_->SetPackageInterval(15);
+    OpenOn(*device_, *pty_);
+    const int sent = ICommDevice::QueueSize + 4;
+    for (int i = 0; i < sent; ++i) {
+        WriteAll(*pty_, "pkg" + QByteArray::number(i));
+        QTRY_COMPARE_WITH_TIMEOUT(received_.types.size(), std::min(i + 1, int(ICommDevice::QueueSize)), 500);
+        QTest::qWait(30);
+    }
+    QCOMPARE(received_.types.size(), int(ICommDevice::QueueSize));
+    // The oldest sixteen wait, in order; later ones found the queue full.
+    for (int i = 0; i < ICommDevice::QueueSize; ++i) {
+        QCOMPARE(ReadPackage(*device_), "pkg" + QByteArray::number(i));
+    }
+    QCOMPARE(ReadPackage(*device_), QByteArray());
+    WriteAll(*pty_, "room again");
+    QTRY_COMPARE_WITH_TIMEOUT(received_.types.size(), ICommDevice::QueueSize + 1, 500);
+    QCOMPARE(ReadPackage(*device_), QByteArray("room again"));
+}
+
+void PlatformSerialDeviceTest::readPackageCopiesAtMostSize() {
+    OpenOn(*device_, *pty_);
+    WriteAll(*pty_, "0123456789");
+    WriteAll(*pty_, "");
+    QTRY_COMPARE_WITH_TIMEOUT(received_.types.size(), 1, 1000);
+    uint8_t buffer[8] = {};
+    QCOMPARE(device_->ReadPackage(buffer, 4), 4);
+    QCOMPARE(QByteArray(reinterpret_cast<char*>(buffer), 4), QByteArray("0123"));
+    QCOMPARE(buffer[4], uint8_t(0));
+    QCOMPARE(device_->ReadPackage(buffer, 8), 0);  // the rest was dropped with the package
+}
+
+void PlatformSerialDeviceTest::closeDropsUndeliveredBytes() {
+    device_->SetPackageInterval(100);
+    OpenOn(*device_, *pty_);
+    // A package waiting to be read, and a run still being collected.
+    WriteAll(*pty_, "queued");
+    QTRY_COMPARE_WITH_TIMEOUT(received_.types.size(), 1, 1000);
+    WriteAll(*pty_, "running");
+    QTest::qWait(30);
+    device_->SetActive(false);
+    QCOMPARE(ReadPackage(*device_), QByteArray());
+    OpenOn(*device_, *pty_);
+    QTest::qWait(250);
+    QCOMPARE(received_.types.size(), 1);  // the cut-off run never became a package
+    QCOMPARE(ReadPackage(*device_), QByteArray());
+}
+
+void PlatformSerialDeviceTest::writeArrivesUnchanged() {
+    OpenOn(*device_, *pty_);
+    QByteArray all(256, '\0');
+    for (int i = 0; i < 256; ++i) all[i] = char(i);  // CR, LF, XON, XOFF and the rest
+    const QByteArray frame = QByteArray::fromHex("55aa03240000270d0a1113ff00");
+    QByteArray copy = frame;
+    QCOMPARE(device_->WritePackage(reinterpret_cast<const uint8_t*>(copy.constData()),
+                                   int(copy.size())),
+             int(frame.size()));
+    copy.fill('\0');  // the device copied the bytes before returning
+    QCOMPARE(device_->WritePackage(reinterpret_cast<const uint8_t*>(all.constData()), 256), 256);
+    const QByteArray expected = frame + all;
+    QByteArray got;
+    QTRY_VERIFY_WITH_TIMEOUT((got += pty_->ReadAvailable()).size() >= expected.size(), 1000);
+    QCOMPARE(got, expected);
+}
+
+void PlatformSerialDeviceTest::writeRefusals() {
+    const QByteArray bytes = Pattern(ICommDevice::PackageSize + 1);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    QCOMPARE(device_->WritePackage(data, 4), 0);  // closed
+    OpenOn(*device_, *pty_);
+    QCOMPARE(device_->WritePackage(data, ICommDevice::PackageSize + 1), 0);
+    QCOMPARE(device_->WritePackage(data, 0), 0);
+    QCOMPARE(device_->WritePackage(data, ICommDevice::PackageSize), ICommDevice::PackageSize);
+    device_->SetActive(false);
+    QCOMPARE(device_->WritePackage(data, 4), 0);
+}
+
+void PlatformSerialDeviceTest::pendingWritesCap() {
+    OpenOn(*device_, *pty_);
+    const uint8_t frame[7] = {0x55, 0xAA, 0x03, 0x24, 0x00, 0x00, 0x27};
+    // Without the event loop nothing is sent, so every write stays pending.
+    for (int i = 0; i < ICommDevice::QueueSize; ++i) QCOMPARE(device_->WritePackage(frame, 7), 7);
+    QCOMPARE(device_->WritePackage(frame, 7), 0);
+    QByteArray got;
+    QTRY_VERIFY_WITH_TIMEOUT((got += pty_->ReadAvailable()).size() >= 7 * ICommDevice::QueueSize,
+                             1000);
+    QCOMPARE(got.size(), 7 * ICommDevice::QueueSize);
+    // Once sent, the writes are no longer pending.
+    QTRY_COMPARE_WITH_TIMEOUT(device_->WritePackage(frame, 7), 7, 1000);
+}
+
+void PlatformSerialDeviceTest::hangUpClosesThePort() {
+    Relink("radio-hangup", pty_->SlavePath());
+    device_->SetPortNo("radio-hangup");
+    QVERIFY(OpenError(*device_).isEmpty());
+    QSignalSpy lost(device_.get(), &ICommDevice::DeviceLost);
+    QSignalSpy notified(device_.get(), &ICommDevice::CommNotify);
+
+    const double cpuBefore = CpuSeconds();
+    QElapsedTimer sinceHangUp;
+    sinceHangUp.start();
+    pty_->CloseMaster();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 1000);
+    const qint64 detected = sinceHangUp.elapsed();
+    QVERIFY(!device_->Active());
+    QVERIFY2(lost.first().first().toString().contains("vanished"),
+             qPrintable(lost.first().first().toString()));
+    QVERIFY(notified.size() >= 1);
+    QTest::qWait(1000);
+    const double cpu = CpuSeconds() - cpuBefore;
+    qInfo("hang-up noticed after %lld ms; %.1f ms of CPU in the %lld ms since", detected,
+          cpu * 1000, sinceHangUp.elapsed());
+    QVERIFY2(cpu < 0.1, qPrintable(QString::number(cpu)));
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(ReadPackage(*device_), QByteArray());
+    const uint8_t byte = 0x55;
+    QCOMPARE(device_->WritePackage(&byte, 1), 0);
+
+    // The radio comes back on a new terminal under the same name.
+    PtyPair back;
+    QVERIFY(back.IsOpen());
+    Relink("radio-hangup", back.SlavePath());
+    const QString error = OpenError(*device_);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    WriteAll(back, "back");
+    QTRY_VERIFY_WITH_TIMEOUT(!received_.types.isEmpty(), 1000);
+    QCOMPARE(ReadPackage(*device_), QByteArray("back"));
+}
+
+void PlatformSerialDeviceTest::hangUpsLeakNoDescriptors() {
+    pty_.reset();
+    QSignalSpy lost(device_.get(), &ICommDevice::DeviceLost);
+    auto cycle = [&] {
+        PtyPair pty;
+        QVERIFY(pty.IsOpen());
+        device_->SetPortNo(pty.SlavePath());
+        const QString error = OpenError(*device_);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const qsizetype before = lost.size();
+        pty.CloseMaster();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), before + 1, 1000);
+        QVERIFY(!device_->Active());
+    };
+    cycle();  // the first open may set up lasting resources
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const int fdsBefore = OpenFdCount();
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 200; ++i) {
+        cycle();
+        if (QTest::currentTestFailed()) return;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qInfo("200 hang-ups in %lld ms", timer.elapsed());
+    QCOMPARE(OpenFdCount(), fdsBefore);
+}
+
+QTEST_GUILESS_MAIN(PlatformSerialDeviceTest)
+#include "platform_serial_device.moc"

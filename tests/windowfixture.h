@@ -1,0 +1,91 @@
+#pragma once
+
+// A real window on in-memory seams: a fake serial device, a message box that records its
+// texts, dialogs that answer with a chosen path, a fixed port list and language identifier.
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "fakedevice.h"
+#include "filedialog.h"
+#include "langid.h"
+#include "mainwindow.h"
+#include "messagebox.h"
+#include "portinfo.h"
+
+class RecordingBox : public IMessageBox {
+public:
+    void Show(const QString& text) override {
+        Texts.append(text);
+        if (OnShow) OnShow(text);
+    }
+    QStringList Texts;
+    std::function<void(const QString&)> OnShow;  // runs "while the box is open"
+};
+
+class ScriptedDialogs : public IFileDialogs {
+public:
+    QString SaveFileName(const QString& filter) override {
+        Filters.append(filter);
+        return SavePath;
+    }
+    QString OpenFileName(const QString& filter) override {
+        Filters.append(filter);
+        return OpenPath;
+    }
+    QString SavePath, OpenPath;  // empty: the user cancels
+    QStringList Filters;
+};
+
+class FixedPorts : public IPortLister {
+public:
+    explicit FixedPorts(QStringList names) : Names(std::move(names)) {}
+    QStringList PortNames() override { return Names; }
+    QStringList Names;
+};
+
+class FixedLangId : public ILangIdSource {
+public:
+    explicit FixedLangId(uint16_t id) : Id(id) {}
+    uint16_t LangId() override { return Id; }
+    uint16_t Id;
+};
+
+// Builds the window; Show() runs the first-show handler as the real start-up does.
+struct WindowFixture {
+    explicit WindowFixture(uint16_t langId = 2052, QStringList ports = {"ttyS0", "ttyS1"},
+                           ICommDevice* realDevice = nullptr)
+        : lister(std::move(ports)), langId(langId) {
+        TFormSeams seams;
+        seams.messageBox = &box;
+        seams.fileDialogs = &dialogs;
+        seams.portLister = &lister;
+        seams.langIdSource = &this->langId;
+        seams.device = realDevice ? realDevice : &device;
+        form = std::make_unique<TForm1>(seams);
+    }
+    void Show() {
+        form->show();
+        QCoreApplication::processEvents();
+    }
+    // Opens the fake port and forgets what the window wrote so far.
+    void OpenPort() {
+        device.SetActive(true);
+        form->Button(1)->setText(form->Text(TXT_CLOSE));
+        device.Writes.clear();
+    }
+    void Click(int button) { form->Button(button)->click(); }
+    QByteArray LastWrite() const { return device.Writes.isEmpty() ? QByteArray() : device.Writes.last(); }
+
+    RecordingBox box;
+    ScriptedDialogs dialogs;
+    FixedPorts lister;
+    FixedLangId langId;
+    FakeCommDevice device;
+    std::unique_ptr<TForm1> form;
+};
+
+inline QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
