@@ -90,12 +90,14 @@ void LogMemo::DropOldestLines() {
 }
 
 TypedLengthLimit::TypedLengthLimit(QLineEdit* edit, int maxChars)
-    : QValidator(edit), edit_(edit), maxChars_(maxChars) {
+    : QValidator(edit), maxChars_(maxChars), acceptedLength_(edit->text().size()) {
     edit->setValidator(this);
+    connect(edit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { acceptedLength_ = text.size(); });
 }
 
 QValidator::State TypedLengthLimit::validate(QString& input, int&) const {
     // Growing past the limit is refused; shortening a longer text is allowed.
-    if (input.size() > maxChars_ && input.size() > edit_->text().size()) return Invalid;
+    if (input.size() > maxChars_ && input.size() > acceptedLength_) return Invalid;
     return Acceptable;
 }

@@ -66,6 +66,6 @@ public:
     State validate(QString& input, int& pos) const override;
 
 private:
-    QLineEdit* edit_;
     int maxChars_;
+    qsizetype acceptedLength_;  // length of the text before the change being validated
 };

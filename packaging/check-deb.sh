@@ -62,7 +62,17 @@ depends_on() {
 
 # The window needs Qt Widgets; dpkg-shlibdeps finds it only in a binary that really links it.
 depends_on libqt6widgets6 ||
-    fail "Depends lists no libqt6widgets6, so radiosetup links no Qt Widgets library"
+    fail "Depends lists no libqt6widgets6 (dpkg-shlibdeps off, or radiosetup links no Qt Widgets)"
+
+rm -rf "$out/root"
+dpkg-deb -x "$deb" "$out/root" || fail "dpkg-deb cannot unpack $deb"
+
+# The metainfo, as installed, finds its desktop entry and icon.
+if command -v appstreamcli >/dev/null; then
+    appstreamcli validate-tree --no-net "$out/root" || fail "appstreamcli validate-tree rejects the package"
+else
+    echo "NOTE: appstreamcli is not installed (appstream); the installed tree was not checked"
+fi
 
 # Every Qt library a packaged binary loads must come from a listed package.
 if ! command -v readelf >/dev/null; then
@@ -70,8 +80,6 @@ if ! command -v readelf >/dev/null; then
     echo "OK: $deb"
     exit 0
 fi
-rm -rf "$out/root"
-dpkg-deb -x "$deb" "$out/root" || fail "dpkg-deb cannot unpack $deb"
 for program in radiosetup radiosim; do
     libraries=$(readelf -d "$out/root/usr/bin/$program" |
                 sed -n 's/.*(NEEDED).*\[\(libQt6[^]]*\)\].*/\1/p')

@@ -14,6 +14,7 @@
 #include "ptypair.h"
 #include "qzcommdevice.h"
 
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>

@@ -1,0 +1,376 @@
+// Block reads and writes driven by the radio's replies through the reply dispatcher.
+
+#include <QtTest>
+
+#include "codes.h"
+#include "frame.h"
+#include "freqfixture.h"
+#include "handler.h"
+#include "replies.h"
+
+namespace {
+const QString CmdOkText = QStringLiteral("命令响应成功");
+
+enum class Answer { Ok, Written, Both };
+
+// The eight decimal digits of a channel's frequency in the radio's table.
+QString TxDigits(int channel) { return QString::number(43000000 + channel * 2500); }
+QString RxDigits(int channel) { return QString::number(45000000 + channel * 1250 + 7); }
+QString DisplayText(const QString& digits) { return digits.left(3) + '.' + digits.mid(3); }
+QByteArray Packed(const QString& digits) { return QByteArray::fromHex(digits.toLatin1()); }
+
+QByteArray ReadFrame(int channel) { return MakeFrame(CMD_READ_FREQ, {uint8_t(channel), 0x00}); }
+QByteArray WriteFrame(int channel, const QString& txDigits, const QString& rxDigits) {
+    return MakeFrame(CMD_WRITE_FREQ,
+                     QByteArray(1, char(channel)) + Packed(txDigits) + Packed(rxDigits));
+}
+QByteArray FreqReply(int channel) {
+    return MakeFrame(RPL_FREQ,
+                     QByteArray(1, char(channel)) + Packed(TxDigits(channel)) + Packed(RxDigits(channel)));
+}
+
+// A radio on the in-memory device: it answers a frequency read with its table (or with another
+// channel's entry where told to), and a write with the replies of its answer mode. Replies wait
+// until the test delivers them, one package per event.
+class TestRadio {
+public:
+    explicit TestRadio(FakeCommDevice& device) : device_(device) {
+        device.OnWrite = [this](const QByteArray& frame) { Respond(frame); };
+    }
+
+    void DeliverNext() { device_.Deliver(Pending.takeFirst()); }
+    void DeliverAll() {
+        for (int guard = 0; !Pending.isEmpty() && guard < 1000; ++guard) DeliverNext();
+        QVERIFY(Pending.isEmpty());
+    }
+
+    Answer WriteAnswer = Answer::Ok;
+    QMap<int, int> AnswerReadWith;        // channel asked -> channel whose entry is sent
+    QMap<int, QByteArray> WrittenEntries;  // channel -> 8 frequency bytes
+    QList<QByteArray> Pending;
+
+private:
+    void Respond(const QByteArray& frame) {
+        const int channel = uint8_t(frame.at(4));
+        if (uint8_t(frame.at(3)) == CMD_READ_FREQ) {
+            Pending << FreqReply(AnswerReadWith.value(channel, channel));
+        } else if (uint8_t(frame.at(3)) == CMD_WRITE_FREQ) {
+            WrittenEntries[channel] = frame.mid(5, 8);
+            if (WriteAnswer != Answer::Written) Pending << MakeFrame(RPL_OK, {});
+            if (WriteAnswer != Answer::Ok) Pending << MakeFrame(RPL_FREQ_WRITTEN, {});
+        }
+    }
+
+    FakeCommDevice& device_;
+};
+
+// The window's wiring of the reply effects that concern the frequency table.
+class FreqEffects : public IReplyEffects {
+public:
+    explicit FreqEffects(FreqRig& rig) : rig_(rig) {}
+    void AddRssiLine(const QString&) override {}
+    void OkReply() override {
+        rig_.Host.SetMessageLine(CmdOkText);
+        rig_.Blocks.AdvanceBlockWriteOnOk();
+    }
+    void AirRateReply(uint8_t) override {}
+    void ChannelReply(uint8_t) override {}
+    void DetectReply() override {}
+    void PowerReply(uint8_t) override {}
+    void FreqWrittenReply() override { rig_.Blocks.AdvanceBlockWriteOnWritten(); }
+    void FreqReply(uint8_t channel, const uint8_t* bytes) override {
+        rig_.Table.ShowChannelFrequency(channel, bytes);
+        rig_.Blocks.AdvanceBlockRead();
+    }
+
+private:
+    FreqRig& rig_;
+};
+
+// The rig with a radio behind the device and the dispatcher on its package event, each event
+// and each click run through the handler guard as in the window.
+struct BlockRig : FreqRig {
+    BlockRig() {
+        QObject::connect(&Device, &ICommDevice::Package, &Context,
+                         Guarded(Box, [this](int type) { Dispatcher.QzCommDevice1Package(type); }));
+    }
+    template <class F>
+    void Click(F f) {
+        Guarded(Box, f)();
+    }
+    void FillForWrite(int first) {
+        for (int n = first; n < first + 16; ++n) {
+            Groups.Tx(n)->setText(DisplayText(TxDigits(n)));
+            Groups.Rx(n)->setText(DisplayText(RxDigits(n)));
+        }
+    }
+
+    QObject Context;
+    QTimer Timer2;
+    FreqEffects Effects{*this};
+    ReplyDispatcher Dispatcher{Device, Timer2, Effects};
+    TestRadio Radio{Device};
+};
+
+QList<QByteArray> ReadFrames(int first, int last) {
+    QList<QByteArray> frames;
+    for (int n = first; n <= last; ++n) frames << ReadFrame(n);
+    return frames;
+}
+
+QList<QByteArray> WriteFrames(int first, int last) {
+    QList<QByteArray> frames;
+    for (int n = first; n <= last; ++n) frames << WriteFrame(n, TxDigits(n), RxDigits(n));
+    return frames;
+}
+}  // namespace
+
+Q_DECLARE_METATYPE(Answer)
+
+class FreqBlocksTest : public QObject {
+    Q_OBJECT
+private slots:
+    void readFrame_data();
+    void readFrame();
+    void blockRead_data();
+    void blockRead();
+    void blockReadWithPortClosed();
+    void replyCarryingAnotherChannel();
+    void secondBlockStartedDuringARead();
+    void unaskedRepliesStartNothing_data();
+    void unaskedRepliesStartNothing();
+    void blockWrite_data();
+    void blockWrite();
+    void refusedChannelEndsTheWrite_data();
+    void refusedChannelEndsTheWrite();
+    void replyDuringARefusalBoxSendsNothing();
+};
+
+void FreqBlocksTest::readFrame_data() {
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::newRow("1") << 1 << QByteArray::fromHex("55AA0459010000 5E");
+    QTest::newRow("17") << 17 << QByteArray::fromHex("55AA0459110000 6E");
+}
+
+void FreqBlocksTest::readFrame() {
+    QFETCH(int, channel);
+    QFETCH(QByteArray, frame);
+    FreqRig rig;
+    rig.Blocks.SendReadFrequency(uint8_t(channel));
+    QCOMPARE(rig.Device.Writes, QList<QByteArray>{frame});
+    QCOMPARE(rig.Host.MessageLine, QStringLiteral(" "));
+}
+
+void FreqBlocksTest::blockRead_data() {
+    QTest::addColumn<int>("first");
+    QTest::newRow("channels 1-16") << 1;
+    QTest::newRow("channels 17-32") << 17;
+}
+
+void FreqBlocksTest::blockRead() {
+    QFETCH(int, first);
+    BlockRig rig;
+    rig.Groups.FillAll(QStringLiteral("stale"));
+    rig.Click([&] { rig.Blocks.StartBlockRead(uint8_t(first)); });
+    for (int n = first; n < first + 16; ++n) QCOMPARE(rig.Groups.Tx(n)->text(), QString());
+    QVERIFY(rig.Blocks.ReadSeqActive());
+
+    rig.Radio.DeliverAll();
+    QCOMPARE(rig.Device.Writes, ReadFrames(first, first + 15));
+    QCOMPARE(int(rig.Blocks.ReadSeqChannel()), first + 16);
+    QVERIFY(!rig.Blocks.ReadSeqActive());
+    for (int n = 1; n <= 32; ++n) {
+        const bool inBlock = n >= first && n < first + 16;
+        QCOMPARE(rig.Groups.Tx(n)->text(), inBlock ? DisplayText(TxDigits(n)) : "stale");
+        QCOMPARE(rig.Groups.Rx(n)->text(), inBlock ? DisplayText(RxDigits(n)) : "stale");
+    }
+
+    // A late repeated reply is shown but reads nothing more.
+    rig.Device.Deliver(FreqReply(first));
+    QCOMPARE(rig.Device.Writes.size(), 16);
+    QCOMPARE(int(rig.Blocks.ReadSeqChannel()), first + 16);
+    QVERIFY(rig.Box.Texts.isEmpty());
+}
+
+void FreqBlocksTest::blockReadWithPortClosed() {
+    BlockRig rig;
+    rig.Groups.FillAll(QStringLiteral("stale"));
+    rig.Device.SetActive(false);
+    rig.Click([&] { rig.Blocks.StartBlockRead(1); });
+    QCOMPARE(rig.Box.Texts, QStringList{QStringLiteral("请打开串口")});
+    QVERIFY(rig.Device.Writes.isEmpty());
+    for (int n = 1; n <= 32; ++n) QCOMPARE(rig.Groups.Tx(n)->text(), n < 17 ? "" : "stale");
+    QCOMPARE(int(rig.Blocks.ReadSeqChannel()), 1);
+}
+
+void FreqBlocksTest::replyCarryingAnotherChannel() {
+    BlockRig rig;
+    rig.Radio.AnswerReadWith[3] = 4;
+    rig.Click([&] { rig.Blocks.StartBlockRead(1); });
+    rig.Radio.DeliverNext();  // channel 1
+    rig.Radio.DeliverNext();  // channel 2
+    rig.Radio.DeliverNext();  // asked for 3, carries 4
+    QCOMPARE(rig.Groups.Tx(3)->text(), QString());
+    QCOMPARE(rig.Groups.Tx(4)->text(), DisplayText(TxDigits(4)));
+    QCOMPARE(rig.Groups.Rx(4)->text(), DisplayText(RxDigits(4)));
+    QCOMPARE(rig.Device.Writes.last(), ReadFrame(4));
+
+    rig.Radio.DeliverAll();
+    QCOMPARE(rig.Device.Writes, ReadFrames(1, 16));
+    QCOMPARE(rig.Groups.Tx(3)->text(), QString());
+    QVERIFY(!rig.Blocks.ReadSeqActive());
+}
+
+// The reply still outstanding from the first block moves the shared counter as well: two reads
+// are in flight, each of channels 17 to 32 is read once, and the block ends at 33 for both.
+void FreqBlocksTest::secondBlockStartedDuringARead() {
+    BlockRig rig;
+    rig.Click([&] { rig.Blocks.StartBlockRead(1); });
+    rig.Click([&] { rig.Blocks.StartBlockRead(17); });
+    rig.Radio.DeliverAll();
+    QCOMPARE(rig.Device.Writes, QList<QByteArray>{ReadFrame(1)} + ReadFrames(17, 32));
+    QCOMPARE(int(rig.Blocks.ReadSeqChannel()), 33);
+    QVERIFY(!rig.Blocks.ReadSeqActive());
+    for (int n = 17; n <= 32; ++n) QCOMPARE(rig.Groups.Tx(n)->text(), DisplayText(TxDigits(n)));
+}
+
+void FreqBlocksTest::unaskedRepliesStartNothing_data() {
+    QTest::addColumn<QString>("before");  // "", "read" or "write": a block run to its end first
+    QTest::addColumn<QByteArray>("reply");
+    const QByteArray freq = FreqReply(3);
+    const QByteArray ok = MakeFrame(RPL_OK, {});
+    const QByteArray written = MakeFrame(RPL_FREQ_WRITTEN, {});
+    for (const QString& before : {QString(), QStringLiteral("read"), QStringLiteral("write")}) {
+        const QString when = before.isEmpty() ? QStringLiteral("at start-up")
+                                              : QStringLiteral("after a %1 block").arg(before);
+        QTest::addRow("RPL_FREQ %s", qPrintable(when)) << before << freq;
+        QTest::addRow("RPL_OK %s", qPrintable(when)) << before << ok;
+        QTest::addRow("RPL_FREQ_WRITTEN %s", qPrintable(when)) << before << written;
+    }
+}
+
+void FreqBlocksTest::unaskedRepliesStartNothing() {
+    QFETCH(QString, before);
+    QFETCH(QByteArray, reply);
+    BlockRig rig;
+    rig.Radio.WriteAnswer = Answer::Written;  // leaves nothing for an RPL_OK to pick up
+    rig.FillForWrite(1);
+    if (before == "read") rig.Click([&] { rig.Blocks.StartBlockRead(1); });
+    if (before == "write") rig.Click([&] { rig.Blocks.StartBlockWrite(1); });
+    rig.Radio.DeliverAll();
+    const qsizetype sent = rig.Device.Writes.size();
+    const int readCounter = rig.Blocks.ReadSeqChannel();
+    const int writeCounter = rig.Blocks.WriteSeqChannel();
+
+    for (int i = 0; i < 3; ++i) rig.Device.Deliver(reply);
+    rig.Radio.DeliverAll();
+    QCOMPARE(rig.Device.Writes.size(), sent);
+    QCOMPARE(int(rig.Blocks.ReadSeqChannel()), readCounter);
+    QCOMPARE(int(rig.Blocks.WriteSeqChannel()), writeCounter);
+    QVERIFY(!rig.Blocks.ReadSeqActive());
+    QVERIFY(!rig.Blocks.WriteSeqActive());
+    QVERIFY(rig.Box.Texts.isEmpty());
+    if (uint8_t(reply.at(3)) == RPL_FREQ)  // shown all the same
+        QCOMPARE(rig.Groups.Tx(3)->text(), DisplayText(TxDigits(3)));
+}
+
+void FreqBlocksTest::blockWrite_data() {
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<int>("first");
+    for (int first : {1, 17}) {
+        QTest::addRow("RPL_OK, from %d", first) << Answer::Ok << first;
+        QTest::addRow("RPL_FREQ_WRITTEN, from %d", first) << Answer::Written << first;
+        QTest::addRow("both, from %d", first) << Answer::Both << first;
+    }
+}
+
+void FreqBlocksTest::blockWrite() {
+    QFETCH(Answer, answer);
+    QFETCH(int, first);
+    BlockRig rig;
+    rig.Radio.WriteAnswer = answer;
+    rig.FillForWrite(1);
+    rig.FillForWrite(17);
+    rig.Click([&] { rig.Blocks.StartBlockWrite(uint8_t(first)); });
+    QVERIFY(rig.Blocks.WriteSeqActive());
+    rig.Radio.DeliverAll();
+
+    QCOMPARE(rig.Device.Writes, WriteFrames(first, first + 15));
+    QCOMPARE(rig.Radio.WrittenEntries.size(), 16);
+    for (int n = first; n < first + 16; ++n)
+        QCOMPARE(rig.Radio.WrittenEntries.value(n), Packed(TxDigits(n)) + Packed(RxDigits(n)));
+    QCOMPARE(int(rig.Blocks.WriteSeqChannel()), first + 16);
+    QVERIFY(!rig.Blocks.WriteSeqActive());
+    QCOMPARE(rig.Host.MessageLine, answer == Answer::Written
+                                       ? QStringLiteral("设置第%1信道频率").arg(first + 15)
+                                       : CmdOkText);
+
+    // Replies after the end, of either kind, carry nothing on.
+    rig.Device.Deliver(MakeFrame(RPL_OK, {}));
+    rig.Device.Deliver(MakeFrame(RPL_FREQ_WRITTEN, {}));
+    rig.Radio.DeliverAll();
+    QCOMPARE(rig.Device.Writes.size(), 16);
+    QVERIFY(rig.Box.Texts.isEmpty());
+}
+
+void FreqBlocksTest::refusedChannelEndsTheWrite_data() {
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<bool>("transmit");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("transmit out of range") << 5 << true << "99.99999"
+                                           << "第5信道发射频率超出允许范围！";
+    QTest::newRow("receive out of range") << 5 << false << "1000.00001"
+                                          << "第5信道接收频率超出允许范围！";
+    QTest::newRow("1000.0 does not pack") << 5 << true << "1000.0"
+                                          << "第5信道发射频率超出允许范围！";
+    QTest::newRow("empty edit") << 5 << true << "" << "'' is not a valid floating point value";
+    QTest::newRow("first channel refused") << 1 << false << "abc"
+                                           << "'abc' is not a valid floating point value";
+    QTest::newRow("last channel refused") << 16 << true << "50"
+                                          << "第16信道发射频率超出允许范围！";
+}
+
+void FreqBlocksTest::refusedChannelEndsTheWrite() {
+    QFETCH(int, channel);
+    QFETCH(bool, transmit);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    BlockRig rig;
+    rig.FillForWrite(1);
+    (transmit ? rig.Groups.Tx(channel) : rig.Groups.Rx(channel))->setText(text);
+    rig.Click([&] { rig.Blocks.StartBlockWrite(1); });
+    rig.Radio.DeliverAll();
+
+    QCOMPARE(rig.Box.Texts, QStringList{message});
+    QCOMPARE(rig.Device.Writes, WriteFrames(1, channel - 1));
+    QVERIFY(!rig.Blocks.WriteSeqActive());
+    QCOMPARE(int(rig.Blocks.WriteSeqChannel()), channel);
+
+    rig.Device.Deliver(MakeFrame(RPL_OK, {}));
+    rig.Device.Deliver(MakeFrame(RPL_FREQ_WRITTEN, {}));
+    rig.Radio.DeliverAll();
+    QCOMPARE(rig.Device.Writes.size(), channel - 1);
+    QCOMPARE(rig.Box.Texts.size(), 1);
+}
+
+// The real message box runs a nested event loop: a reply handled while the range message of a
+// refused channel is open must not send the next channel.
+void FreqBlocksTest::replyDuringARefusalBoxSendsNothing() {
+    BlockRig rig;
+    rig.FillForWrite(1);
+    rig.Groups.Tx(3)->setText(QStringLiteral("99"));
+    rig.Box.OnShow = [&](const QString&) {
+        rig.Device.Deliver(MakeFrame(RPL_OK, {}));
+        rig.Device.Deliver(MakeFrame(RPL_FREQ_WRITTEN, {}));
+    };
+    rig.Click([&] { rig.Blocks.StartBlockWrite(1); });
+    rig.Radio.DeliverAll();
+    QCOMPARE(rig.Box.Texts, QStringList{QStringLiteral("第3信道发射频率超出允许范围！")});
+    QCOMPARE(rig.Device.Writes, WriteFrames(1, 2));
+    QVERIFY(!rig.Blocks.WriteSeqActive());
+}
+
+QTEST_MAIN(FreqBlocksTest)
+#include "freq_blocks.moc"
