@@ -20,12 +20,11 @@ public:
     void ClearSelection();
     // The user's change only: an item picked or the text edited; never a change by the program.
     void OnUserChange(std::function<void()> handler);
+    void showPopup() override;
+
 signals:
     // Emitted just before the drop-down list opens.
     void AboutToShowPopup();
-
-protected:
-    void showPopup() override;
 };
 
 // The small up/down control beside a number edit. A click takes the edit's number when it

@@ -20,15 +20,19 @@ skip() {
 }
 
 command -v dpkg-deb >/dev/null || skip "dpkg-deb is not installed (not a Debian system)"
-command -v dpkg-shlibdeps >/dev/null || skip "dpkg-shlibdeps is not installed (apt-get install dpkg-dev)"
+command -v dpkg-shlibdeps >/dev/null ||
+    skip "dpkg-shlibdeps is not installed (apt-get install dpkg-dev)"
 
 # A directory of its own, so a package built by hand in the build tree is left alone.
 rm -rf "$out"
 mkdir -p "$out"
-"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$out" || fail "cpack could not build the package"
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$out" ||
+    fail "cpack could not build the package"
 
 set -- "$out"/radiosetup_"$version"_*.deb
-[ $# -eq 1 ] && [ -f "$1" ] || fail "cpack made no single radiosetup_${version}_<arch>.deb in $out"
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then
+    fail "cpack made no single radiosetup_${version}_<arch>.deb in $out"
+fi
 deb=$1
 echo "Built $deb"
 
@@ -38,7 +42,7 @@ entry() {
     echo "$listing" | awk -v p="./$1" '$NF == p { print $1; found = 1 } END { exit !found }'
 }
 for path in usr/share/applications/$id.desktop usr/share/icons/hicolor/scalable/apps/$id.svg \
-            usr/share/metainfo/$id.metainfo.xml; do
+            usr/share/metainfo/$id.metainfo.xml usr/share/doc/radiosetup/copyright; do
     entry "$path" >/dev/null || fail "the package lacks /$path"
 done
 for program in radiosetup radiosim; do
@@ -55,7 +59,7 @@ field() {
 depends=$(field Depends)
 echo "Depends: $depends"
 # One package name a line, without versions and alternatives' bars.
-depends_names=$(echo "$depends" | tr ',|' '\n\n' | sed 's/(.*//; s/[[:space:]]//g')
+depends_names=$(echo "$depends" | tr '|' ',' | tr ',' '\n' | sed 's/(.*//; s/[[:space:]]//g')
 depends_on() {
     echo "$depends_names" | grep -q -x -F "$1"
 }
@@ -67,9 +71,12 @@ depends_on libqt6widgets6 ||
 rm -rf "$out/root"
 dpkg-deb -x "$deb" "$out/root" || fail "dpkg-deb cannot unpack $deb"
 
-# The metainfo, as installed, finds its desktop entry and icon.
+# The metainfo, as installed, finds the desktop entry it launches.
 if command -v appstreamcli >/dev/null; then
-    appstreamcli validate-tree --no-net "$out/root" || fail "appstreamcli validate-tree rejects the package"
+    offline=--no-net
+    appstreamcli validate --help 2>&1 | grep -q -- --no-net || offline=--nonet
+    appstreamcli validate-tree "$offline" "$out/root" ||
+        fail "appstreamcli validate-tree rejects the package"
 else
     echo "NOTE: appstreamcli is not installed (appstream); the installed tree was not checked"
 fi

@@ -46,7 +46,8 @@ metainfo)
     for needed in '<content_rating type="oars-1.1"' \
                   '<launchable type="desktop-id">io.github.radiosetup.RadioSetup.desktop<' \
                   '<binary>radiosetup</binary>' '<binary>radiosim</binary>' \
-                  '<project_license>MIT</project_license>' ${version:+"<release version=\"$version\""}; do
+                  '<project_license>MIT</project_license>' \
+                  ${version:+"<release version=\"$version\""}; do
         grep -q -F "$needed" "$file" || fail "$file lacks $needed"
     done
     command -v appstreamcli >/dev/null || skip appstreamcli appstream

@@ -21,7 +21,7 @@ QString ToQtPatterns(const QString& patterns) {
 
 QString QtFileDialogs::SaveFileName(const QString& filter) {
     return QFileDialog::getSaveFileName(parent_, QString(), QString(), ToQtFilter(filter), nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+                                        QFileDialog::Options());
 }
 
 // Not getOpenFileName: that one insists on an existing file, while a name typed here may

@@ -95,7 +95,7 @@ TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) { Load(); 
 // LF, so the bytes can be split before they are decoded.
 void TIniFile::Load() {
     QFile file(fileName_);
-    if (!file.open(QIODevice::ReadOnly)) return;
+    if (fileName_.isEmpty() || !file.open(QIODevice::ReadOnly)) return;
     const QByteArray data = file.readAll();
 
     QStringDecoder decoder = MakeDecoder();

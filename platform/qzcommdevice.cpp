@@ -15,6 +15,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +53,19 @@ QSerialPort::StopBits ToQt(TStopBits stopBits) {
 // Whether the current user lacks read or write access to path (root never does).
 bool AccessDenied(const QString& path) {
     return access(path.toLocal8Bit().constData(), R_OK | W_OK) != 0 && errno == EACCES;
+}
+
+// A pseudo-terminal (a simulated radio) has no line: its driver keeps 8 data bits without
+// parity whatever is asked, and QSerialPort reports that as a refused setting.
+bool IsPseudoTerminal(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+    const unsigned int deviceMajor = major(info.st_rdev);
+    constexpr unsigned int kBsdSlaveMajor = 3;
+    constexpr unsigned int kUnix98SlaveFirst = 136;
+    constexpr unsigned int kUnix98SlaveLast = 143;
+    return deviceMajor == kBsdSlaveMajor ||
+           (deviceMajor >= kUnix98SlaveFirst && deviceMajor <= kUnix98SlaveLast);
 }
 #endif
 
@@ -168,11 +183,16 @@ void TQzCommDevice::ApplySettings() {
     auto refuse = [&](const QString& setting) {
         throw ECommError(CommErrorText::SettingsRefused(name, setting));
     };
+#ifdef Q_OS_LINUX
+    const bool framingFixed = IsPseudoTerminal(int(port_->handle()));
+#else
+    const bool framingFixed = false;
+#endif
     if (!port_->setBaudRate(Baud())) refuse(QString("%1 bit/s").arg(Baud()));
-    if (!port_->setDataBits(QSerialPort::DataBits(ByteSize()))) {
+    if (!port_->setDataBits(QSerialPort::DataBits(ByteSize())) && !framingFixed) {
         refuse(QString("%1 data bits").arg(ByteSize()));
     }
-    if (!port_->setParity(ToQt(Parity()))) refuse("parity");
+    if (!port_->setParity(ToQt(Parity())) && !framingFixed) refuse("parity");
     if (!port_->setStopBits(ToQt(StopBits()))) refuse("stop bits");
     if (!port_->setFlowControl(QSerialPort::NoFlowControl)) refuse("flow control");
     // A pseudo-terminal has no modem lines and refuses these; the port stays usable.

@@ -4,7 +4,8 @@ set(RS_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(RS_APP_ID io.github.radiosetup.RadioSetup)
 
 add_test(NAME packaging_desktop_entry
-         COMMAND sh ${RS_PACKAGING_DIR}/validate.sh desktop ${RS_PACKAGING_DIR}/${RS_APP_ID}.desktop)
+         COMMAND sh ${RS_PACKAGING_DIR}/validate.sh desktop
+                 ${RS_PACKAGING_DIR}/${RS_APP_ID}.desktop)
 add_test(NAME packaging_metainfo
          COMMAND sh ${RS_PACKAGING_DIR}/validate.sh metainfo
                  ${RS_PACKAGING_DIR}/${RS_APP_ID}.metainfo.xml ${PROJECT_VERSION})

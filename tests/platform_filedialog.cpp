@@ -65,7 +65,7 @@ std::function<void(QFileDialog*)> Choose(const QString& path, SeenDialog& seen) 
             return;
         }
         dialog->selectFile(path);
-        dialog->accept();
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, which checks the name
     };
 }
 

@@ -22,8 +22,65 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <dlfcn.h>
+
 #include <cerrno>
+#include <map>
 #include <memory>
+
+// A pseudo-terminal's driver keeps 8 data bits without parity whatever it is asked (and the C
+// library reports the difference as an error). To see the framing the device asks of a real
+// UART driver, this test stands in for tcsetattr and tcgetattr, which QSerialPort calls
+// through the C library: while emulation is on, the data bits and parity last asked of a
+// terminal are kept per device and read back as a UART would hold them.
+namespace uart {
+bool emulate = false;
+std::map<dev_t, tcflag_t> framing;
+constexpr tcflag_t kFramingBits = CSIZE | PARENB | PARODD;
+
+bool DeviceOf(int fd, dev_t* device) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+    *device = info.st_rdev;
+    return true;
+}
+
+// The framing the device last asked for on the terminal at path, or ~0 when none.
+tcflag_t FramingOf(const QString& path) {
+    struct stat info {};
+    if (stat(path.toLocal8Bit().constData(), &info) != 0) return ~tcflag_t(0);
+    const auto it = framing.find(info.st_rdev);
+    return it == framing.end() ? ~tcflag_t(0) : it->second;
+}
+}  // namespace uart
+
+extern "C" int tcsetattr(int fd, int action, const termios* tio) {
+    using Real = int (*)(int, int, const termios*);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "tcsetattr"));
+    dev_t device;
+    if (uart::emulate && tio && uart::DeviceOf(fd, &device)) {
+        // Keep the framing asked for, and hand the terminal the framing it keeps anyway.
+        uart::framing[device] = tio->c_cflag & uart::kFramingBits;
+        termios onPty = *tio;
+        onPty.c_cflag = (onPty.c_cflag & ~uart::kFramingBits) | CS8;
+        return real(fd, action, &onPty);
+    }
+    return real(fd, action, tio);
+}
+
+extern "C" int tcgetattr(int fd, termios* tio) {
+    using Real = int (*)(int, termios*);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "tcgetattr"));
+    const int result = real(fd, tio);
+    dev_t device;
+    if (result == 0 && uart::emulate && uart::DeviceOf(fd, &device)) {
+        const auto it = uart::framing.find(device);
+        if (it != uart::framing.end()) {
+            tio->c_cflag = (tio->c_cflag & ~uart::kFramingBits) | it->second;
+        }
+    }
+    return result;
+}
 
 namespace {
 
@@ -71,6 +128,8 @@ private slots:
 
     void lineSettingsReachTheTerminal_data();
     void lineSettingsReachTheTerminal();
+    void pseudoTerminalKeepsItsFraming_data();
+    void pseudoTerminalKeepsItsFraming();
     void closeAndReopen();
     void settingChangeWhileOpenCloses();
     void refusedSettings_data();
@@ -205,20 +264,61 @@ void PlatformSerialDeviceTest::lineSettingsReachTheTerminal() {
     device_->SetByteSize(byteSize);
     device_->SetParity(TParity(parity));
     device_->SetStopBits(TStopBits(stopBits));
+    uart::emulate = true;
     OpenOn(*device_, *pty_);
+    uart::emulate = false;
+    if (QTest::currentTestFailed()) return;
 
-    // The master reads the slave's settings.
+    // Bit rate, stop bits and handshake as the terminal holds them (the master reads the
+    // slave's settings); data bits and parity as asked of the driver.
     termios tio {};
     QCOMPARE(tcgetattr(pty_->Master(), &tio), 0);
     QCOMPARE(int(cfgetospeed(&tio)), speed);
     QCOMPARE(int(cfgetispeed(&tio)), speed);
-    QCOMPARE(int(tio.c_cflag & CSIZE), byteSize == 7 ? int(CS7) : int(CS8));
-    QCOMPARE(bool(tio.c_cflag & PARENB), parity != ptNoParity);
-    if (parity != ptNoParity) QCOMPARE(bool(tio.c_cflag & PARODD), parity == ptOddParity);
     QCOMPARE(bool(tio.c_cflag & CSTOPB), stopBits == sbTwoStopBit);
     QVERIFY2(!(tio.c_cflag & CRTSCTS), "hardware handshake on");
     QVERIFY2(!(tio.c_iflag & (IXON | IXOFF)), "XON/XOFF handshake on");
     QVERIFY2(!(tio.c_lflag & (ICANON | ECHO)), "terminal not raw");
+    QVERIFY2(!(tio.c_oflag & OPOST), "output processing on");
+    const tcflag_t framing = uart::FramingOf(pty_->SlavePath());
+    QVERIFY2(framing != ~tcflag_t(0), "no settings reached the driver");
+    QCOMPARE(int(framing & CSIZE), byteSize == 7 ? int(CS7) : int(CS8));
+    QCOMPARE(bool(framing & PARENB), parity != ptNoParity);
+    if (parity != ptNoParity) QCOMPARE(bool(framing & PARODD), parity == ptOddParity);
+}
+
+void PlatformSerialDeviceTest::pseudoTerminalKeepsItsFraming_data() {
+    QTest::addColumn<int>("byteSize");
+    QTest::addColumn<int>("parity");
+    QTest::newRow("7 data bits") << 7 << int(ptNoParity);
+    QTest::newRow("even parity") << 8 << int(ptEvenParity);
+    QTest::newRow("odd parity") << 8 << int(ptOddParity);
+    QTest::newRow("7 even") << 7 << int(ptEvenParity);
+}
+
+// A simulated radio's terminal cannot take data bits or parity; it opens all the same, with
+// the bit rate and stop bits applied.
+void PlatformSerialDeviceTest::pseudoTerminalKeepsItsFraming() {
+    QFETCH(int, byteSize);
+    QFETCH(int, parity);
+    device_->SetBaud(4800);
+    device_->SetStopBits(sbTwoStopBit);
+    device_->SetByteSize(byteSize);
+    device_->SetParity(TParity(parity));
+    // Open twice: the driver's answer depends on what the terminal held before.
+    for (int round = 0; round < 2; ++round) {
+        OpenOn(*device_, *pty_);
+        termios tio {};
+        QCOMPARE(tcgetattr(pty_->Master(), &tio), 0);
+        QCOMPARE(cfgetospeed(&tio), speed_t(B4800));
+        QVERIFY(tio.c_cflag & CSTOPB);
+        QCOMPARE(int(tio.c_cflag & CSIZE), int(CS8));
+        QVERIFY(!(tio.c_cflag & PARENB));
+        WriteAll(*pty_, "framed");
+        QTRY_COMPARE_WITH_TIMEOUT(received_.types.size(), round + 1, 1000);
+        QCOMPARE(ReadPackage(*device_), QByteArray("framed"));
+        device_->SetActive(false);
+    }
 }
 
 void PlatformSerialDeviceTest::closeAndReopen() {

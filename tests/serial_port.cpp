@@ -1,0 +1,203 @@
+// Opening and closing through the port group on an in-memory device: the settings each
+// choice gives, the idle gap, the captions, and failures.
+
+#include <QTest>
+
+#include "errors.h"
+#include "windowfixture.h"
+
+namespace {
+// Closing raises after the port has been released, as a component whose threads do not stop.
+class CloseFailsDevice : public FakeCommDevice {
+public:
+    void SetActive(bool active) override {
+        FakeCommDevice::SetActive(active);
+        if (!active && FailClose) throw ECommError("the port's threads did not stop");
+    }
+    bool FailClose = false;
+};
+}  // namespace
+
+class SerialPortTest : public QObject {
+    Q_OBJECT
+private slots:
+    void openAppliesChoices_data();
+    void openAppliesChoices();
+    void typedBaudKeepsPrevious();
+    void button1OpensAndCloses();
+    void lineSettingChangeOpens();
+    void portChangeClosesAndNamesPort();
+    void typedPortName();
+    void failedOpenShowsCause();
+    void closeFailureShowsRealState();
+    void dropDownRefreshesList();
+    void startupPortNo();
+};
+
+void SerialPortTest::openAppliesChoices_data() {
+    QTest::addColumn<int>("baudIndex");
+    QTest::addColumn<int>("dataIndex");
+    QTest::addColumn<int>("parityIndex");
+    QTest::addColumn<int>("stopIndex");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("dataBits");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("stopBits");
+    QTest::newRow("1200 7 Odd 2") << 0 << 0 << 1 << 1 << 1200 << 100 << 7 << int(ptOddParity) << int(sbTwoStopBit);
+    QTest::newRow("2400") << 1 << 1 << 0 << 0 << 2400 << 100 << 8 << int(ptNoParity) << int(sbOneStopBit);
+    QTest::newRow("4800 Even") << 2 << 1 << 2 << 0 << 4800 << 100 << 8 << int(ptEvenParity) << int(sbOneStopBit);
+    QTest::newRow("9600") << 3 << 1 << 0 << 0 << 9600 << 50 << 8 << int(ptNoParity) << int(sbOneStopBit);
+    QTest::newRow("19200 9 bits") << 4 << 2 << 0 << 0 << 19200 << 50 << 9 << int(ptNoParity) << int(sbOneStopBit);
+    QTest::newRow("38400") << 5 << 1 << 1 << 1 << 38400 << 50 << 8 << int(ptOddParity) << int(sbTwoStopBit);
+}
+
+void SerialPortTest::openAppliesChoices() {
+    QFETCH(int, baudIndex);
+    QFETCH(int, dataIndex);
+    QFETCH(int, parityIndex);
+    QFETCH(int, stopIndex);
+    WindowFixture w;
+    w.Show();
+    TForm1& f = *w.form;
+    f.ComboBox2->setCurrentIndex(baudIndex);
+    f.ComboBox3->setCurrentIndex(dataIndex);
+    f.ComboBox4->setCurrentIndex(parityIndex);
+    f.ComboBox5->setCurrentIndex(stopIndex);
+    w.Click(1);
+    QVERIFY(w.device.Active());
+    QTEST(w.device.Baud(), "baud");
+    QTEST(w.device.PackageInterval(), "interval");
+    QTEST(w.device.ByteSize(), "dataBits");
+    QTEST(int(w.device.Parity()), "parity");
+    QTEST(int(w.device.StopBits()), "stopBits");
+    QCOMPARE(f.Button(1)->text(), QStringLiteral("关闭"));
+}
+
+void SerialPortTest::typedBaudKeepsPrevious() {
+    WindowFixture w;
+    w.Show();
+    TForm1& f = *w.form;
+    f.ComboBox2->setCurrentIndex(1);
+    w.Click(1);
+    QCOMPARE(w.device.Baud(), 2400);
+    f.ComboBox2->lineEdit()->selectAll();
+    QTest::keyClicks(f.ComboBox2->lineEdit(), "57600");  // runs the change handler
+    QVERIFY(w.device.Active());
+    QCOMPARE(w.device.Baud(), 2400);
+    QCOMPARE(w.device.PackageInterval(), 100);
+}
+
+void SerialPortTest::button1OpensAndCloses() {
+    WindowFixture w(1033);
+    w.Show();
+    w.Click(1);
+    QVERIFY(w.device.Active());
+    QCOMPARE(w.form->Button(1)->text(), QStringLiteral("Closed"));
+    w.Click(1);
+    QVERIFY(!w.device.Active());
+    QCOMPARE(w.form->Button(1)->text(), QStringLiteral("Open"));
+    QCOMPARE(w.box.Texts, QStringList());
+}
+
+void SerialPortTest::lineSettingChangeOpens() {
+    const char* boxes[] = {"ComboBox2", "ComboBox3", "ComboBox4", "ComboBox5"};
+    for (const char* name : boxes) {
+        WindowFixture w;
+        w.Show();
+        auto* box = w.form->findChild<EditCombo*>(name);
+        box->setCurrentIndex(0);
+        QVERIFY(!w.device.Active());  // a change by the program runs nothing
+        emit box->activated(0);
+        QVERIFY2(w.device.Active(), name);
+        QCOMPARE(w.form->Button(1)->text(), QStringLiteral("关闭"));
+    }
+}
+
+void SerialPortTest::portChangeClosesAndNamesPort() {
+    WindowFixture w;
+    w.Show();
+    w.Click(1);
+    QVERIFY(w.device.Active());
+    w.form->ComboBox1->setCurrentIndex(1);
+    emit w.form->ComboBox1->activated(1);
+    QVERIFY(!w.device.Active());
+    QCOMPARE(w.device.PortNo(), QStringLiteral("ttyS1"));
+    QCOMPARE(w.form->Button(1)->text(), QStringLiteral("打开"));
+}
+
+void SerialPortTest::typedPortName() {
+    WindowFixture w;
+    w.Show();
+    QLineEdit* edit = w.form->ComboBox1->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, " /dev/pts/7 ");
+    QCOMPARE(w.device.PortNo(), QStringLiteral("/dev/pts/7"));
+    edit->selectAll();
+    QTest::keyClicks(edit, "ttyS1");  // the text of an item is that item
+    QCOMPARE(w.device.PortNo(), QStringLiteral("ttyS1"));
+    edit->clear();
+    emit edit->textEdited(QString());
+    QCOMPARE(w.device.PortNo(), QString());
+}
+
+void SerialPortTest::failedOpenShowsCause() {
+    WindowFixture w;
+    w.Show();
+    w.device.OpenError = "port ttyS0 not found";
+    w.Click(1);
+    QVERIFY(!w.device.Active());
+    QCOMPARE(w.box.Texts, QStringList{QStringLiteral("错误类型: port ttyS0 not found")});
+    QCOMPARE(w.form->Button(1)->text(), QStringLiteral("打开"));
+    // A line-setting change with a failing open leaves it closed and shows the cause again.
+    emit w.form->ComboBox4->activated(0);
+    QCOMPARE(w.box.Texts.size(), 2);
+}
+
+void SerialPortTest::closeFailureShowsRealState() {
+    RecordingBox box;
+    ScriptedDialogs dialogs;
+    FixedPorts ports({"ttyS0"});
+    FixedLangId lang(2052);
+    CloseFailsDevice device;
+    TForm1 form({&box, &dialogs, &ports, &lang, &device});
+    form.Button(1)->click();
+    QVERIFY(device.Active());
+    device.FailClose = true;
+    form.Button(1)->click();
+    QVERIFY(!device.Active());
+    QCOMPARE(box.Texts, QStringList{QStringLiteral("the port's threads did not stop")});
+    QCOMPARE(form.Button(1)->text(), QStringLiteral("打开"));
+    device.FailClose = false;
+    form.Button(1)->click();  // the next click opens
+    QVERIFY(device.Active());
+}
+
+void SerialPortTest::dropDownRefreshesList() {
+    WindowFixture w;
+    w.Show();
+    EditCombo* c = w.form->ComboBox1;
+    c->setCurrentIndex(1);  // ttyS1
+    w.lister.Names = {"ttyS0", "ttyS1", "ttySIM0"};
+    c->showPopup();
+    c->hidePopup();
+    QCOMPARE(c->count(), 3);
+    QCOMPARE(c->itemText(2), QStringLiteral("ttySIM0"));
+    QCOMPARE(c->SelectedIndex(), 1);
+    QCOMPARE(c->currentText(), QStringLiteral("ttyS1"));
+    w.lister.Names = {"ttyS0"};  // the chosen port went away: its text stays
+    c->showPopup();
+    c->hidePopup();
+    QCOMPARE(c->count(), 1);
+    QCOMPARE(c->currentText(), QStringLiteral("ttyS1"));
+    QCOMPARE(c->SelectedIndex(), -1);
+}
+
+void SerialPortTest::startupPortNo() {
+    WindowFixture w(2052, {"ttyUSB0", "ttyUSB1"});
+    QCOMPARE(w.device.PortNo(), QStringLiteral("ttyUSB0"));
+    QVERIFY(!w.device.Active());
+}
+
+QTEST_MAIN(SerialPortTest)
+#include "serial_port.moc"
