@@ -21,7 +21,7 @@ QString ToQtPatterns(const QString& patterns) {
 
 QString QtFileDialogs::SaveFileName(const QString& filter) {
     return QFileDialog::getSaveFileName(parent_, QString(), QString(), ToQtFilter(filter), nullptr,
-                                        QFileDialog::Options());
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 // Not getOpenFileName: that one insists on an existing file, while a name typed here may

@@ -402,36 +402,42 @@ void PlatformProfileFileTest::saveOverExistingFile() {
 
 void PlatformProfileFileTest::saveFailure_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("readOnly");  // "file", "folder" or "" (no permission change)
-    QTest::newRow("folder does not exist") << "nowhere/table.ini" << "";
-    QTest::newRow("name is a folder") << "sub" << "";
-    QTest::newRow("read-only file") << "table.ini" << "file";
-    QTest::newRow("read-only folder") << "sub/table.ini" << "folder";
+    QTest::addColumn<QString>("locked");  // "file", "folder" or "" (no permission change)
+    QTest::addColumn<int>("permissions");
+    const int readOnly = int(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);  // 0444
+    const int searchable = readOnly | int(QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    QTest::newRow("folder does not exist") << "nowhere/table.ini" << "" << 0;
+    QTest::newRow("name is a folder") << "sub" << "" << 0;
+    QTest::newRow("read-only file") << "table.ini" << "file" << readOnly;
+    QTest::newRow("read-only folder") << "sub/table.ini" << "folder" << readOnly;
+    // The file itself could be written in place here; a save must not fall back to that.
+    QTest::newRow("folder without write permission") << "sub/table.ini" << "folder" << searchable;
 }
 
 void PlatformProfileFileTest::saveFailure() {
     QFETCH(QString, name);
-    QFETCH(QString, readOnly);
+    QFETCH(QString, locked);
+    QFETCH(int, permissions);
 #ifdef Q_OS_UNIX
-    if (!readOnly.isEmpty() && geteuid() == 0)
+    if (!locked.isEmpty() && geteuid() == 0)
         QSKIP("running as root, which may write to read-only files and folders");
 #endif
     QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("sub")));
     const QString path = Path(name);
+    const QString folder = QFileInfo(path).absolutePath();
+    const bool folderExisted = QFileInfo::exists(folder);
     const QByteArray old = "[TX]\r\nTX1=433.92500\r\n";
-    const bool exists = QFileInfo(path).dir().exists() && !QFileInfo(path).isDir();
-    if (exists) QVERIFY(WriteAll(path, old));
+    const bool fileExists = folderExisted && !QFileInfo(path).isDir();
+    if (fileExists) QVERIFY(WriteAll(path, old));
 
     TIniFile file(path);
     file.WriteString(kCompany, kName, QStringLiteral("Zantrovel"));
-    const QString folder = QFileInfo(path).absolutePath();
     const QStringList entriesBefore = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden);
-    const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QString target = locked == QLatin1String("file") ? path : folder;
     QFile::Permissions restore;
-    const QString locked = readOnly == QLatin1String("file") ? path : folder;
-    if (!readOnly.isEmpty()) {
-        restore = QFile::permissions(locked);
-        QVERIFY(QFile::setPermissions(locked, readable));  // 0444
+    if (!locked.isEmpty()) {
+        restore = QFile::permissions(target);
+        QVERIFY(QFile::setPermissions(target, QFile::Permissions(permissions)));
     }
 
     QString message;
@@ -440,10 +446,11 @@ void PlatformProfileFileTest::saveFailure() {
     } catch (const EIniFileException& e) {
         message = e.Message();
     }
-    if (!readOnly.isEmpty()) QVERIFY(QFile::setPermissions(locked, restore));
+    if (!locked.isEmpty()) QVERIFY(QFile::setPermissions(target, restore));
 
     QCOMPARE(message, QStringLiteral("Unable to write to %1").arg(path));
-    if (exists) QCOMPARE(ReadAll(path), old);
+    if (fileExists) QCOMPARE(ReadAll(path), old);
+    QCOMPARE(QFileInfo::exists(folder), folderExisted);
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden), entriesBefore);
 }
 

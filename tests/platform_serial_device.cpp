@@ -16,6 +16,7 @@
 
 #include <grp.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -107,6 +108,14 @@ QByteArray Pattern(int size, int seed = 0) {
     return bytes;
 }
 
+// Runs the event loop for ms on a precise timer. QTest::qWait sleeps in 10 ms steps between
+// passes of the loop, which would blur the timing measured here.
+void Spin(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 QString OpenError(TQzCommDevice& device) {
     try {
         device.SetActive(true);
@@ -156,6 +165,7 @@ private slots:
     void writeRefusals();
     void pendingWritesCap();
 
+    void hangUpClosesThePort_data();
     void hangUpClosesThePort();
     void hangUpsLeakNoDescriptors();
 
@@ -164,6 +174,8 @@ private:
     void OpenOn(TQzCommDevice& device, const PtyPair& pty);
     void WriteAll(const PtyPair& pty, const QByteArray& bytes);
     QByteArray ReadPackage(TQzCommDevice& device);
+    // Runs the event loop until count package events have come, or timeout ms have passed.
+    bool WaitForPackages(int count, int timeout);
     QString LinkPath(const QString& name) const { return portDir_ + "/" + name; }
     void Relink(const QString& name, const QString& target);
 
@@ -221,7 +233,7 @@ void PlatformSerialDeviceTest::WriteAll(const PtyPair& pty, const QByteArray& by
             QVERIFY2(n < 0 && errno == EAGAIN, "master write failed");
             // The slave's buffer is full until the device reads; a short pause stays well
             // inside the package gap, so the run is not cut.
-            QTest::qWait(1);
+            Spin(1);
         }
     }
     QCOMPARE(done, bytes.size());
@@ -231,6 +243,18 @@ QByteArray PlatformSerialDeviceTest::ReadPackage(TQzCommDevice& device) {
     QByteArray buffer(ICommDevice::PackageSize + 16, '\0');
     const int n = device.ReadPackage(reinterpret_cast<uint8_t*>(buffer.data()), buffer.size());
     return buffer.left(n);
+}
+
+bool PlatformSerialDeviceTest::WaitForPackages(int count, int timeout) {
+    QEventLoop loop;
+    QTimer::singleShot(timeout, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    const QMetaObject::Connection quit =
+        connect(device_.get(), &ICommDevice::Package, &loop, [&] {
+            if (received_.types.size() >= count) loop.quit();
+        });
+    if (received_.types.size() < count) loop.exec();
+    disconnect(quit);
+    return received_.types.size() >= count;
 }
 
 void PlatformSerialDeviceTest::Relink(const QString& name, const QString& target) {
@@ -523,10 +547,10 @@ void PlatformSerialDeviceTest::burstsMakePackages() {
     OpenOn(*device_, *pty_);
     WriteAll(*pty_, "55AA0324");
     if (gap >= 0) {
-        QTest::qWait(gap);
+        Spin(gap);
         WriteAll(*pty_, "abcdef");
     }
-    QTest::qWait(300);
+    Spin(300);
     QCOMPARE(received_.types.size(), expected.size());
     for (int type : received_.types) QCOMPARE(type, EV_PACKAGE);  // no line errors on a pty
     for (const QByteArray& package : expected) QCOMPARE(ReadPackage(*device_), package);
@@ -548,10 +572,10 @@ void PlatformSerialDeviceTest::packageComesOneGapAfterLastByte() {
     for (int round = 0; round < 5; ++round) {
         received_ = Received();
         WriteAll(*pty_, "first");
-        QTest::qWait(interval / 3);
+        Spin(interval / 3);
         const qint64 lastByte = clock_.elapsed();
         WriteAll(*pty_, "last");
-        QTRY_COMPARE_WITH_TIMEOUT(received_.types.size(), 1, 4 * interval);
+        QVERIFY(WaitForPackages(1, 4 * interval));
         QCOMPARE(ReadPackage(*device_), QByteArray("firstlast"));
         const qint64 delay = received_.at.first() - lastByte;
         earliest = std::min(earliest, delay);
@@ -571,7 +595,7 @@ void PlatformSerialDeviceTest::newIntervalTakesEffectAtOnce() {
     QVERIFY(device_->Active());
     const qint64 sent = clock_.elapsed();
     WriteAll(*pty_, "slow");
-    QTRY_COMPARE_WITH_TIMEOUT(received_.types.size(), 1, 1000);
+    QVERIFY(WaitForPackages(1, 1000));
     const qint64 delay = received_.at.first() - sent;
     QVERIFY2(delay >= 199 && delay < 300, qPrintable(QString::number(delay)));
 }
@@ -582,7 +606,7 @@ void PlatformSerialDeviceTest::packageSizeCap() {
     const QByteArray run = Pattern(ICommDevice::PackageSize + 1500);
     WriteAll(*pty_, run);
     QTRY_COMPARE_WITH_TIMEOUT(received_.types.size(), 1, 2000);
-    QTest::qWait(250);
+    Spin(250);
     QCOMPARE(received_.types.size(), 1);  // the bytes past the cap made no package of their own
     QCOMPARE(ReadPackage(*device_), run.left(ICommDevice::PackageSize));
     // The next run starts a new package.
@@ -597,8 +621,8 @@ void PlatformSerialDeviceTest::queueCap() {
     const int sent = ICommDevice::QueueSize + 4;
     for (int i = 0; i < sent; ++i) {
         WriteAll(*pty_, "pkg" + QByteArray::number(i));
-        QTRY_COMPARE_WITH_TIMEOUT(received_.types.size(), std::min(i + 1, int(ICommDevice::QueueSize)), 500);
-        QTest::qWait(30);
+        QVERIFY(WaitForPackages(std::min(i + 1, int(ICommDevice::QueueSize)), 500));
+        Spin(30);
     }
     QCOMPARE(received_.types.size(), int(ICommDevice::QueueSize));
     // The oldest sixteen wait, in order; later ones found the queue full.
@@ -630,11 +654,11 @@ void PlatformSerialDeviceTest::closeDropsUndeliveredBytes() {
     WriteAll(*pty_, "queued");
     QTRY_COMPARE_WITH_TIMEOUT(received_.types.size(), 1, 1000);
     WriteAll(*pty_, "running");
-    QTest::qWait(30);
+    Spin(30);
     device_->SetActive(false);
     QCOMPARE(ReadPackage(*device_), QByteArray());
     OpenOn(*device_, *pty_);
-    QTest::qWait(250);
+    Spin(250);
     QCOMPARE(received_.types.size(), 1);  // the cut-off run never became a package
     QCOMPARE(ReadPackage(*device_), QByteArray());
 }
@@ -682,28 +706,51 @@ void PlatformSerialDeviceTest::pendingWritesCap() {
     QTRY_COMPARE_WITH_TIMEOUT(device_->WritePackage(frame, 7), 7, 1000);
 }
 
+void PlatformSerialDeviceTest::hangUpClosesThePort_data() {
+    QTest::addColumn<bool>("unplug");
+    // The far end of the terminal goes away: reads fail.
+    QTest::newRow("master closed") << false;
+    // The line is hung up as the kernel does for an unplugged USB adapter: reads return
+    // nothing and the descriptor stays readable.
+    QTest::newRow("line hung up") << true;
+}
+
 void PlatformSerialDeviceTest::hangUpClosesThePort() {
+    QFETCH(bool, unplug);
     Relink("radio-hangup", pty_->SlavePath());
     device_->SetPortNo("radio-hangup");
     QVERIFY(OpenError(*device_).isEmpty());
     QSignalSpy lost(device_.get(), &ICommDevice::DeviceLost);
     QSignalSpy notified(device_.get(), &ICommDevice::CommNotify);
+    int hangUpFd = -1;
+    if (unplug) {
+        hangUpFd = ::open(pty_->SlavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(hangUpFd >= 0);
+    }
 
     const double cpuBefore = CpuSeconds();
     QElapsedTimer sinceHangUp;
     sinceHangUp.start();
-    pty_->CloseMaster();
+    if (unplug) {
+        const int result = ioctl(hangUpFd, TIOCVHANGUP);
+        const int error = errno;
+        ::close(hangUpFd);
+        if (result != 0 && error == EPERM) QSKIP("hanging up a line needs CAP_SYS_ADMIN");
+        QCOMPARE(result, 0);
+    } else {
+        pty_->CloseMaster();
+    }
     QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 1000);
     const qint64 detected = sinceHangUp.elapsed();
     QVERIFY(!device_->Active());
     QVERIFY2(lost.first().first().toString().contains("vanished"),
              qPrintable(lost.first().first().toString()));
     QVERIFY(notified.size() >= 1);
-    QTest::qWait(1000);
+    Spin(1000);
     const double cpu = CpuSeconds() - cpuBefore;
     qInfo("hang-up noticed after %lld ms; %.1f ms of CPU in the %lld ms since", detected,
           cpu * 1000, sinceHangUp.elapsed());
-    QVERIFY2(cpu < 0.1, qPrintable(QString::number(cpu)));
+    QVERIFY2(cpu < 0.05, qPrintable(QString::number(cpu)));
     QCOMPARE(lost.size(), 1);
     QCOMPARE(ReadPackage(*device_), QByteArray());
     const uint8_t byte = 0x55;

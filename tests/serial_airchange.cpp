@@ -1,0 +1,213 @@
+// The over-the-air channel change on the in-memory device with the window's real timers:
+// repeat interval, the stop sequence, the captions, Button1 and the close guard.
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include "windowfixture.h"
+
+static const QByteArray kReadChannel = Hex("55 AA 03 24 00 00 27");
+static const QByteArray kBurst = Hex("55 55 55 55 55 55 55");
+
+class SerialAirChangeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void repeatsAndStops();
+    void channelBytes_data();
+    void channelBytes();
+    void startWithPortClosed();
+    void closedPortWhileRunningOneBoxAtATime();
+    void badChannelWhileRunningOneBoxAtATime();
+    void restartWithinStopSequence();
+    void button28SendsOnceAndRepeats();
+    void closeGuard();
+};
+
+struct TimedWrites {
+    explicit TimedWrites(FakeCommDevice& d) {
+        clock.start();
+        d.OnWrite = [this](const QByteArray& b) {
+            bytes.append(b);
+            at.append(clock.elapsed());
+        };
+    }
+    QElapsedTimer clock;
+    QList<QByteArray> bytes;
+    QList<qint64> at;
+};
+
+void SerialAirChangeTest::repeatsAndStops() {
+    WindowFixture w;
+    w.Show();
+    w.OpenPort();
+    TForm1& f = *w.form;
+    TimedWrites writes(w.device);
+    f.Edit5->setText("3");
+    w.Click(29);
+    QCOMPARE(f.Button(29)->text(), QStringLiteral("停止"));
+    QVERIFY(!f.Button(1)->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(writes.bytes.size() >= 4, 2000);
+    f.Edit5->setText("4");  // the next repeat sends the new channel
+    QTRY_VERIFY_WITH_TIMEOUT(writes.bytes.size() >= 6, 2000);
+    QCOMPARE(writes.bytes.last(), Hex("55 AA 06 96 04 00 00 00 00 A0"));
+    QCOMPARE(writes.bytes.first(), Hex("55 AA 06 96 03 00 00 00 00 9F"));
+    for (int i = 1; i < writes.at.size(); ++i) {
+        const qint64 gap = writes.at[i] - writes.at[i - 1];
+        QVERIFY2(gap >= 190 && gap <= 260, qPrintable(QString::number(gap)));
+    }
+    const int repeats = int(writes.bytes.size());
+    const qint64 stopAt = writes.clock.elapsed();
+    w.Click(29);
+    QCOMPARE(f.Button(29)->text(), QStringLiteral("发送"));
+    QVERIFY(!f.Timer3->isActive());
+    QVERIFY(!f.Button(1)->isEnabled());
+    QVERIFY(f.FormCloseQuery());  // closing is allowed right after the stop
+    QTRY_VERIFY_WITH_TIMEOUT(f.Button(1)->isEnabled(), 1000);
+    QCOMPARE(writes.bytes.size(), repeats + 2);
+    QCOMPARE(writes.bytes[repeats], kReadChannel);
+    QCOMPARE(writes.bytes[repeats + 1], kBurst);
+    const qint64 read = writes.at[repeats] - stopAt, burst = writes.at[repeats + 1] - writes.at[repeats];
+    QVERIFY2(read >= 190 && read <= 260, qPrintable(QString::number(read)));
+    QVERIFY2(burst >= 95 && burst <= 160, qPrintable(QString::number(burst)));
+    QTest::qWait(300);
+    QCOMPARE(writes.bytes.size(), repeats + 2);
+    // The burst is written over the frame buffer's first seven bytes only: the tail of the
+    // last channel change stays.
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(f.Link().FrameBuf.data()), 10).toHex(' '),
+             Hex("55 55 55 55 55 55 55 00 00 A0").toHex(' '));
+}
+
+void SerialAirChangeTest::channelBytes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("byte");
+    QTest::newRow("33") << "33" << 33;
+    QTest::newRow("0") << "0" << 0;
+    QTest::newRow("300") << "300" << 44;
+    QTest::newRow("hex") << "$1F" << 31;
+}
+
+void SerialAirChangeTest::channelBytes() {
+    QFETCH(QString, text);
+    QFETCH(int, byte);
+    WindowFixture w;
+    w.Show();
+    w.OpenPort();
+    w.form->Edit5->setText(text);
+    w.Click(29);
+    QCOMPARE(uint8_t(w.device.Writes.first().at(4)), uint8_t(byte));
+    w.Click(29);
+}
+
+void SerialAirChangeTest::startWithPortClosed() {
+    for (uint16_t id : {2052, 1028, 1033}) {
+        WindowFixture w(id);
+        w.Show();
+        const QString idle = w.form->Button(29)->text();
+        w.Click(29);
+        QCOMPARE(w.box.Texts, QStringList{LangText(TXT_PORT_NOT_OPEN, w.form->LangIndex)});
+        QCOMPARE(w.form->Button(29)->text(), idle);
+        QVERIFY(w.form->Button(1)->isEnabled());
+        QVERIFY(!w.form->Timer3->isActive());
+        w.OpenPort();
+        w.Click(29);  // the first click on the idle button starts the change
+        QCOMPARE(w.form->Button(29)->text(), QStringLiteral("停止"));
+    }
+}
+
+// While a failure message is open, the repeats that fail meanwhile open no further box.
+void SerialAirChangeTest::closedPortWhileRunningOneBoxAtATime() {
+    WindowFixture w;
+    w.Show();
+    w.OpenPort();
+    w.Click(29);
+    w.device.SetActive(false);
+    int depth = 0, deepest = 0, repeatsWhileOpen = 0;
+    w.box.OnShow = [&](const QString&) {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        const int before = int(w.form->Timer3->isActive());
+        QElapsedTimer open;
+        open.start();
+        while (open.elapsed() < 700) {  // the box stays open 0.7 s, running the event loop
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            repeatsWhileOpen += before;
+            QTest::qWait(10);
+        }
+        --depth;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(w.box.Texts.size() >= 2, 3000);
+    QCOMPARE(deepest, 1);
+    QVERIFY(repeatsWhileOpen > 0);
+    for (const QString& t : w.box.Texts) QCOMPARE(t, QStringLiteral("请打开串口"));
+    QCOMPARE(w.form->Button(29)->text(), QStringLiteral("停止"));  // the repeat goes on
+    w.box.OnShow = nullptr;
+    w.Click(29);
+}
+
+void SerialAirChangeTest::badChannelWhileRunningOneBoxAtATime() {
+    WindowFixture w;
+    w.Show();
+    w.OpenPort();
+    w.Click(29);
+    w.form->Edit5->setText("one");
+    int depth = 0, deepest = 0;
+    w.box.OnShow = [&](const QString&) {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        QTest::qWait(650);
+        --depth;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(w.box.Texts.size() >= 2, 3000);
+    QCOMPARE(deepest, 1);
+    QCOMPARE(w.box.Texts.first(), QStringLiteral("'one' is not a valid integer value"));
+    w.box.OnShow = nullptr;
+    w.form->Edit5->setText("2");
+    const int before = int(w.device.Writes.size());
+    QTRY_VERIFY(w.device.Writes.size() > before);
+    QCOMPARE(uint8_t(w.device.Writes.last().at(4)), uint8_t(2));
+    w.Click(29);
+}
+
+void SerialAirChangeTest::restartWithinStopSequence() {
+    WindowFixture w;
+    w.Show();
+    w.OpenPort();
+    w.Click(29);
+    w.Click(29);
+    QTest::qWait(50);
+    w.Click(29);  // start again before the stop steps ran
+    QCOMPARE(w.form->Button(29)->text(), QStringLiteral("停止"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.device.Writes.contains(kBurst), 1000);
+    QVERIFY(w.device.Writes.contains(kReadChannel));
+    QVERIFY(w.form->Button(1)->isEnabled());  // enabled although the repeat runs
+    QVERIFY(w.form->Timer3->isActive());
+    w.Click(29);
+}
+
+void SerialAirChangeTest::button28SendsOnceAndRepeats() {
+    WindowFixture w;
+    w.Show();
+    w.OpenPort();
+    const QString caption = w.form->Button(29)->text();
+    w.Click(28);
+    QCOMPARE(w.device.Writes.size(), 1);
+    QVERIFY(w.form->Timer3->isActive());
+    QCOMPARE(w.form->Button(29)->text(), caption);
+    QVERIFY(w.form->Button(1)->isEnabled());
+    w.form->Timer3->stop();
+}
+
+void SerialAirChangeTest::closeGuard() {
+    WindowFixture w;
+    w.Show();
+    w.OpenPort();
+    w.Click(29);
+    QVERIFY(!w.form->close());
+    QCOMPARE(w.box.Texts, QStringList{QStringLiteral("请停止空中改信道!!!")});
+    QVERIFY(w.form->isVisible());
+    w.Click(29);
+    QVERIFY(w.form->close());
+}
+
+QTEST_MAIN(SerialAirChangeTest)
+#include "serial_airchange.moc"

@@ -1,0 +1,204 @@
+// The detection scan driven step by step on the in-memory device: order of trials, log lines,
+// the found and failed ends, and the combination the port is left at.
+
+#include <QTest>
+
+#include "detectscan.h"
+#include "windowfixture.h"
+
+static const QByteArray kDetect = Hex("55 AA 04 27 00 00 00 2B");
+static const QByteArray kDetectReply = Hex("55 AA 02 27 00 29");
+
+class SerialDetectTest : public QObject {
+    Q_OBJECT
+private slots:
+    void labels();
+    void workedSequence();
+    void startAt17WrapsTo0();
+    void noAnswerFailsAfter18Steps();
+    void answerToFirstSend();
+    void twoRepliesLogOnce();
+    void lateReplyAfterFailureAccepted();
+    void englishLines();
+    void portClosedStart();
+    void typedSelectionStartsAtZero();
+    void stepsResendDetectFrame();
+    void restartWhileRunning();
+};
+
+static void Start(WindowFixture& w, int baud, int parity) {
+    w.form->ComboBox2->setCurrentIndex(baud);
+    w.form->ComboBox4->setCurrentIndex(parity);
+    w.Click(1);  // open at the selected combination
+    w.device.Writes.clear();
+    w.Click(2);
+}
+
+void SerialDetectTest::labels() {
+    const QStringList& l = DetectScan::DetectLabels();
+    QCOMPARE(l.size(), 18);
+    QCOMPARE(l[0], QStringLiteral("1200  None "));
+    QCOMPARE(l[4], QStringLiteral("2400  Odd "));
+    QCOMPARE(l[11], QStringLiteral("9600  Even "));
+    QCOMPARE(l[14], QStringLiteral("19200  Even "));
+    QCOMPARE(l[17], QStringLiteral("38400  Even "));
+}
+
+void SerialDetectTest::workedSequence() {
+    WindowFixture w;
+    w.Show();
+    TForm1& f = *w.form;
+    Start(w, 3, 0);
+    QCOMPARE(w.device.Writes, QList<QByteArray>{kDetect});
+    QVERIFY(f.Timer1->isActive());
+    QCOMPARE(f.Timer1->interval(), 800);
+    for (int step = 1; step <= 5; ++step) f.Timer1Timer();
+    QCOMPARE(f.Memo1->Lines(), (QStringList{"9600  None 检测电台", "9600  Odd 检测电台", "9600  Even 检测电台",
+                                            "19200  None 检测电台", "19200  Odd 检测电台", "19200  Even 检测电台"}));
+    QCOMPARE(w.device.Writes.size(), 6);
+    for (const QByteArray& write : w.device.Writes) QCOMPARE(write, kDetect);
+    QCOMPARE(w.device.Baud(), 19200);
+    QCOMPARE(w.device.Parity(), ptEvenParity);
+    QCOMPARE(w.device.PackageInterval(), 50);
+    w.device.Deliver(kDetectReply);
+    QCOMPARE(f.Memo1->Lines().last(), QStringLiteral("检测到电台"));
+    QCOMPARE(f.ComboBox6->currentText(), QStringLiteral("19200bps"));
+    QCOMPARE(f.ComboBox8->currentText(), QStringLiteral("Even"));
+    f.Timer1Timer();  // only stops the timer
+    QVERIFY(!f.Timer1->isActive());
+    QCOMPARE(w.device.Writes.size(), 6);
+    QCOMPARE(f.Memo1->Lines().size(), 7);
+    QVERIFY(w.device.Active());
+    QCOMPARE(f.ComboBox2->currentText(), QStringLiteral("19200"));
+    QCOMPARE(f.ComboBox4->currentText(), QStringLiteral("Even"));
+    QCOMPARE(w.box.Texts, QStringList());
+}
+
+void SerialDetectTest::startAt17WrapsTo0() {
+    WindowFixture w;
+    w.Show();
+    Start(w, 5, 2);
+    w.form->Timer1Timer();
+    QCOMPARE(w.form->Memo1->Lines(), (QStringList{"38400  Even 检测电台", "1200  None 检测电台"}));
+    QCOMPARE(w.device.Baud(), 1200);
+    QCOMPARE(w.device.Parity(), ptNoParity);
+    QCOMPARE(w.device.PackageInterval(), 100);
+}
+
+void SerialDetectTest::noAnswerFailsAfter18Steps() {
+    WindowFixture w;
+    w.Show();
+    Start(w, 0, 0);
+    for (int step = 1; step <= 17; ++step) {
+        w.form->Timer1Timer();
+        QCOMPARE(w.box.Texts, QStringList());
+    }
+    w.form->Timer1Timer();
+    QCOMPARE(w.box.Texts, QStringList{QStringLiteral("检测失败")});
+    QVERIFY(!w.form->Timer1->isActive());
+    QCOMPARE(w.device.Writes.size(), 19);
+    const QStringList lines = w.form->Memo1->Lines();
+    QCOMPARE(lines.size(), 19);
+    QCOMPARE(lines.first(), lines.last());  // the start combination is tried twice
+    QCOMPARE(lines.last(), QStringLiteral("1200  None 检测电台"));
+    QVERIFY(w.device.Active());
+    QCOMPARE(w.device.Baud(), 1200);
+    QCOMPARE(w.device.Parity(), ptNoParity);
+}
+
+void SerialDetectTest::answerToFirstSend() {
+    WindowFixture w;
+    w.Show();
+    Start(w, 3, 1);
+    w.device.Deliver(kDetectReply);
+    w.form->Timer1Timer();
+    QCOMPARE(w.form->Memo1->Lines(), (QStringList{"9600  Odd 检测电台", "检测到电台"}));
+    QVERIFY(!w.form->Timer1->isActive());
+    QCOMPARE(w.device.Writes.size(), 1);
+    QCOMPARE(w.form->ComboBox6->currentText(), QStringLiteral("9600bps"));
+    QCOMPARE(w.form->ComboBox8->currentText(), QStringLiteral("Odd"));
+}
+
+void SerialDetectTest::twoRepliesLogOnce() {
+    WindowFixture w;
+    w.Show();
+    Start(w, 3, 0);
+    w.device.Deliver(kDetectReply + kDetectReply);
+    w.device.Deliver(kDetectReply);
+    QCOMPARE(w.form->Memo1->Lines().count(QStringLiteral("检测到电台")), 1);
+}
+
+void SerialDetectTest::lateReplyAfterFailureAccepted() {
+    WindowFixture w;
+    w.Show();
+    Start(w, 2, 2);
+    for (int step = 0; step < 18; ++step) w.form->Timer1Timer();
+    QCOMPARE(w.box.Texts, QStringList{QStringLiteral("检测失败")});
+    w.device.Deliver(kDetectReply);
+    QCOMPARE(w.form->Memo1->Lines().last(), QStringLiteral("检测到电台"));
+    QCOMPARE(w.form->ComboBox6->currentText(), QStringLiteral("4800bps"));
+    QCOMPARE(w.form->ComboBox8->currentText(), QStringLiteral("Even"));
+}
+
+void SerialDetectTest::englishLines() {
+    WindowFixture w(1033);
+    w.Show();
+    Start(w, 3, 0);
+    w.form->Timer1Timer();
+    w.device.Deliver(kDetectReply);
+    QCOMPARE(w.form->Memo1->Lines(), (QStringList{"9600  None Detect Radio", "9600  Odd Detect Radio", "Connect ok"}));
+    WindowFixture failing(1033);
+    failing.Show();
+    Start(failing, 0, 0);
+    for (int step = 0; step < 18; ++step) failing.form->Timer1Timer();
+    QCOMPARE(failing.box.Texts, QStringList{QStringLiteral("Connect err")});
+}
+
+void SerialDetectTest::portClosedStart() {
+    WindowFixture w;
+    w.Show();
+    w.form->Memo1->AddLine("earlier");
+    w.Click(2);
+    QCOMPARE(w.box.Texts, QStringList{QStringLiteral("请打开串口")});
+    QCOMPARE(w.form->Memo1->Lines(), QStringList{"earlier"});
+    QVERIFY(!w.form->Timer1->isActive());
+    QCOMPARE(w.device.Writes.size() + w.device.RefusedWrites.size(), 0);
+}
+
+void SerialDetectTest::typedSelectionStartsAtZero() {
+    WindowFixture w;
+    w.Show();
+    w.Click(1);
+    w.form->ComboBox4->setEditText("Mark");  // no parity item selected
+    w.Click(2);
+    QCOMPARE(w.form->Detect().DetectIndex, 0);
+    QCOMPARE(w.form->Memo1->Lines(), QStringList{"1200  None 检测电台"});
+    w.form->Timer1Timer();
+    QCOMPARE(w.form->Memo1->Lines().last(), QStringLiteral("1200  Odd 检测电台"));
+}
+
+// Another command sent while the scan runs does not go out again at every bit rate.
+void SerialDetectTest::stepsResendDetectFrame() {
+    WindowFixture w;
+    w.Show();
+    Start(w, 3, 0);
+    w.form->Edit1->setText("5");
+    w.Click(8);
+    w.device.Writes.clear();
+    w.form->Timer1Timer();
+    QCOMPARE(w.device.Writes, QList<QByteArray>{kDetect});
+}
+
+void SerialDetectTest::restartWhileRunning() {
+    WindowFixture w;
+    w.Show();
+    Start(w, 3, 0);
+    w.form->Timer1Timer();
+    w.form->Timer1Timer();
+    w.Click(2);  // from the combination tried last: 9600 Even
+    QCOMPARE(w.form->Memo1->Lines(), QStringList{"9600  Even 检测电台"});
+    QCOMPARE(w.form->Detect().DetectTries, 0);
+}
+
+QTEST_MAIN(SerialDetectTest)
+#include "serial_detect.moc"
