@@ -1,20 +1,23 @@
 #include "frequencywiring.h"
 
+#include "freqconfig.h"
 #include "mainwindow.h"
 
-FrequencyWiring::FrequencyWiring(TForm1& form, RadioLink& link, IMessageBox& box,
+FrequencyWiring::FrequencyWiring(TForm1& form, RadioLink& link, ILinkHost& host,
                                  IFileDialogs& dialogs)
-    : form_(form), link_(link), box_(box), dialogs_(dialogs) {}
+    : dialogs_(dialogs),
+      edits_(form.GroupBox5, form.GroupBox6),
+      table_(link, host, edits_),
+      blocks_(link, table_, edits_) {}
 
-FrequencyWiring::~FrequencyWiring() = default;
+void FrequencyWiring::N5Click() {
+    const QString file = dialogs_.SaveFileName(SaveConfigFilter);
+    if (file.isEmpty()) return;
+    SaveFrequencyConfig(file, edits_);
+}
 
-void FrequencyWiring::ShowChannelFrequency(uint8_t, const uint8_t*) {}
-void FrequencyWiring::AdvanceBlockRead() {}
-void FrequencyWiring::AdvanceBlockWriteOnOk() {}
-void FrequencyWiring::AdvanceBlockWriteOnWritten() {}
-void FrequencyWiring::Button13Click() {}
-void FrequencyWiring::Button14Click() {}
-void FrequencyWiring::Button15Click() {}
-void FrequencyWiring::Button16Click() {}
-void FrequencyWiring::N5Click() {}
-void FrequencyWiring::N6Click() {}
+void FrequencyWiring::N6Click() {
+    const QString file = dialogs_.OpenFileName(OpenConfigFilter);
+    if (file.isEmpty()) return;
+    LoadFrequencyConfig(file, edits_);
+}

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "blocksequences.h"
+#include "channeledits.h"
 #include "filedialog.h"
+#include "frequencytable.h"
 #include "messagebox.h"
 #include "radiolink.h"
 
@@ -12,23 +16,28 @@ class TForm1;
 // configuration file.
 class FrequencyWiring {
 public:
-    FrequencyWiring(TForm1& form, RadioLink& link, IMessageBox& box, IFileDialogs& dialogs);
-    ~FrequencyWiring();
+    FrequencyWiring(TForm1& form, RadioLink& link, ILinkHost& host, IFileDialogs& dialogs);
 
-    void ShowChannelFrequency(uint8_t channel, const uint8_t* bytes);
-    void AdvanceBlockRead();
-    void AdvanceBlockWriteOnOk();
-    void AdvanceBlockWriteOnWritten();
-    void Button13Click();
-    void Button14Click();
-    void Button15Click();
-    void Button16Click();
+    void ShowChannelFrequency(uint8_t channel, const uint8_t* bytes) {
+        table_.ShowChannelFrequency(channel, bytes);
+    }
+    void AdvanceBlockRead() { blocks_.AdvanceBlockRead(); }
+    void AdvanceBlockWriteOnOk() { blocks_.AdvanceBlockWriteOnOk(); }
+    void AdvanceBlockWriteOnWritten() { blocks_.AdvanceBlockWriteOnWritten(); }
+    void Button13Click() { blocks_.StartBlockRead(BlockSequences::FirstBlockStart); }
+    void Button14Click() { blocks_.StartBlockWrite(BlockSequences::FirstBlockStart); }
+    void Button15Click() { blocks_.StartBlockRead(BlockSequences::SecondBlockStart); }
+    void Button16Click() { blocks_.StartBlockWrite(BlockSequences::SecondBlockStart); }
     void N5Click();
     void N6Click();
 
+    ChannelEdits& Edits() { return edits_; }
+    FrequencyTable& Table() { return table_; }
+    BlockSequences& Blocks() { return blocks_; }
+
 private:
-    TForm1& form_;
-    RadioLink& link_;
-    IMessageBox& box_;
     IFileDialogs& dialogs_;
+    ChannelEdits edits_;
+    FrequencyTable table_;
+    BlockSequences blocks_;
 };

@@ -59,7 +59,7 @@ TForm1::TForm1(TFormSeams seams, QWidget* parent) : QMainWindow(parent) {
     port_ = std::make_unique<PortControl>(*device_, *box_, *this);
     detect_ = std::make_unique<DetectScan>(*link_, *port_, *Timer1, *this);
     air_ = std::make_unique<AirChange>(*link_, *Timer3, *Timer4, *this);
-    freq_ = std::make_unique<FrequencyWiring>(*this, *link_, *box_, *dialogs_);
+    freq_ = std::make_unique<FrequencyWiring>(*this, *link_, *this, *dialogs_);
     WireEvents();
 
     FillPortList();

@@ -9,7 +9,9 @@
 
 namespace {
 
-bool IsDecimalDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsDecimalDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 
 int HexDigitValue(QChar c) {
     if (IsDecimalDigit(c)) return c.unicode() - u'0';

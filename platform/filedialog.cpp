@@ -27,7 +27,8 @@ QString QtFileDialogs::SaveFileName(const QString& filter) {
 // Not getOpenFileName: that one insists on an existing file, while a name typed here may
 // name a file that is not there (it then loads as empty).
 QString QtFileDialogs::OpenFileName(const QString& filter) {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent_, QString(), QString(), ToQtFilter(filter));
+    QPointer<QFileDialog> dialog =
+        new QFileDialog(parent_, QString(), QString(), ToQtFilter(filter));
     const auto cleanup = qScopeGuard([&] { delete dialog.data(); });
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::AnyFile);

@@ -13,9 +13,9 @@ void QtMessageBox::Show(const QString& message) {
 
     // On the heap behind a guard: if the parent goes away during the nested loop, it takes
     // the box with it and exec() returns.
-    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::NoIcon,
-                                                QGuiApplication::applicationDisplayName(), text,
-                                                QMessageBox::Ok, parent_);
+    QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
+                        QMessageBox::Ok, parent_);
     const auto cleanup = qScopeGuard([&] {
         delete box.data();
         open->remove(text);

@@ -11,7 +11,9 @@
 
 namespace CommErrorText {
 
-QString NotFound(const QString& port) { return QString("port %1 not found").arg(port); }
+QString NotFound(const QString& port) {
+    return QString("port %1 not found").arg(port);
+}
 
 QString InUse(const QString& port) {
     return QString("port %1 is in use by another program").arg(port);
@@ -34,17 +36,20 @@ QString PermissionDenied(const QString& port, const QString& group, bool userInG
     const QString head = QString("permission denied on port %1").arg(port);
     if (group.isEmpty()) return head;
     if (!userInGroup) {
-        return head + QString(": the user must be in group %1 and is not; run "
-                              "\"sudo usermod -aG %1 $USER\", then log in again")
+        return head + QString(
+                          ": the user must be in group %1 and is not; run "
+                          "\"sudo usermod -aG %1 $USER\", then log in again")
                           .arg(group);
     }
     if (!processInGroup) {
-        return head + QString(": the user is in group %1, but this session is not yet; "
-                              "log out and in again")
+        return head + QString(
+                          ": the user is in group %1, but this session is not yet; "
+                          "log out and in again")
                           .arg(group);
     }
-    return head + QString(": the user and this session are in group %1, yet the device "
-                          "does not allow access")
+    return head + QString(
+                      ": the user and this session are in group %1, yet the device "
+                      "does not allow access")
                       .arg(group);
 }
 

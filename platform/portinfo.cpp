@@ -11,7 +11,9 @@
 
 namespace {
 
-bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 
 // The run of digits starting at i, as a number; i ends past it. Leading zeros are skipped,
 // so the comparison works on runs of any length.
@@ -40,7 +42,9 @@ TCommSerialPortInfo::TCommSerialPortInfo() {
     names_ = Build(system, SimulatedPortNames());
 }
 
-QString TCommSerialPortInfo::PortNo(const QString& name) { return name.trimmed(); }
+QString TCommSerialPortInfo::PortNo(const QString& name) {
+    return name.trimmed();
+}
 
 bool TCommSerialPortInfo::NaturalLess(const QString& a, const QString& b) {
     qsizetype i = 0;
@@ -96,7 +100,8 @@ QString TCommSerialPortInfo::SimulatedPortDir() {
 QStringList TCommSerialPortInfo::SimulatedPortNames() {
     QStringList names;
     const QDir dir(SimulatedPortDir());
-    const QFileInfoList entries = dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         // exists() follows the link: a stale link of a killed simulator is left out.
         if (entry.isSymLink() && entry.exists()) names << entry.fileName();

@@ -39,7 +39,9 @@ QStringDecoder MakeDecoder() {
     return decoder;
 }
 
-bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
 
 QStringView TrimBlanks(QStringView text) {
     qsizetype begin = 0;
@@ -49,7 +51,9 @@ QStringView TrimBlanks(QStringView text) {
     return text.sliced(begin, end - begin);
 }
 
-QChar FoldAscii(QChar c) { return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + 32) : c; }
+QChar FoldAscii(QChar c) {
+    return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + 32) : c;
+}
 
 // Names match without regard to the case of ASCII letters, and only of those.
 bool SameName(QStringView a, QStringView b) {
@@ -85,11 +89,15 @@ QString EntryValue(QStringView line) {
     return value.toString();
 }
 
-bool IsBlankLine(QStringView line) { return TrimBlanks(line).isEmpty(); }
+bool IsBlankLine(QStringView line) {
+    return TrimBlanks(line).isEmpty();
+}
 
 }  // namespace
 
-TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) { Load(); }
+TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) {
+    Load();
+}
 
 // Lines end in CRLF, LF or a lone CR. No code page 936 byte of a two-byte character is CR or
 // LF, so the bytes can be split before they are decoded.
@@ -111,7 +119,8 @@ void TIniFile::Load() {
             ++i;
             continue;
         }
-        const qsizetype endLength = (c == '\r' && i + 1 < data.size() && data.at(i + 1) == '\n') ? 2 : 1;
+        const qsizetype endLength =
+            (c == '\r' && i + 1 < data.size() && data.at(i + 1) == '\n') ? 2 : 1;
         addLine(begin, i - begin, endLength);
         i += endLength;
         begin = i;
@@ -119,8 +128,7 @@ void TIniFile::Load() {
     if (begin < data.size()) addLine(begin, data.size() - begin, 0);
 }
 
-QString TIniFile::ReadString(const QString& section, const QString& key,
-                             const QString& def) const {
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
     const int sectionLine = FindSection(section);
     if (sectionLine < 0) return def;
     const int keyLine = FindKey(sectionLine, key);

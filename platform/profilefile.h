@@ -11,7 +11,7 @@
 // a new section to the end of the file. UpdateFile() saves atomically (QSaveFile) and throws
 // EIniFileException "Unable to write to <file>" when it cannot; the old file then stays whole.
 class TIniFile {
-public:
+  public:
     explicit TIniFile(QString fileName);  // a missing or unreadable file reads as empty
 
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
@@ -21,16 +21,16 @@ public:
     const QString& FileName() const { return fileName_; }
     QByteArray Bytes() const;  // the file as it would be saved now
 
-private:
+  private:
     struct Line {
         QByteArray text;  // without its line end
         QByteArray end;   // "\r\n", "\n", "\r" or empty for a last line without one
         QString decoded;  // text in Unicode, what names are matched against
     };
     void Load();
-    void InsertLine(int index, const QString& text);  // a new line ending in CRLF
-    int FindSection(const QString& section) const;    // index of the [section] line, or -1
-    int SectionEnd(int sectionLine) const;            // index after its last non-blank line
+    void InsertLine(int index, const QString& text);         // a new line ending in CRLF
+    int FindSection(const QString& section) const;           // index of the [section] line, or -1
+    int SectionEnd(int sectionLine) const;                   // index after its last non-blank line
     int FindKey(int sectionLine, const QString& key) const;  // index of the key's line, or -1
 
     QString fileName_;

@@ -91,7 +91,9 @@ TQzCommDevice::~TQzCommDevice() {
     Close();
 }
 
-bool TQzCommDevice::Active() const { return port_->isOpen(); }
+bool TQzCommDevice::Active() const {
+    return port_->isOpen();
+}
 
 void TQzCommDevice::SetActive(bool active) {
     if (active == Active()) return;
@@ -201,7 +203,7 @@ void TQzCommDevice::ApplySettings() {
     port_->clearError();
     *counters_ = LineCounters();
 #ifdef Q_OS_LINUX
-    serial_icounter_struct icount {};
+    serial_icounter_struct icount{};
     if (ioctl(int(port_->handle()), TIOCGICOUNT, &icount) == 0) {
         *counters_ = {true, icount.frame, icount.parity, icount.overrun, icount.brk};
     }
@@ -292,7 +294,7 @@ void TQzCommDevice::OnWatch() {
 void TQzCommDevice::CheckLineErrors() {
 #ifdef Q_OS_LINUX
     if (!counters_->supported) return;
-    serial_icounter_struct icount {};
+    serial_icounter_struct icount{};
     if (ioctl(int(port_->handle()), TIOCGICOUNT, &icount) != 0) return;
     const LineCounters now{true, icount.frame, icount.parity, icount.overrun, icount.brk};
     const bool grew = now.frame > counters_->frame || now.parity > counters_->parity ||
@@ -328,9 +330,13 @@ void TQzCommDevice::LoseLater() {
     Later(&TQzCommDevice::LoseNow);
 }
 
-void TQzCommDevice::LoseNow() { Lose(CommErrorText::Vanished(PortNo())); }
+void TQzCommDevice::LoseNow() {
+    Lose(CommErrorText::Vanished(PortNo()));
+}
 
-void TQzCommDevice::EmitLineError() { emit Package(EV_LINE_ERROR); }
+void TQzCommDevice::EmitLineError() {
+    emit Package(EV_LINE_ERROR);
+}
 
 void TQzCommDevice::Lose(const QString& cause) {
     Close();

@@ -56,7 +56,7 @@ private:
     QByteArray current_;
     QList<QByteArray> queue_;
     QList<qint64> pendingWrites_;
-    QString openPath_;    // the device node actually opened
+    QString openPath_;        // the device node actually opened
     quint64 openSerial_ = 0;  // counts opens, so late work for an earlier open is dropped
     bool losing_ = false;
     struct LineCounters;

@@ -6,7 +6,7 @@
 class PlatformConvertTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void strToIntAccepts_data();
     void strToIntAccepts();
     void strToIntRefuses_data();

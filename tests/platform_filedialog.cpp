@@ -17,7 +17,7 @@ const QString kOpenFilter = QStringLiteral("*.ini|*.ini|所有文件|*.*");
 // Anything still open after a few seconds (a dialog, or a confirmation it raised) is closed
 // and counted, so a fault fails the test instead of hanging it.
 class DialogDriver {
-public:
+  public:
     explicit DialogDriver(std::function<void(QFileDialog*)> action) : action_(std::move(action)) {
         QObject::connect(&poll_, &QTimer::timeout, [this] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -37,7 +37,7 @@ public:
     }
     int LeftOpen() const { return leftOpen_; }
 
-private:
+  private:
     std::function<void(QFileDialog*)> action_;
     QTimer poll_;
     QTimer watchdog_;
@@ -74,7 +74,7 @@ std::function<void(QFileDialog*)> Choose(const QString& path, SeenDialog& seen) 
 class PlatformFileDialogTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void toQtFilter_data();
     void toQtFilter();
     void saveUsesExistingFileWithoutAsking();
@@ -83,7 +83,7 @@ private slots:
     void cancelGivesEmptyName_data();
     void cancelGivesEmptyName();
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 
@@ -92,10 +92,14 @@ void PlatformFileDialogTest::toQtFilter_data() {
     QTest::addColumn<QString>("qtFilter");
     QTest::newRow("save dialog") << kSaveFilter << "*.ini (*.ini)";
     QTest::newRow("open dialog") << kOpenFilter << "*.ini (*.ini);;所有文件 (*)";
-    QTest::newRow("several patterns") << "Text|*.txt;*.log" << "Text (*.txt *.log)";
-    QTest::newRow("all files among patterns") << "Any|*.ini;*.*" << "Any (*.ini *)";
-    QTest::newRow("dotted pattern kept") << "Backup|*.*.bak" << "Backup (*.*.bak)";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("several patterns") << "Text|*.txt;*.log"
+                                      << "Text (*.txt *.log)";
+    QTest::newRow("all files among patterns") << "Any|*.ini;*.*"
+                                              << "Any (*.ini *)";
+    QTest::newRow("dotted pattern kept") << "Backup|*.*.bak"
+                                         << "Backup (*.*.bak)";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void PlatformFileDialogTest::toQtFilter() {
@@ -161,7 +165,8 @@ void PlatformFileDialogTest::cancelGivesEmptyName() {
     SeenDialog seen;
     DialogDriver driver(Choose(QString(), seen));
     QtFileDialogs dialogs;
-    const QString chosen = save ? dialogs.SaveFileName(kSaveFilter) : dialogs.OpenFileName(kOpenFilter);
+    const QString chosen =
+        save ? dialogs.SaveFileName(kSaveFilter) : dialogs.OpenFileName(kOpenFilter);
     QCOMPARE(driver.LeftOpen(), 0);
     QVERIFY(chosen.isEmpty());
 }

@@ -5,7 +5,7 @@
 class PlatformLangIdTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init();
     void cleanup();
     void fromLocaleName_data();
@@ -13,7 +13,7 @@ private slots:
     void systemDefaultTakesFirstSetVariable_data();
     void systemDefaultTakesFirstSetVariable();
 
-private:
+  private:
     QHash<QByteArray, QByteArray> saved_;
 };
 
@@ -76,19 +76,19 @@ void PlatformLangIdTest::systemDefaultTakesFirstSetVariable_data() {
     QTest::addColumn<QByteArray>("lang");
     QTest::addColumn<int>("id");
     // A null value leaves the variable unset; an empty one sets it to "".
-    QTest::newRow("all three, LC_ALL wins") << QByteArray("zh_TW.UTF-8")
-                                            << QByteArray("en_US.UTF-8")
-                                            << QByteArray("zh_CN.UTF-8") << 1028;
-    QTest::newRow("LC_MESSAGES before LANG") << QByteArray() << QByteArray("zh_HK.UTF-8")
-                                             << QByteArray("en_GB.UTF-8") << 3076;
+    QTest::newRow("all three, LC_ALL wins")
+        << QByteArray("zh_TW.UTF-8") << QByteArray("en_US.UTF-8") << QByteArray("zh_CN.UTF-8")
+        << 1028;
+    QTest::newRow("LC_MESSAGES before LANG")
+        << QByteArray() << QByteArray("zh_HK.UTF-8") << QByteArray("en_GB.UTF-8") << 3076;
     QTest::newRow("LANG alone") << QByteArray() << QByteArray() << QByteArray("zh_SG.UTF-8")
                                 << 4100;
-    QTest::newRow("empty LC_ALL is skipped") << QByteArray("") << QByteArray()
-                                             << QByteArray("en_US.UTF-8") << 1033;
-    QTest::newRow("empty LC_MESSAGES is skipped") << QByteArray() << QByteArray("")
-                                                  << QByteArray("zh_MO.UTF-8") << 5124;
-    QTest::newRow("first set decides, even if unknown") << QByteArray("C") << QByteArray()
-                                                        << QByteArray("zh_CN.UTF-8") << 0;
+    QTest::newRow("empty LC_ALL is skipped")
+        << QByteArray("") << QByteArray() << QByteArray("en_US.UTF-8") << 1033;
+    QTest::newRow("empty LC_MESSAGES is skipped")
+        << QByteArray() << QByteArray("") << QByteArray("zh_MO.UTF-8") << 5124;
+    QTest::newRow("first set decides, even if unknown")
+        << QByteArray("C") << QByteArray() << QByteArray("zh_CN.UTF-8") << 0;
     QTest::newRow("none set") << QByteArray() << QByteArray() << QByteArray() << 0;
 }
 

@@ -28,7 +28,9 @@ void WhenBoxShows(const QString& text, std::function<void(QMessageBox*)> action)
     timer->start();
 }
 
-void ClickOk(QMessageBox* box) { box->button(QMessageBox::Ok)->click(); }
+void ClickOk(QMessageBox* box) {
+    box->button(QMessageBox::Ok)->click();
+}
 
 QList<QMessageBox*> VisibleBoxes() {
     QList<QMessageBox*> boxes;
@@ -40,7 +42,7 @@ QList<QMessageBox*> VisibleBoxes() {
 // Closes every box left open after a few seconds, so a fault fails the test instead of
 // hanging it.
 class Watchdog {
-public:
+  public:
     Watchdog() {
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
@@ -51,13 +53,13 @@ public:
     }
     bool Fired() const { return fired_; }
 
-private:
+  private:
     QTimer timer_;
     bool fired_ = false;
 };
 
 class RecordingBox : public IMessageBox {
-public:
+  public:
     void Show(const QString& text) override { texts << text; }
     QStringList texts;
 };
@@ -67,7 +69,7 @@ public:
 class PlatformMessageBoxTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void showsModalBoxWithOkAndWaits();
     void sameTextIsNotShownTwiceWhileOpen();
     void otherTextOpensSecondBox();
@@ -191,8 +193,7 @@ void PlatformMessageBoxTest::parentDestroyedWhileOpen() {
 void PlatformMessageBoxTest::guardedShowsEscapingException_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("conversion error")
-        << 0 << QStringLiteral("'G1' is not a valid integer value");
+    QTest::newRow("conversion error") << 0 << QStringLiteral("'G1' is not a valid integer value");
     QTest::newRow("own error in Chinese") << 1 << QStringLiteral("错误类型: 设备不存在");
     QTest::newRow("standard exception") << 2 << QStringLiteral("bad thing");
     QTest::newRow("not an exception class") << 3 << QString();
@@ -205,10 +206,14 @@ void PlatformMessageBoxTest::guardedShowsEscapingException() {
     bool restRan = false;
     auto handler = Guarded(box, [&] {
         switch (kind) {
-            case 0: throw EConvertError(QStringLiteral("'G1' is not a valid integer value"));
-            case 1: throw ECommError(QStringLiteral("错误类型: 设备不存在"));
-            case 2: throw std::runtime_error("bad thing");
-            default: throw 42;
+            case 0:
+                throw EConvertError(QStringLiteral("'G1' is not a valid integer value"));
+            case 1:
+                throw ECommError(QStringLiteral("错误类型: 设备不存在"));
+            case 2:
+                throw std::runtime_error("bad thing");
+            default:
+                throw 42;
         }
         restRan = true;
     });
@@ -230,11 +235,10 @@ void PlatformMessageBoxTest::guardedStopsExceptionAtSignal() {
     RecordingBox box;
     QObject sender;
     int calls = 0;
-    connect(&sender, &QObject::objectNameChanged, &sender,
-            Guarded(box, [&](const QString& name) {
-                ++calls;
-                throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(name));
-            }));
+    connect(&sender, &QObject::objectNameChanged, &sender, Guarded(box, [&](const QString& name) {
+        ++calls;
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(name));
+    }));
     sender.setObjectName(QStringLiteral("Edit1"));
     sender.setObjectName(QStringLiteral("Edit4"));
     QCOMPARE(calls, 2);

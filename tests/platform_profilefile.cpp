@@ -1,8 +1,9 @@
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <unistd.h>
 
 #include "errors.h"
 #include "profilefile.h"
@@ -37,7 +38,7 @@ Q_DECLARE_METATYPE(QList<Write>)
 class PlatformProfileFileTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init();
     void writesTableFromScratch();
     void writeString_data();
@@ -54,7 +55,7 @@ private slots:
     void saveFailure_data();
     void saveFailure();
 
-private:
+  private:
     QString Path(const QString& name) const { return dir_->filePath(name); }
     std::unique_ptr<QTemporaryDir> dir_;
 };
@@ -108,9 +109,9 @@ void PlatformProfileFileTest::writeString_data() {
         return QList<Write>{{std::move(section), std::move(key), std::move(value)}};
     };
 
-    QTest::newRow("replace in place") << QByteArray("[TX]\r\nTX1=1\r\nTX2=2\r\n")
-                                      << one(tx, "TX1", "9")
-                                      << QByteArray("[TX]\r\nTX1=9\r\nTX2=2\r\n");
+    QTest::newRow("replace in place")
+        << QByteArray("[TX]\r\nTX1=1\r\nTX2=2\r\n") << one(tx, "TX1", "9")
+        << QByteArray("[TX]\r\nTX1=9\r\nTX2=2\r\n");
     QTest::newRow("replace keeps the line's LF")
         << QByteArray("[TX]\nTX1=1\nTX2=2\n") << one(tx, "TX1", "9")
         << QByteArray("[TX]\nTX1=9\nTX2=2\n");
@@ -128,9 +129,9 @@ void PlatformProfileFileTest::writeString_data() {
     QTest::newRow("append after a comment of the section")
         << QByteArray("[TX]\r\nTX1=1\r\n;\xD7\xA2\xCA\xCD\r\n[RX]\r\n") << one(tx, "TX2", "2")
         << QByteArray("[TX]\r\nTX1=1\r\n;\xD7\xA2\xCA\xCD\r\nTX2=2\r\n[RX]\r\n");
-    QTest::newRow("append to empty section") << QByteArray("[TX]\r\n[RX]\r\n")
-                                             << one(tx, "TX2", "2")
-                                             << QByteArray("[TX]\r\nTX2=2\r\n[RX]\r\n");
+    QTest::newRow("append to empty section")
+        << QByteArray("[TX]\r\n[RX]\r\n") << one(tx, "TX2", "2")
+        << QByteArray("[TX]\r\nTX2=2\r\n[RX]\r\n");
     QTest::newRow("append to last section without last line end")
         << QByteArray("[TX]\r\nTX1=1") << one(tx, "TX2", "2")
         << QByteArray("[TX]\r\nTX1=1\r\nTX2=2\r\n");
@@ -139,12 +140,10 @@ void PlatformProfileFileTest::writeString_data() {
     QTest::newRow("append in CR-only file")
         << QByteArray("[TX]\rTX1=1\r[RX]\rRX1=1\r") << one(tx, "TX2", "2")
         << QByteArray("[TX]\rTX1=1\rTX2=2\r\n[RX]\rRX1=1\r");
-    QTest::newRow("new section at end") << QByteArray("[TX]\r\nTX1=1\r\n")
-                                        << one(rx, "RX1", "1")
+    QTest::newRow("new section at end") << QByteArray("[TX]\r\nTX1=1\r\n") << one(rx, "RX1", "1")
                                         << QByteArray("[TX]\r\nTX1=1\r\n[RX]\r\nRX1=1\r\n");
-    QTest::newRow("new section after LF file")
-        << QByteArray("[TX]\nTX1=1\n") << one(rx, "RX1", "1")
-        << QByteArray("[TX]\nTX1=1\n[RX]\r\nRX1=1\r\n");
+    QTest::newRow("new section after LF file") << QByteArray("[TX]\nTX1=1\n") << one(rx, "RX1", "1")
+                                               << QByteArray("[TX]\nTX1=1\n[RX]\r\nRX1=1\r\n");
     QTest::newRow("new section after last line without end")
         << QByteArray("[TX]\r\nTX1=1") << one(rx, "RX1", "1")
         << QByteArray("[TX]\r\nTX1=1\r\n[RX]\r\nRX1=1\r\n");
@@ -162,9 +161,9 @@ void PlatformProfileFileTest::writeString_data() {
     QTest::newRow("commented-out key is not the key")
         << QByteArray("[TX]\r\n;TX1=1\r\n") << one(tx, "TX1", "9")
         << QByteArray("[TX]\r\n;TX1=1\r\nTX1=9\r\n");
-    QTest::newRow("header with blanks") << QByteArray("  [ TX ]  \r\nTX1=1\r\n")
-                                        << one(tx, "TX1", "9")
-                                        << QByteArray("  [ TX ]  \r\nTX1=9\r\n");
+    QTest::newRow("header with blanks")
+        << QByteArray("  [ TX ]  \r\nTX1=1\r\n") << one(tx, "TX1", "9")
+        << QByteArray("  [ TX ]  \r\nTX1=9\r\n");
     QTest::newRow("first of two equal sections takes a new key")
         << QByteArray("[TX]\r\nTX1=1\r\n[RX]\r\n[Tx]\r\nTX2=5\r\n") << one(tx, "TX2", "2")
         << QByteArray("[TX]\r\nTX1=1\r\nTX2=2\r\n[RX]\r\n[Tx]\r\nTX2=5\r\n");
@@ -175,15 +174,17 @@ void PlatformProfileFileTest::writeString_data() {
         << QByteArray("[TX]\r\nTX1=1\r\nTX1=5\r\n") << one(tx, "TX1", "9")
         << QByteArray("[TX]\r\nTX1=9\r\nTX1=5\r\n");
     QTest::newRow("comments and other sections kept")
-        << QByteArray("; \xD7\xA2\xCA\xCD\r\n[\xC6\xE4\xCB\xFB]\r\nk = v ; x\r\n\r\n"
-                      "[TX]\r\nTX1=1\r\n\r\n[\xC6\xE4\xCB\xFB]\r\nTX1=7\n")
+        << QByteArray(
+               "; \xD7\xA2\xCA\xCD\r\n[\xC6\xE4\xCB\xFB]\r\nk = v ; x\r\n\r\n"
+               "[TX]\r\nTX1=1\r\n\r\n[\xC6\xE4\xCB\xFB]\r\nTX1=7\n")
         << QList<Write>{{tx, "TX1", "9"}, {tx, "TX2", "2"}}
-        << QByteArray("; \xD7\xA2\xCA\xCD\r\n[\xC6\xE4\xCB\xFB]\r\nk = v ; x\r\n\r\n"
-                      "[TX]\r\nTX1=9\r\nTX2=2\r\n\r\n[\xC6\xE4\xCB\xFB]\r\nTX1=7\n");
-    QTest::newRow("Chinese value") << QByteArray()
-                                   << one(kCompany, kName, QStringLiteral("中文"))
-                                   << QByteArray("[\xB9\xAB\xCB\xBE]\r\n"
-                                                 "\xC3\xFB\xB3\xC6=\xD6\xD0\xCE\xC4\r\n");
+        << QByteArray(
+               "; \xD7\xA2\xCA\xCD\r\n[\xC6\xE4\xCB\xFB]\r\nk = v ; x\r\n\r\n"
+               "[TX]\r\nTX1=9\r\nTX2=2\r\n\r\n[\xC6\xE4\xCB\xFB]\r\nTX1=7\n");
+    QTest::newRow("Chinese value") << QByteArray() << one(kCompany, kName, QStringLiteral("中文"))
+                                   << QByteArray(
+                                          "[\xB9\xAB\xCB\xBE]\r\n"
+                                          "\xC3\xFB\xB3\xC6=\xD6\xD0\xCE\xC4\r\n");
     QTest::newRow("Chinese names found again")
         << QByteArray("[\xB9\xAB\xCB\xBE]\r\n\xC3\xFB\xB3\xC6=old\r\n")
         << one(kCompany, kName, QStringLiteral("Zantrovel"))
@@ -224,81 +225,122 @@ void PlatformProfileFileTest::readString_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");  // "<default>" when the default comes back
 
-    QTest::newRow("plain") << QByteArray("[TX]\r\nTX1=433.92500\r\n") << "Tx" << "Tx1"
+    QTest::newRow("plain") << QByteArray("[TX]\r\nTX1=433.92500\r\n") << "Tx"
+                           << "Tx1"
                            << "433.92500";
-    QTest::newRow("lower-case section and key") << QByteArray("[tx]\r\ntx5=433.92500\r\n")
-                                                << "TX" << "TX5" << "433.92500";
-    QTest::newRow("mixed case asked") << QByteArray("[TX]\r\nTX5=433.92500\r\n") << "tX" << "tx5"
+    QTest::newRow("lower-case section and key") << QByteArray("[tx]\r\ntx5=433.92500\r\n") << "TX"
+                                                << "TX5"
+                                                << "433.92500";
+    QTest::newRow("mixed case asked") << QByteArray("[TX]\r\nTX5=433.92500\r\n") << "tX"
+                                      << "tx5"
                                       << "433.92500";
-    QTest::newRow("blanks around = and after")
-        << QByteArray("[TX]\r\nTX3 = 433.925  \r\n") << "Tx" << "Tx3" << "433.925";
-    QTest::newRow("tabs around") << QByteArray("[TX]\r\n\tTX3\t=\t433.925\t\r\n") << "Tx" << "Tx3"
+    QTest::newRow("blanks around = and after") << QByteArray("[TX]\r\nTX3 = 433.925  \r\n") << "Tx"
+                                               << "Tx3"
+                                               << "433.925";
+    QTest::newRow("tabs around") << QByteArray("[TX]\r\n\tTX3\t=\t433.925\t\r\n") << "Tx"
+                                 << "Tx3"
                                  << "433.925";
-    QTest::newRow("double quotes") << QByteArray("[TX]\r\nTX1=\"433.925\"\r\n") << "TX" << "TX1"
+    QTest::newRow("double quotes") << QByteArray("[TX]\r\nTX1=\"433.925\"\r\n") << "TX"
+                                   << "TX1"
                                    << "433.925";
-    QTest::newRow("single quotes") << QByteArray("[TX]\r\nTX1='433.925'\r\n") << "TX" << "TX1"
+    QTest::newRow("single quotes") << QByteArray("[TX]\r\nTX1='433.925'\r\n") << "TX"
+                                   << "TX1"
                                    << "433.925";
     QTest::newRow("quotes keep inner blanks") << QByteArray("[TX]\r\nTX1=  ' a b '  \r\n") << "TX"
-                                              << "TX1" << " a b ";
+                                              << "TX1"
+                                              << " a b ";
     QTest::newRow("one pair of quotes only") << QByteArray("[TX]\r\nTX1=\"\"x\"\"\r\n") << "TX"
-                                             << "TX1" << "\"x\"";
-    QTest::newRow("unmatched quotes kept") << QByteArray("[TX]\r\nTX1='x\"\r\n") << "TX" << "TX1"
+                                             << "TX1"
+                                             << "\"x\"";
+    QTest::newRow("unmatched quotes kept") << QByteArray("[TX]\r\nTX1='x\"\r\n") << "TX"
+                                           << "TX1"
                                            << "'x\"";
-    QTest::newRow("lone quote kept") << QByteArray("[TX]\r\nTX1=\"\r\n") << "TX" << "TX1"
+    QTest::newRow("lone quote kept") << QByteArray("[TX]\r\nTX1=\"\r\n") << "TX"
+                                     << "TX1"
                                      << "\"";
-    QTest::newRow("empty quotes") << QByteArray("[TX]\r\nTX1=''\r\n") << "TX" << "TX1" << "";
-    QTest::newRow("after the first =") << QByteArray("[TX]\r\nTX1=a=b\r\n") << "TX" << "TX1"
+    QTest::newRow("empty quotes") << QByteArray("[TX]\r\nTX1=''\r\n") << "TX"
+                                  << "TX1"
+                                  << "";
+    QTest::newRow("after the first =") << QByteArray("[TX]\r\nTX1=a=b\r\n") << "TX"
+                                       << "TX1"
                                        << "a=b";
-    QTest::newRow("empty value") << QByteArray("[TX]\r\nTX1=\r\n") << "TX" << "TX1" << "";
+    QTest::newRow("empty value") << QByteArray("[TX]\r\nTX1=\r\n") << "TX"
+                                 << "TX1"
+                                 << "";
     QTest::newRow("long value") << QByteArray("[TX]\r\nTX1=433.925000000001\r\n") << "TX"
-                                << "TX1" << "433.925000000001";
-    QTest::newRow("missing key") << QByteArray("[TX]\r\nTX1=1\r\n") << "TX" << "TX2"
+                                << "TX1"
+                                << "433.925000000001";
+    QTest::newRow("missing key") << QByteArray("[TX]\r\nTX1=1\r\n") << "TX"
+                                 << "TX2"
                                  << "<default>";
-    QTest::newRow("missing section") << QByteArray("[TX]\r\nTX1=1\r\n") << "RX" << "RX1"
+    QTest::newRow("missing section") << QByteArray("[TX]\r\nTX1=1\r\n") << "RX"
+                                     << "RX1"
                                      << "<default>";
     QTest::newRow("key of another section") << QByteArray("[RX]\r\nTX1=1\r\n[TX]\r\n") << "TX"
-                                            << "TX1" << "<default>";
-    QTest::newRow("key before every section") << QByteArray("TX1=1\r\n[TX]\r\n") << "TX" << "TX1"
+                                            << "TX1"
+                                            << "<default>";
+    QTest::newRow("key before every section") << QByteArray("TX1=1\r\n[TX]\r\n") << "TX"
+                                              << "TX1"
                                               << "<default>";
-    QTest::newRow("commented key") << QByteArray("[TX]\r\n;TX1=1\r\n") << "TX" << "TX1"
+    QTest::newRow("commented key") << QByteArray("[TX]\r\n;TX1=1\r\n") << "TX"
+                                   << "TX1"
                                    << "<default>";
-    QTest::newRow("key without =") << QByteArray("[TX]\r\nTX1\r\n") << "TX" << "TX1"
+    QTest::newRow("key without =") << QByteArray("[TX]\r\nTX1\r\n") << "TX"
+                                   << "TX1"
                                    << "<default>";
-    QTest::newRow("key is not a prefix") << QByteArray("[TX]\r\nTX10=1\r\n") << "TX" << "TX1"
+    QTest::newRow("key is not a prefix") << QByteArray("[TX]\r\nTX10=1\r\n") << "TX"
+                                         << "TX1"
                                          << "<default>";
-    QTest::newRow("section is not a prefix") << QByteArray("[TXA]\r\nTX1=1\r\n") << "TX" << "TX1"
+    QTest::newRow("section is not a prefix") << QByteArray("[TXA]\r\nTX1=1\r\n") << "TX"
+                                             << "TX1"
                                              << "<default>";
-    QTest::newRow("header with blanks") << QByteArray(" [ TX ] \r\nTX1=1\r\n") << "TX" << "TX1"
+    QTest::newRow("header with blanks") << QByteArray(" [ TX ] \r\nTX1=1\r\n") << "TX"
+                                        << "TX1"
                                         << "1";
     QTest::newRow("first of equal sections, key there")
-        << QByteArray("[TX]\r\nTX1=1\r\n[TX]\r\nTX1=2\r\n") << "TX" << "TX1" << "1";
+        << QByteArray("[TX]\r\nTX1=1\r\n[TX]\r\nTX1=2\r\n") << "TX"
+        << "TX1"
+        << "1";
     QTest::newRow("first of equal sections, key only in second")
-        << QByteArray("[TX]\r\nTX1=1\r\n[tx]\r\nTX2=2\r\n") << "TX" << "TX2" << "<default>";
+        << QByteArray("[TX]\r\nTX1=1\r\n[tx]\r\nTX2=2\r\n") << "TX"
+        << "TX2"
+        << "<default>";
     QTest::newRow("first of equal keys") << QByteArray("[TX]\r\nTX1=1\r\nTX1=2\r\n") << "TX"
-                                         << "TX1" << "1";
-    QTest::newRow("CR-only") << QByteArray("[TX]\rTX1=1\rTX2=2\r[RX]\rRX1=3\r") << "RX" << "RX1"
+                                         << "TX1"
+                                         << "1";
+    QTest::newRow("CR-only") << QByteArray("[TX]\rTX1=1\rTX2=2\r[RX]\rRX1=3\r") << "RX"
+                             << "RX1"
                              << "3";
     QTest::newRow("CR-only key is its own line") << QByteArray("[TX]\rTX1=1\rTX2=2\r") << "TX"
-                                                 << "TX1" << "1";
-    QTest::newRow("LF") << QByteArray("[TX]\nTX1=1\nTX2=2\n") << "TX" << "TX2" << "2";
-    QTest::newRow("mixed ends") << QByteArray("[TX]\r\nTX1=1\nTX2=2\rTX3=3") << "TX" << "TX3"
+                                                 << "TX1"
+                                                 << "1";
+    QTest::newRow("LF") << QByteArray("[TX]\nTX1=1\nTX2=2\n") << "TX"
+                        << "TX2"
+                        << "2";
+    QTest::newRow("mixed ends") << QByteArray("[TX]\r\nTX1=1\nTX2=2\rTX3=3") << "TX"
+                                << "TX3"
                                 << "3";
-    QTest::newRow("no final line end") << QByteArray("[TX]\r\nTX1=433.925") << "TX" << "TX1"
+    QTest::newRow("no final line end") << QByteArray("[TX]\r\nTX1=433.925") << "TX"
+                                       << "TX1"
                                        << "433.925";
     QTest::newRow("Chinese names") << QByteArray("[\xB9\xAB\xCB\xBE]\r\n\xC3\xFB\xB3\xC6=Zantrovel")
                                    << kCompany << kName << "Zantrovel";
     QTest::newRow("Chinese value") << QByteArray("[TX]\r\nTX1=\xD6\xD0\xCE\xC4\r\n") << "TX"
                                    << "TX1" << QStringLiteral("中文");
     QTest::newRow("trail byte ] inside a section name")
-        << QByteArray("[\x81\x5D]\r\nk=v\r\n") << QString(QChar(0x4E5A)) << "k" << "v";
+        << QByteArray("[\x81\x5D]\r\nk=v\r\n") << QString(QChar(0x4E5A)) << "k"
+        << "v";
     QTest::newRow("trail byte letter, same character")
         << QByteArray("[S]\r\n\x81\x41=v\r\n") << "S" << QString(QChar(0x4E04)) << "v";
     QTest::newRow("trail byte letter, other case is another character")
         << QByteArray("[S]\r\n\x81\x41=v\r\n") << "S" << QString(QChar(0x4E64)) << "<default>";
     QTest::newRow("full-width letters not folded")
-        << QByteArray("[\xA3\xC1]\r\nk=v\r\n") << QStringLiteral("ａ") << "k" << "<default>";
-    QTest::newRow("invalid bytes elsewhere") << QByteArray("[X]\r\n\x81\x20\xFF=\x80\r\n[TX]\r\nTX1=1\r\n\xA1")
-                                             << "TX" << "TX1" << "1";
+        << QByteArray("[\xA3\xC1]\r\nk=v\r\n") << QStringLiteral("ａ") << "k"
+        << "<default>";
+    QTest::newRow("invalid bytes elsewhere")
+        << QByteArray("[X]\r\n\x81\x20\xFF=\x80\r\n[TX]\r\nTX1=1\r\n\xA1") << "TX"
+        << "TX1"
+        << "1";
 }
 
 void PlatformProfileFileTest::readString() {
@@ -353,8 +395,7 @@ void PlatformProfileFileTest::untouchedFileSavesUnchanged() {
 }
 
 void PlatformProfileFileTest::invalidBytesSurviveWriteAndSave() {
-    const QByteArray before =
-        "[X]\r\nbad=\x81\x20\xFF\r\n\x81\x7F junk\r\n[TX]\r\nTX1=1\r\n\xA1";
+    const QByteArray before = "[X]\r\nbad=\x81\x20\xFF\r\n\x81\x7F junk\r\n[TX]\r\nTX1=1\r\n\xA1";
     const QString path = Path(QStringLiteral("bad.ini"));
     QVERIFY(WriteAll(path, before));
     TIniFile file(path);
@@ -406,12 +447,17 @@ void PlatformProfileFileTest::saveFailure_data() {
     QTest::addColumn<int>("permissions");
     const int readOnly = int(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);  // 0444
     const int searchable = readOnly | int(QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
-    QTest::newRow("folder does not exist") << "nowhere/table.ini" << "" << 0;
-    QTest::newRow("name is a folder") << "sub" << "" << 0;
-    QTest::newRow("read-only file") << "table.ini" << "file" << readOnly;
-    QTest::newRow("read-only folder") << "sub/table.ini" << "folder" << readOnly;
+    QTest::newRow("folder does not exist") << "nowhere/table.ini"
+                                           << "" << 0;
+    QTest::newRow("name is a folder") << "sub"
+                                      << "" << 0;
+    QTest::newRow("read-only file") << "table.ini"
+                                    << "file" << readOnly;
+    QTest::newRow("read-only folder") << "sub/table.ini"
+                                      << "folder" << readOnly;
     // The file itself could be written in place here; a save must not fall back to that.
-    QTest::newRow("folder without write permission") << "sub/table.ini" << "folder" << searchable;
+    QTest::newRow("folder without write permission") << "sub/table.ini"
+                                                     << "folder" << searchable;
 }
 
 void PlatformProfileFileTest::saveFailure() {

@@ -81,23 +81,40 @@ void PlatformSerialTest::naturalLess_data() {
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("less");
-    QTest::newRow("ttyS2 < ttyS10") << "ttyS2" << "ttyS10" << true;
-    QTest::newRow("ttyS10 !< ttyS2") << "ttyS10" << "ttyS2" << false;
-    QTest::newRow("COM3 < COM10") << "COM3" << "COM10" << true;
-    QTest::newRow("COM10 !< COM9") << "COM10" << "COM9" << false;
-    QTest::newRow("equal") << "ttyUSB0" << "ttyUSB0" << false;
-    QTest::newRow("prefix first") << "ttyS" << "ttyS0" << true;
-    QTest::newRow("letters char by char") << "ttyACM0" << "ttyS0" << true;
-    QTest::newRow("case counts") << "COM1" << "com1" << true;
-    QTest::newRow("second number") << "sim1-2" << "sim1-10" << true;
-    QTest::newRow("first number decides") << "sim2-1" << "sim10-0" << true;
-    QTest::newRow("long numbers") << "p99999999999999999999" << "p100000000000000000000" << true;
-    QTest::newRow("leading zero value") << "tty007" << "tty10" << true;
-    QTest::newRow("same value shorter first") << "tty7" << "tty007" << true;
-    QTest::newRow("same value longer not first") << "tty007" << "tty7" << false;
-    QTest::newRow("digit before letter") << "a1" << "ab" << true;
-    QTest::newRow("empty first") << "" << "a" << true;
-    QTest::newRow("empty not less") << "" << "" << false;
+    QTest::newRow("ttyS2 < ttyS10") << "ttyS2"
+                                    << "ttyS10" << true;
+    QTest::newRow("ttyS10 !< ttyS2") << "ttyS10"
+                                     << "ttyS2" << false;
+    QTest::newRow("COM3 < COM10") << "COM3"
+                                  << "COM10" << true;
+    QTest::newRow("COM10 !< COM9") << "COM10"
+                                   << "COM9" << false;
+    QTest::newRow("equal") << "ttyUSB0"
+                           << "ttyUSB0" << false;
+    QTest::newRow("prefix first") << "ttyS"
+                                  << "ttyS0" << true;
+    QTest::newRow("letters char by char") << "ttyACM0"
+                                          << "ttyS0" << true;
+    QTest::newRow("case counts") << "COM1"
+                                 << "com1" << true;
+    QTest::newRow("second number") << "sim1-2"
+                                   << "sim1-10" << true;
+    QTest::newRow("first number decides") << "sim2-1"
+                                          << "sim10-0" << true;
+    QTest::newRow("long numbers") << "p99999999999999999999"
+                                  << "p100000000000000000000" << true;
+    QTest::newRow("leading zero value") << "tty007"
+                                        << "tty10" << true;
+    QTest::newRow("same value shorter first") << "tty7"
+                                              << "tty007" << true;
+    QTest::newRow("same value longer not first") << "tty007"
+                                                 << "tty7" << false;
+    QTest::newRow("digit before letter") << "a1"
+                                         << "ab" << true;
+    QTest::newRow("empty first") << ""
+                                 << "a" << true;
+    QTest::newRow("empty not less") << ""
+                                    << "" << false;
 }
 
 void PlatformSerialTest::naturalLess() {
@@ -108,8 +125,8 @@ void PlatformSerialTest::naturalLess() {
 }
 
 void PlatformSerialTest::naturalLessIsAStrictOrder() {
-    const QStringList names = {"ttyS10", "ttyS2", "ttyS", "COM10", "COM3", "tty007", "tty7",
-                               "ttyUSB1", "ttyACM0", "a1", "ab", "", "sim1-10", "sim1-2"};
+    const QStringList names = {"ttyS10",  "ttyS2",   "ttyS", "COM10", "COM3", "tty007",  "tty7",
+                               "ttyUSB1", "ttyACM0", "a1",   "ab",    "",     "sim1-10", "sim1-2"};
     for (const QString& a : names) {
         QVERIFY2(!TCommSerialPortInfo::NaturalLess(a, a), qPrintable(a));
         for (const QString& b : names) {
@@ -131,20 +148,19 @@ void PlatformSerialTest::build_data() {
     QTest::addColumn<QStringList>("system");
     QTest::addColumn<QStringList>("simulated");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("numeric order") << QStringList{"COM10", "COM3"} << QStringList{}
-                                   << QStringList{"COM3", "COM10"};
+    QTest::newRow("numeric order")
+        << QStringList{"COM10", "COM3"} << QStringList{} << QStringList{"COM3", "COM10"};
     QTest::newRow("linux names") << QStringList{"ttyUSB0", "ttyS10", "ttyS2", "ttyACM0"}
                                  << QStringList{}
                                  << QStringList{"ttyACM0", "ttyS2", "ttyS10", "ttyUSB0"};
     QTest::newRow("duplicates removed") << QStringList{"ttyS1", "ttyS0", "ttyS1"}
-                                        << QStringList{"ttyS0"}
-                                        << QStringList{"ttyS0", "ttyS1"};
+                                        << QStringList{"ttyS0"} << QStringList{"ttyS0", "ttyS1"};
     QTest::newRow("simulated merged") << QStringList{"ttyS0"} << QStringList{"radio2", "radio10"}
                                       << QStringList{"radio2", "radio10", "ttyS0"};
-    QTest::newRow("only simulated") << QStringList{} << QStringList{"radio1"}
-                                    << QStringList{"radio1"};
-    QTest::newRow("blank names dropped") << QStringList{"  ", ""} << QStringList{" radio1 "}
-                                         << QStringList{"radio1"};
+    QTest::newRow("only simulated")
+        << QStringList{} << QStringList{"radio1"} << QStringList{"radio1"};
+    QTest::newRow("blank names dropped")
+        << QStringList{"  ", ""} << QStringList{" radio1 "} << QStringList{"radio1"};
     QTest::newRow("none gives fallback")
         << QStringList{} << QStringList{} << TCommSerialPortInfo::FallbackNames();
     QTest::newRow("blank only gives fallback")
@@ -170,12 +186,18 @@ void PlatformSerialTest::fallbackNames() {
 void PlatformSerialTest::portNo_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("portNo");
-    QTest::newRow("plain") << "ttyUSB0" << "ttyUSB0";
-    QTest::newRow("com") << "COM12" << "COM12";
-    QTest::newRow("trimmed") << "  ttyS1 \t" << "ttyS1";
-    QTest::newRow("path kept") << "/dev/pts/3" << "/dev/pts/3";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("blank") << "   " << "";
+    QTest::newRow("plain") << "ttyUSB0"
+                           << "ttyUSB0";
+    QTest::newRow("com") << "COM12"
+                         << "COM12";
+    QTest::newRow("trimmed") << "  ttyS1 \t"
+                             << "ttyS1";
+    QTest::newRow("path kept") << "/dev/pts/3"
+                               << "/dev/pts/3";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("blank") << "   "
+                           << "";
 }
 
 void PlatformSerialTest::portNo() {
@@ -204,14 +226,14 @@ void PlatformSerialTest::simulatedPortNames_data() {
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("no directory") << QStringList{} << QStringList{} << QStringList{}
                                   << QStringList{};
-    QTest::newRow("live links") << QStringList{"radio1", "radio2"} << QStringList{}
-                                << QStringList{} << QStringList{"radio1", "radio2"};
-    QTest::newRow("stale left out") << QStringList{"radio1"} << QStringList{"killed"}
-                                    << QStringList{} << QStringList{"radio1"};
+    QTest::newRow("live links") << QStringList{"radio1", "radio2"} << QStringList{} << QStringList{}
+                                << QStringList{"radio1", "radio2"};
+    QTest::newRow("stale left out")
+        << QStringList{"radio1"} << QStringList{"killed"} << QStringList{} << QStringList{"radio1"};
     QTest::newRow("only stale") << QStringList{} << QStringList{"a", "b"} << QStringList{}
                                 << QStringList{};
-    QTest::newRow("plain file is no radio") << QStringList{"radio1"} << QStringList{}
-                                            << QStringList{"notes"} << QStringList{"radio1"};
+    QTest::newRow("plain file is no radio")
+        << QStringList{"radio1"} << QStringList{} << QStringList{"notes"} << QStringList{"radio1"};
 }
 
 void PlatformSerialTest::simulatedPortNames() {
@@ -268,14 +290,13 @@ void PlatformSerialTest::permissionText_data() {
     QTest::addColumn<bool>("processIn");
     QTest::addColumn<QStringList>("wanted");
     QTest::addColumn<QStringList>("unwanted");
-    QTest::newRow("not in group")
-        << "dialout" << false << false
-        << QStringList{"permission denied", "ttyUSB0", "dialout", "is not",
-                       "sudo usermod -aG dialout $USER"}
-        << QStringList{"session is not yet"};
-    QTest::newRow("arch group")
-        << "uucp" << false << false << QStringList{"uucp", "sudo usermod -aG uucp $USER"}
-        << QStringList{"dialout"};
+    QTest::newRow("not in group") << "dialout" << false << false
+                                  << QStringList{"permission denied", "ttyUSB0", "dialout",
+                                                 "is not", "sudo usermod -aG dialout $USER"}
+                                  << QStringList{"session is not yet"};
+    QTest::newRow("arch group") << "uucp" << false << false
+                                << QStringList{"uucp", "sudo usermod -aG uucp $USER"}
+                                << QStringList{"dialout"};
     QTest::newRow("needs new login")
         << "dialout" << true << false
         << QStringList{"permission denied", "user is in group dialout", "log out and in again"}
@@ -308,8 +329,7 @@ void PlatformSerialTest::causesNameThePort() {
     QVERIFY(CommErrorText::Vanished(port).contains("vanished"));
     const QStringList texts = {CommErrorText::NotFound(port), CommErrorText::InUse(port),
                                CommErrorText::SettingsRefused(port, "x"),
-                               CommErrorText::Vanished(port),
-                               CommErrorText::OpenFailed(port, "x")};
+                               CommErrorText::Vanished(port), CommErrorText::OpenFailed(port, "x")};
     for (const QString& text : texts) QVERIFY2(text.contains(port), qPrintable(text));
     QCOMPARE(QSet<QString>(texts.begin(), texts.end()).size(), texts.size());
 }

@@ -2,18 +2,7 @@
 // opens the slave. Line settings read back from the terminal, open failures and their causes,
 // package cutting and its timing, writes, and a device that hangs up while open.
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QtTest>
-
-#include "errors.h"
-#include "portinfo.h"
-#include "ptypair.h"
-#include "qzcommdevice.h"
-
+#include <dlfcn.h>
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -23,11 +12,20 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <dlfcn.h>
-
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
 #include <cerrno>
 #include <map>
 #include <memory>
+
+#include "errors.h"
+#include "portinfo.h"
+#include "ptypair.h"
+#include "qzcommdevice.h"
 
 // A pseudo-terminal's driver keeps 8 data bits without parity whatever it is asked (and the C
 // library reports the difference as an error). To see the framing the device asks of a real
@@ -91,15 +89,16 @@ struct Received {
 };
 
 double CpuSeconds() {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 int OpenFdCount() {
-    return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System |
-                                               QDir::NoDotAndDotDot).size());
+    return int(QDir("/proc/self/fd")
+                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                   .size());
 }
 
 QByteArray Pattern(int size, int seed = 0) {
@@ -248,10 +247,9 @@ QByteArray PlatformSerialDeviceTest::ReadPackage(TQzCommDevice& device) {
 bool PlatformSerialDeviceTest::WaitForPackages(int count, int timeout) {
     QEventLoop loop;
     QTimer::singleShot(timeout, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    const QMetaObject::Connection quit =
-        connect(device_.get(), &ICommDevice::Package, &loop, [&] {
-            if (received_.types.size() >= count) loop.quit();
-        });
+    const QMetaObject::Connection quit = connect(device_.get(), &ICommDevice::Package, &loop, [&] {
+        if (received_.types.size() >= count) loop.quit();
+    });
     if (received_.types.size() < count) loop.exec();
     disconnect(quit);
     return received_.types.size() >= count;
@@ -295,7 +293,7 @@ void PlatformSerialDeviceTest::lineSettingsReachTheTerminal() {
 
     // Bit rate, stop bits and handshake as the terminal holds them (the master reads the
     // slave's settings); data bits and parity as asked of the driver.
-    termios tio {};
+    termios tio{};
     QCOMPARE(tcgetattr(pty_->Master(), &tio), 0);
     QCOMPARE(int(cfgetospeed(&tio)), speed);
     QCOMPARE(int(cfgetispeed(&tio)), speed);
@@ -332,7 +330,7 @@ void PlatformSerialDeviceTest::pseudoTerminalKeepsItsFraming() {
     // Open twice: the driver's answer depends on what the terminal held before.
     for (int round = 0; round < 2; ++round) {
         OpenOn(*device_, *pty_);
-        termios tio {};
+        termios tio{};
         QCOMPARE(tcgetattr(pty_->Master(), &tio), 0);
         QCOMPARE(cfgetospeed(&tio), speed_t(B4800));
         QVERIFY(tio.c_cflag & CSTOPB);
@@ -362,7 +360,7 @@ void PlatformSerialDeviceTest::settingChangeWhileOpenCloses() {
     device_->SetBaud(19200);
     QVERIFY(!device_->Active());
     OpenOn(*device_, *pty_);
-    termios tio {};
+    termios tio{};
     QCOMPARE(tcgetattr(pty_->Master(), &tio), 0);
     QCOMPARE(cfgetospeed(&tio), speed_t(B19200));
     device_->SetPackageInterval(100);  // not a line setting: the port stays open
@@ -536,8 +534,7 @@ void PlatformSerialDeviceTest::burstsMakePackages_data() {
     QTest::addColumn<QList<QByteArray>>("expected");
     QTest::newRow("one burst") << -1 << QList<QByteArray>{"55AA0324"};
     QTest::newRow("20 ms apart: one package") << 20 << QList<QByteArray>{"55AA0324abcdef"};
-    QTest::newRow("150 ms apart: two packages")
-        << 150 << QList<QByteArray>{"55AA0324", "abcdef"};
+    QTest::newRow("150 ms apart: two packages") << 150 << QList<QByteArray>{"55AA0324", "abcdef"};
 }
 
 void PlatformSerialDeviceTest::burstsMakePackages() {
@@ -581,8 +578,7 @@ void PlatformSerialDeviceTest::packageComesOneGapAfterLastByte() {
         earliest = std::min(earliest, delay);
         latest = std::max(latest, delay);
     }
-    qInfo("interval %d ms: package %lld..%lld ms after the last byte", interval, earliest,
-          latest);
+    qInfo("interval %d ms: package %lld..%lld ms after the last byte", interval, earliest, latest);
     // Never before the gap has passed; well before a second gap would end.
     QVERIFY2(earliest >= interval - 1, qPrintable(QString::number(earliest)));
     QVERIFY2(latest < interval + interval / 2, qPrintable(QString::number(latest)));
@@ -669,9 +665,9 @@ void PlatformSerialDeviceTest::writeArrivesUnchanged() {
     for (int i = 0; i < 256; ++i) all[i] = char(i);  // CR, LF, XON, XOFF and the rest
     const QByteArray frame = QByteArray::fromHex("55aa03240000270d0a1113ff00");
     QByteArray copy = frame;
-    QCOMPARE(device_->WritePackage(reinterpret_cast<const uint8_t*>(copy.constData()),
-                                   int(copy.size())),
-             int(frame.size()));
+    QCOMPARE(
+        device_->WritePackage(reinterpret_cast<const uint8_t*>(copy.constData()), int(copy.size())),
+        int(frame.size()));
     copy.fill('\0');  // the device copied the bytes before returning
     QCOMPARE(device_->WritePackage(reinterpret_cast<const uint8_t*>(all.constData()), 256), 256);
     const QByteArray expected = frame + all;

@@ -3,11 +3,11 @@
 // A pseudo-terminal for tests: the test holds the master side, the device under test opens
 // the slave path as its serial port.
 
-#include <QString>
-
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+
+#include <QString>
 
 class PtyPair {
 public:
