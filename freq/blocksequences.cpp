@@ -5,18 +5,20 @@
 namespace {
 // Sets a flag for the lifetime of a scope, also when the scope is left by an exception.
 class FlagScope {
-public:
+  public:
     explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
     ~FlagScope() { flag_ = false; }
     FlagScope(const FlagScope&) = delete;
     FlagScope& operator=(const FlagScope&) = delete;
 
-private:
+  private:
     bool& flag_;
 };
 }  // namespace
 
-void BlockSequences::SendReadFrequency(uint8_t n) { link_.SendCommand(CMD_READ_FREQ, {n, 0x00}); }
+void BlockSequences::SendReadFrequency(uint8_t n) {
+    link_.SendCommand(CMD_READ_FREQ, {n, 0x00});
+}
 
 void BlockSequences::StartBlockRead(uint8_t first) {
     ChannelEdits::ClearEditsOf(edits_.GroupOf(first));
@@ -48,9 +50,13 @@ void BlockSequences::StartBlockWrite(uint8_t first) {
     SendWriteStep();
 }
 
-void BlockSequences::AdvanceBlockWriteOnOk() { AdvanceWrite(); }
+void BlockSequences::AdvanceBlockWriteOnOk() {
+    AdvanceWrite();
+}
 
-void BlockSequences::AdvanceBlockWriteOnWritten() { AdvanceWrite(); }
+void BlockSequences::AdvanceBlockWriteOnWritten() {
+    AdvanceWrite();
+}
 
 void BlockSequences::AdvanceWrite() {
     if (!writeActive_ || writeSending_) return;

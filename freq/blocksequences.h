@@ -12,7 +12,7 @@
 // reply carries (the display does). A reply advances only the block of its kind that is
 // running: replies nobody asked for, and replies that come after a block ended, do nothing.
 class BlockSequences {
-public:
+  public:
     static constexpr uint8_t FirstBlockStart = 1;
     static constexpr uint8_t SecondBlockStart = 17;
     static constexpr int BlockLength = 16;
@@ -42,7 +42,7 @@ public:
     bool ReadSeqActive() const { return readActive_; }
     bool WriteSeqActive() const { return writeActive_; }
 
-private:
+  private:
     void AdvanceWrite();
     void SendReadStep();
     void SendWriteStep();

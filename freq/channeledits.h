@@ -21,7 +21,7 @@ struct ChannelEdit {
 // n when its name contains "TxEdit" and its name from the 7th character on is the decimal
 // number n ("RxEdit" likewise for the receive edit).
 class ChannelEdits {
-public:
+  public:
     static constexpr int FirstChannel = 1;
     static constexpr int LastChannel = 32;
     static constexpr int FirstOfSecondGroup = 17;
@@ -49,7 +49,7 @@ public:
     // The channel a child's name makes it an edit of, by the rule above; none when it is not one.
     static std::optional<ChannelEdit> Classify(QObject* child);
 
-private:
+  private:
     QLineEdit* Find(uint8_t n, bool transmit) const;
     static QList<ChannelEdit> EditsOf(QWidget* group);
 

@@ -5,15 +5,18 @@
 #include "convert.h"
 
 namespace {
-constexpr double UnitsPerMHz = 100000.0;  // 10 Hz units
+constexpr double UnitsPerMHz = 100000.0;     // 10 Hz units
 constexpr long long UnitsLimit = 100000000;  // eight decimal digits
 }  // namespace
 
-bool FrequencyInRange(double mhz) { return mhz >= FreqMin && mhz <= FreqMax; }
+bool FrequencyInRange(double mhz) {
+    return mhz >= FreqMin && mhz <= FreqMax;
+}
 
 QString FrequencyText(const uint8_t* four) {
     QString digits;
-    for (int i = 0; i < 4; ++i) digits += QStringLiteral("%1").arg(uint(four[i]), 2, 16, QChar('0'));
+    for (int i = 0; i < 4; ++i)
+        digits += QStringLiteral("%1").arg(uint(four[i]), 2, 16, QChar('0'));
     digits = digits.toUpper();
     return digits.left(3) + QChar('.') + digits.right(5);
 }

@@ -23,7 +23,9 @@ QString FrequencyTable::RxRangeMessage(uint8_t n) {
     return QStringLiteral("第%1信道接收频率超出允许范围！").arg(int(n));
 }
 
-QString FrequencyTable::WritingMessage(uint8_t n) { return QStringLiteral("设置第%1信道频率").arg(int(n)); }
+QString FrequencyTable::WritingMessage(uint8_t n) {
+    return QStringLiteral("设置第%1信道频率").arg(int(n));
+}
 
 void FrequencyTable::ShowChannelFrequency(uint8_t channel, const uint8_t* eightBytes) {
     if (QLineEdit* tx = edits_.TxEdit(channel)) tx->setText(FrequencyText(eightBytes));

@@ -10,7 +10,7 @@
 
 // Shows the channel frequencies the radio reports and writes a channel's pair to the radio.
 class FrequencyTable {
-public:
+  public:
     // decimalSeparator: the regional one, accepted besides the point when parsing the edits.
     FrequencyTable(RadioLink& link, ILinkHost& host, ChannelEdits& edits,
                    QChar decimalSeparator = LocaleDecimalSeparator())
@@ -31,7 +31,7 @@ public:
     static QString RxRangeMessage(uint8_t n);
     static QString WritingMessage(uint8_t n);
 
-private:
+  private:
     RadioLink& link_;
     ILinkHost& host_;
     ChannelEdits& edits_;

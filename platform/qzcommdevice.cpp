@@ -142,7 +142,6 @@ void TQzCommDevice::Open() {
         throw;
     }
     ++openSerial_;
-    losing_ = false;
     openPath_ = path;
     watchTimer_.start();
 }
@@ -217,6 +216,7 @@ void TQzCommDevice::Close() {
     queue_.clear();
     pendingWrites_.clear();
     openPath_.clear();
+    losing_ = false;
     ++openSerial_;
     if (port_->isOpen()) port_->close();
     port_->clearError();
@@ -340,7 +340,6 @@ void TQzCommDevice::EmitLineError() {
 
 void TQzCommDevice::Lose(const QString& cause) {
     Close();
-    losing_ = false;
     emit CommNotify(EV_LINE_ERROR);
     emit DeviceLost(cause);
 }

@@ -13,7 +13,7 @@
 #include "errors.h"
 
 class FakeCommDevice : public ICommDevice {
-public:
+  public:
     using ICommDevice::ICommDevice;
 
     bool Active() const override { return active_; }
@@ -61,7 +61,7 @@ public:
     std::function<void(const QByteArray&)> OnWrite;
     QString OpenError;
 
-private:
+  private:
     bool active_ = false;
     QList<QByteArray> packages_;
 };

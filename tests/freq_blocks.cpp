@@ -14,26 +14,36 @@ const QString CmdOkText = QStringLiteral("命令响应成功");
 enum class Answer { Ok, Written, Both };
 
 // The eight decimal digits of a channel's frequency in the radio's table.
-QString TxDigits(int channel) { return QString::number(43000000 + channel * 2500); }
-QString RxDigits(int channel) { return QString::number(45000000 + channel * 1250 + 7); }
-QString DisplayText(const QString& digits) { return digits.left(3) + '.' + digits.mid(3); }
-QByteArray Packed(const QString& digits) { return QByteArray::fromHex(digits.toLatin1()); }
+QString TxDigits(int channel) {
+    return QString::number(43000000 + channel * 2500);
+}
+QString RxDigits(int channel) {
+    return QString::number(45000000 + channel * 1250 + 7);
+}
+QString DisplayText(const QString& digits) {
+    return digits.left(3) + '.' + digits.mid(3);
+}
+QByteArray Packed(const QString& digits) {
+    return QByteArray::fromHex(digits.toLatin1());
+}
 
-QByteArray ReadFrame(int channel) { return MakeFrame(CMD_READ_FREQ, {uint8_t(channel), 0x00}); }
+QByteArray ReadFrame(int channel) {
+    return MakeFrame(CMD_READ_FREQ, {uint8_t(channel), 0x00});
+}
 QByteArray WriteFrame(int channel, const QString& txDigits, const QString& rxDigits) {
     return MakeFrame(CMD_WRITE_FREQ,
                      QByteArray(1, char(channel)) + Packed(txDigits) + Packed(rxDigits));
 }
 QByteArray FreqReply(int channel) {
-    return MakeFrame(RPL_FREQ,
-                     QByteArray(1, char(channel)) + Packed(TxDigits(channel)) + Packed(RxDigits(channel)));
+    return MakeFrame(RPL_FREQ, QByteArray(1, char(channel)) + Packed(TxDigits(channel)) +
+                                   Packed(RxDigits(channel)));
 }
 
 // A radio on the in-memory device: it answers a frequency read with its table (or with another
 // channel's entry where told to), and a write with the replies of its answer mode. Replies wait
 // until the test delivers them, one package per event.
 class TestRadio {
-public:
+  public:
     explicit TestRadio(FakeCommDevice& device) : device_(device) {
         device.OnWrite = [this](const QByteArray& frame) { Respond(frame); };
     }
@@ -45,11 +55,11 @@ public:
     }
 
     Answer WriteAnswer = Answer::Ok;
-    QMap<int, int> AnswerReadWith;        // channel asked -> channel whose entry is sent
+    QMap<int, int> AnswerReadWith;         // channel asked -> channel whose entry is sent
     QMap<int, QByteArray> WrittenEntries;  // channel -> 8 frequency bytes
     QList<QByteArray> Pending;
 
-private:
+  private:
     void Respond(const QByteArray& frame) {
         const int channel = uint8_t(frame.at(4));
         if (uint8_t(frame.at(3)) == CMD_READ_FREQ) {
@@ -66,7 +76,7 @@ private:
 
 // The window's wiring of the reply effects that concern the frequency table.
 class FreqEffects : public IReplyEffects {
-public:
+  public:
     explicit FreqEffects(FreqRig& rig) : rig_(rig) {}
     void AddRssiLine(const QString&) override {}
     void OkReply() override {
@@ -83,7 +93,7 @@ public:
         rig_.Blocks.AdvanceBlockRead();
     }
 
-private:
+  private:
     FreqRig& rig_;
 };
 
@@ -129,7 +139,7 @@ Q_DECLARE_METATYPE(Answer)
 
 class FreqBlocksTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void readFrame_data();
     void readFrame();
     void blockRead_data();
@@ -325,7 +335,8 @@ void FreqBlocksTest::refusedChannelEndsTheWrite_data() {
                                           << "第5信道接收频率超出允许范围！";
     QTest::newRow("1000.0 does not pack") << 5 << true << "1000.0"
                                           << "第5信道发射频率超出允许范围！";
-    QTest::newRow("empty edit") << 5 << true << "" << "'' is not a valid floating point value";
+    QTest::newRow("empty edit") << 5 << true << ""
+                                << "'' is not a valid floating point value";
     QTest::newRow("first channel refused") << 1 << false << "abc"
                                            << "'abc' is not a valid floating point value";
     QTest::newRow("last channel refused") << 16 << true << "50"

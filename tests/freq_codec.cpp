@@ -16,7 +16,7 @@ QByteArray Bytes(const uint8_t* data, int count) {
 
 class FreqCodecTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void frequencyText_data();
     void frequencyText();
     void inRange_data();
@@ -97,15 +97,19 @@ void FreqCodecTest::hexPairsBadPair_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QByteArray>("storedBefore");
     QTest::newRow("point in the second pair")
-        << " 43.9250" << "'0x.9' is not a valid integer value" << QByteArray::fromHex("43");
-    QTest::newRow("letter beyond F") << "434G00" << "'0x4G' is not a valid integer value"
-                                     << QByteArray::fromHex("43");
-    QTest::newRow("first pair bad") << "-1" << "'0x-1' is not a valid integer value"
-                                    << QByteArray();
+        << " 43.9250"
+        << "'0x.9' is not a valid integer value" << QByteArray::fromHex("43");
+    QTest::newRow("letter beyond F")
+        << "434G00"
+        << "'0x4G' is not a valid integer value" << QByteArray::fromHex("43");
+    QTest::newRow("first pair bad") << "-1"
+                                    << "'0x-1' is not a valid integer value" << QByteArray();
     QTest::newRow("single last character bad")
-        << "4339Z" << "'0xZ' is not a valid integer value" << QByteArray::fromHex("4339");
-    QTest::newRow("first of two bad pairs") << "12x.y." << "'0xx.' is not a valid integer value"
-                                            << QByteArray::fromHex("12");
+        << "4339Z"
+        << "'0xZ' is not a valid integer value" << QByteArray::fromHex("4339");
+    QTest::newRow("first of two bad pairs")
+        << "12x.y."
+        << "'0xx.' is not a valid integer value" << QByteArray::fromHex("12");
 }
 
 void FreqCodecTest::hexPairsBadPair() {
@@ -184,8 +188,7 @@ void FreqCodecTest::unpack_data() {
 void FreqCodecTest::unpack() {
     QFETCH(QByteArray, bytes);
     QFETCH(int, units);
-    QCOMPARE(UnpackFrequencyUnits(reinterpret_cast<const uint8_t*>(bytes.constData()))
-                 .value_or(-1),
+    QCOMPARE(UnpackFrequencyUnits(reinterpret_cast<const uint8_t*>(bytes.constData())).value_or(-1),
              units);
 }
 

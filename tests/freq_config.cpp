@@ -48,7 +48,7 @@ const QByteArray ExampleFile = MakerLines +
 
 class FreqConfigTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init() { QVERIFY(dir_.isValid()); }
     void saveExample();
     void saveAllEmpty();
@@ -64,7 +64,7 @@ private slots:
     void saveFails();
     void nameWithoutExtension();
 
-private:
+  private:
     QString Path(const QString& name) const { return dir_.filePath(name); }
     QTemporaryDir dir_;
 };
@@ -129,12 +129,14 @@ void FreqConfigTest::loadForms_data() {
                                      << "433.925";
     QTest::newRow("double quotes") << QByteArray("[RX]\r\nRX7=\"433.92500\"\r\n") << "RxEdit7"
                                    << "433.92500";
-    QTest::newRow("single quotes, mixed case")
-        << QByteArray("[Rx]\nrX32='450.1'\n") << "RxEdit32" << "450.1";
+    QTest::newRow("single quotes, mixed case") << QByteArray("[Rx]\nrX32='450.1'\n") << "RxEdit32"
+                                               << "450.1";
     QTest::newRow("longer than nine characters")
-        << QByteArray("[TX]\r\nTX20=433.9250000000001\r\n") << "TxEdit20" << "433.9250000000001";
+        << QByteArray("[TX]\r\nTX20=433.9250000000001\r\n") << "TxEdit20"
+        << "433.9250000000001";
     QTest::newRow("key of the other section")
-        << QByteArray("[RX]\r\nTX4=433.92500\r\n") << "TxEdit4" << "000000";
+        << QByteArray("[RX]\r\nTX4=433.92500\r\n") << "TxEdit4"
+        << "000000";
 }
 
 void FreqConfigTest::loadForms() {
@@ -153,13 +155,20 @@ void FreqConfigTest::loadForms() {
 void FreqConfigTest::roundTrip_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("loaded");
-    QTest::newRow("display form") << "433.92500" << "433.92500";
-    QTest::newRow("anything typed") << "abc" << "abc";
-    QTest::newRow("Chinese") << "频率" << "频率";
-    QTest::newRow("inner blank") << "433 925" << "433 925";
-    QTest::newRow("leading and trailing blanks") << " 433.925 " << "433.925";
-    QTest::newRow("quoted") << "\"433.925\"" << "433.925";
-    QTest::newRow("only blanks") << "   " << "";
+    QTest::newRow("display form") << "433.92500"
+                                  << "433.92500";
+    QTest::newRow("anything typed") << "abc"
+                                    << "abc";
+    QTest::newRow("Chinese") << "频率"
+                             << "频率";
+    QTest::newRow("inner blank") << "433 925"
+                                 << "433 925";
+    QTest::newRow("leading and trailing blanks") << " 433.925 "
+                                                 << "433.925";
+    QTest::newRow("quoted") << "\"433.925\""
+                            << "433.925";
+    QTest::newRow("only blanks") << "   "
+                                 << "";
 }
 
 void FreqConfigTest::roundTrip() {
@@ -232,8 +241,7 @@ void FreqConfigTest::saveFails() {
         QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("locked")));
         path = Path(QStringLiteral("locked/table.ini"));
         WriteAll(path, old);
-        QFile::setPermissions(Path(QStringLiteral("locked")),
-                              QFile::ReadOwner | QFile::ExeOwner);
+        QFile::setPermissions(Path(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner);
     } else if (kind == "missing folder") {
         path = Path(QStringLiteral("missing/table.ini"));
     } else {

@@ -21,7 +21,7 @@ QByteArray FrameBufBytes(const RadioLink& link) {
 
 class FreqTableTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void lookup_data();
     void lookup();
     void lookupGoesByGroupAndName();
@@ -82,7 +82,8 @@ void FreqTableTest::lookupGoesByGroupAndName() {
     rig.Groups.Rx(5)->setObjectName(QStringLiteral("RxEdit05x"));
     QVERIFY(!rig.Edits.RxEdit(5));
 
-    const QList<ChannelEdit> all = FreqRig().Edits.AllInChildOrder();
+    FreqRig fresh;
+    const QList<ChannelEdit> all = fresh.Edits.AllInChildOrder();
     QCOMPARE(all.size(), 64);
     QStringList names;
     for (const ChannelEdit& e : all) names << e.edit->objectName();
@@ -112,13 +113,20 @@ void FreqTableTest::display_data() {
     QTest::addColumn<QString>("rx");
     const QByteArray same = QByteArray::fromHex("4339250043392500");
     const QByteArray odd = QByteArray::fromHex("4A39250010000000");
-    QTest::newRow("433.925") << 5 << same << "433.92500" << "433.92500";
-    QTest::newRow("hex letter, lower limit") << 5 << odd << "4A3.92500" << "100.00000";
-    QTest::newRow("second group") << 17 << odd << "4A3.92500" << "100.00000";
-    QTest::newRow("last") << 32 << same << "433.92500" << "433.92500";
-    QTest::newRow("channel 0") << 0 << same << "" << "";
-    QTest::newRow("channel 33") << 33 << same << "" << "";
-    QTest::newRow("channel 255") << 255 << same << "" << "";
+    QTest::newRow("433.925") << 5 << same << "433.92500"
+                             << "433.92500";
+    QTest::newRow("hex letter, lower limit") << 5 << odd << "4A3.92500"
+                                             << "100.00000";
+    QTest::newRow("second group") << 17 << odd << "4A3.92500"
+                                  << "100.00000";
+    QTest::newRow("last") << 32 << same << "433.92500"
+                          << "433.92500";
+    QTest::newRow("channel 0") << 0 << same << ""
+                               << "";
+    QTest::newRow("channel 33") << 33 << same << ""
+                                << "";
+    QTest::newRow("channel 255") << 255 << same << ""
+                                 << "";
 }
 
 void FreqTableTest::display() {
@@ -186,14 +194,14 @@ void FreqTableTest::packingInTheFrame() {
         const bool sent = rig.Table.SendWriteFrequency(9);
         QCOMPARE(sent, !bytes.isEmpty());
         if (!sent) {
-            QCOMPARE(rig.Box.Texts, QStringList(transmit ? QStringLiteral("第9信道发射频率超出允许范围！")
-                                                         : QStringLiteral("第9信道接收频率超出允许范围！")));
+            QCOMPARE(rig.Box.Texts,
+                     QStringList(transmit ? QStringLiteral("第9信道发射频率超出允许范围！")
+                                          : QStringLiteral("第9信道接收频率超出允许范围！")));
             QVERIFY(rig.Device.Writes.isEmpty());
             continue;
         }
-        QCOMPARE(rig.Device.Writes,
-                 QList<QByteArray>({transmit ? WriteFrame(9, bytes, other)
-                                             : WriteFrame(9, other, bytes)}));
+        QCOMPARE(rig.Device.Writes, QList<QByteArray>({transmit ? WriteFrame(9, bytes, other)
+                                                                : WriteFrame(9, other, bytes)}));
         QVERIFY(rig.Box.Texts.isEmpty());
     }
 }
@@ -205,20 +213,23 @@ void FreqTableTest::refusals_data() {
     QTest::addColumn<QString>("error");  // the conversion error raised, if any
     const QString txOut = QStringLiteral("第12信道发射频率超出允许范围！");
     const QString rxOut = QStringLiteral("第12信道接收频率超出允许范围！");
-    QTest::newRow("transmit below the minimum")
-        << "99.99999" << "433.92500" << QStringList{txOut} << "";
-    QTest::newRow("receive below the minimum")
-        << "433.92500" << "99.99999" << QStringList{rxOut} << "";
-    QTest::newRow("receive above the maximum")
-        << "433.92500" << "1000.00001" << QStringList{rxOut} << "";
-    QTest::newRow("both out: only the transmit message")
-        << "50" << "2000" << QStringList{txOut} << "";
+    QTest::newRow("transmit below the minimum") << "99.99999"
+                                                << "433.92500" << QStringList{txOut} << "";
+    QTest::newRow("receive below the minimum") << "433.92500"
+                                               << "99.99999" << QStringList{rxOut} << "";
+    QTest::newRow("receive above the maximum") << "433.92500"
+                                               << "1000.00001" << QStringList{rxOut} << "";
+    QTest::newRow("both out: only the transmit message") << "50"
+                                                         << "2000" << QStringList{txOut} << "";
     QTest::newRow("transmit out, receive empty: its conversion error")
-        << "99.99999" << "" << QStringList{} << "'' is not a valid floating point value";
-    QTest::newRow("transmit empty") << "" << "433.92500" << QStringList{}
-                                    << "'' is not a valid floating point value";
+        << "99.99999"
+        << "" << QStringList{} << "'' is not a valid floating point value";
+    QTest::newRow("transmit empty")
+        << ""
+        << "433.92500" << QStringList{} << "'' is not a valid floating point value";
     QTest::newRow("both bad: the transmit text's error")
-        << "abc" << "xyz" << QStringList{} << "'abc' is not a valid floating point value";
+        << "abc"
+        << "xyz" << QStringList{} << "'abc' is not a valid floating point value";
 }
 
 void FreqTableTest::refusals() {

@@ -22,7 +22,7 @@
 // GroupBox5: Label6..Label23, TxEdit1..16, RxEdit1..16, Button13, Button14.
 // GroupBox6: Label24..Label41, TxEdit17..32, RxEdit17..32, Button15, Button16.
 class FreqGroups {
-public:
+  public:
     FreqGroups() {
         GroupBox5 = MakeGroup(QStringLiteral("GroupBox5"), 6, 1, 13);
         GroupBox6 = MakeGroup(QStringLiteral("GroupBox6"), 24, 17, 15);
@@ -50,7 +50,7 @@ public:
     QGroupBox* GroupBox5 = nullptr;
     QGroupBox* GroupBox6 = nullptr;
 
-private:
+  private:
     QGroupBox* MakeGroup(const QString& name, int firstLabel, int firstChannel, int firstButton) {
         auto* group = new QGroupBox(Window.get());
         group->setObjectName(name);
@@ -75,7 +75,7 @@ private:
 // Records every text shown; OnShow runs while the "box is open" (where the real box runs its
 // nested event loop), so a test can deliver events there.
 class RecordingMessageBox : public IMessageBox {
-public:
+  public:
     void Show(const QString& text) override {
         Texts << text;
         if (OnShow) OnShow(text);
@@ -86,7 +86,7 @@ public:
 
 // The window's side of the send path: the message line, and the port-not-open text.
 class RecordingLinkHost : public ILinkHost {
-public:
+  public:
     void SetMessageLine(const QString& text) override { MessageLine = text; }
     QString PortNotOpenText() const override { return PortNotOpen; }
     QString MessageLine;
@@ -95,7 +95,8 @@ public:
 
 // The frequency table's pieces over the fixture, an open in-memory device and the recorders.
 struct FreqRig {
-    explicit FreqRig(QChar decimalSeparator = QChar('.')) : Table(Link, Host, Edits, decimalSeparator) {
+    explicit FreqRig(QChar decimalSeparator = QChar('.'))
+        : Table(Link, Host, Edits, decimalSeparator) {
         Device.SetActive(true);
     }
     FreqGroups Groups;

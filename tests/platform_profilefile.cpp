@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,6 +5,10 @@
 
 #include "errors.h"
 #include "profilefile.h"
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 // Bytes are written out in code page 936: "公司" B9 AB CB BE, "名称" C3 FB B3 C6,
 // "其他" C6 E4 CB FB, "中文" D6 D0 CE C4, "注释" D7 A2 CA CD, "Ａ" A3 C1, "ａ" A3 E1.
@@ -467,6 +469,8 @@ void PlatformProfileFileTest::saveFailure() {
 #ifdef Q_OS_UNIX
     if (!locked.isEmpty() && geteuid() == 0)
         QSKIP("running as root, which may write to read-only files and folders");
+#else
+    if (locked == QLatin1String("folder")) QSKIP("folder permissions are not POSIX modes here");
 #endif
     QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("sub")));
     const QString path = Path(name);

@@ -34,6 +34,7 @@ public:
     bool Open(const QString& path, int baud, SimParity parity, bool markParityCheck = false) {
         Close();
         hungUp_ = false;
+        chunks_.clear();
         fd_ = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd_ < 0) return false;
         if (!Configure(baud, parity, markParityCheck)) return false;
@@ -56,7 +57,11 @@ public:
         }
         cfsetispeed(&tio, Speed(baud));
         cfsetospeed(&tio, Speed(baud));
-        return tcsetattr(fd_, TCSANOW, &tio) == 0;
+        // On a pseudo-terminal the kernel clears the parity-enable flag, and glibc then reports
+        // EINVAL although everything else was set: check the rate instead.
+        tcsetattr(fd_, TCSANOW, &tio);
+        termios now{};
+        return tcgetattr(fd_, &now) == 0 && cfgetospeed(&now) == Speed(baud);
     }
 
     void Close() {

@@ -1,0 +1,146 @@
+// One to four package events with any bytes (a package of up to 4096, of which the dispatcher
+// parses the first 1000) through the real dispatcher, wired to an in-memory device as the
+// window wires it, into a recording effects sink. The record must equal what a plain reference
+// scan of the same bytes gives, in the same order: an RSSI line for every byte while logging,
+// and each valid frame at every offset dispatched on its code. Line errors discard packages
+// until Timer2 ticks; every event re-arms Timer2 at 1000 ms.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTimer>
+#include <algorithm>
+
+#include "codes.h"
+#include "fakedevice.h"
+#include "fuzzcheck.h"
+#include "replies.h"
+
+namespace {
+
+QString Hex(const uint8_t* bytes, int count) {
+    return QByteArray(reinterpret_cast<const char*>(bytes), count).toHex();
+}
+
+// Every effect as one line of text, in the order the dispatcher calls them.
+class RecordingEffects : public IReplyEffects {
+public:
+    QStringList Log;
+
+    void AddRssiLine(const QString& line) override { Log << line; }
+    void OkReply() override { Log << QStringLiteral("ok"); }
+    void AirRateReply(uint8_t code) override { Log << QStringLiteral("air-rate %1").arg(code); }
+    void ChannelReply(uint8_t channel) override { Log << QStringLiteral("channel %1").arg(channel); }
+    void DetectReply() override { Log << QStringLiteral("detect"); }
+    void PowerReply(uint8_t level) override { Log << QStringLiteral("power %1").arg(level); }
+    void FreqWrittenReply() override { Log << QStringLiteral("freq-written"); }
+    void FreqReply(uint8_t channel, const uint8_t* frequencyBytes) override {
+        Log << QStringLiteral("freq %1 %2").arg(channel).arg(Hex(frequencyBytes, 8));
+    }
+};
+
+// The reference: the record one parsed package must give. Written from the frame layout, not
+// from the dispatcher: a frame at i is 55 AA L code, L - 2 parameters and the 16-bit sum of the
+// L bytes from L on, high byte first, all within the n bytes.
+QStringList ReferenceScan(const QByteArray& package, bool rssiLogging) {
+    const int n = std::min<int>(int(package.size()), ReplyDispatcher::ReceiveBufferSize);
+    const auto* b = reinterpret_cast<const uint8_t*>(package.constData());
+    QStringList log;
+    for (int i = 0; i < n; ++i) {
+        if (rssiLogging) log << QStringLiteral("RSSI:%1").arg(b[i]);
+        if (n - i < 4 || b[i] != 0x55 || b[i + 1] != 0xAA) continue;
+        const int length = b[i + 2];
+        if (i + length + 4 > n) continue;
+        unsigned sum = 0;
+        for (int k = 0; k < length; ++k) sum += b[i + 2 + k];
+        if (b[i + length + 2] != ((sum >> 8) & 0xFF) || b[i + length + 3] != (sum & 0xFF)) continue;
+        const int avail = n - i;
+        switch (b[i + 3]) {
+            case 0x20: log << QStringLiteral("ok"); break;
+            case 0x23: log << QStringLiteral("air-rate %1").arg(b[i + 4]); break;
+            case 0x24: log << QStringLiteral("channel %1").arg(b[i + 4]); break;
+            case 0x27: log << QStringLiteral("detect"); break;
+            case 0x53: log << QStringLiteral("power %1").arg(b[i + 4]); break;
+            case 0x58: log << QStringLiteral("freq-written"); break;
+            case 0x59:  // only when its 13 bytes were all received
+                if (avail >= 13) log << QStringLiteral("freq %1 %2").arg(b[i + 4]).arg(Hex(b + i + 5, 8));
+                break;
+            default: break;
+        }
+    }
+    return log;
+}
+
+// The event types the device raises: a package, a line error with or without one, the
+// transmit-drained and modem-line bits, or anything else.
+int NotifyTypeFrom(uint8_t choice, FuzzedDataProvider& input) {
+    switch (choice % 6) {
+        case 0: return EV_PACKAGE;
+        case 1: return EV_PACKAGE | EV_LINE_ERROR;
+        case 2: return EV_LINE_ERROR;
+        case 3: return 0x04;
+        case 4: return 0x400;
+        default: return input.ConsumeIntegral<int>();
+    }
+}
+
+struct Event {
+    int notifyType;
+    bool tickFirst;    // Timer2 ticks before the event
+    bool withPackage;  // the package is queued before the event
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static QCoreApplication app(*argc, *argv);  // timers need the thread's event dispatcher
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider input(data, size);
+    const bool rssiLogging = input.ConsumeBool();
+    QList<Event> events(input.ConsumeIntegralInRange(1, 4));
+    for (Event& e : events) {
+        e.notifyType = NotifyTypeFrom(input.ConsumeIntegral<uint8_t>(), input);
+        e.tickFirst = input.ConsumeBool();
+        e.withPackage = input.ConsumeBool();
+    }
+    const std::string rest = input.ConsumeRemainingBytesAsString();
+    const QByteArray package(rest.data(), qsizetype(rest.size()));
+
+    FakeCommDevice device;
+    device.SetActive(true);
+    QTimer timer2;
+    RecordingEffects effects;
+    ReplyDispatcher dispatcher(device, timer2, effects);
+    dispatcher.RssiLogging = rssiLogging;
+    QObject::connect(&device, &ICommDevice::Package, &device,
+                     [&](int notifyType) { dispatcher.QzCommDevice1Package(notifyType); });
+
+    QStringList expected;
+    bool discarding = false;
+    for (const Event& e : events) {
+        if (e.tickFirst) {
+            dispatcher.Timer2Timer();
+            discarding = false;
+            FUZZ_CHECK(!dispatcher.DiscardReplies && !timer2.isActive(), "Timer2's tick");
+        }
+        if (e.withPackage) device.PushPackage(package);
+        device.EmitPackage(e.notifyType);
+        if (e.notifyType & EV_LINE_ERROR) discarding = true;
+        if (e.withPackage && !discarding) expected += ReferenceScan(package.left(ICommDevice::PackageSize), rssiLogging);
+
+        FUZZ_CHECK(dispatcher.DiscardReplies == discarding,
+                   QStringLiteral("DiscardReplies %1 after event 0x%2").arg(dispatcher.DiscardReplies).arg(e.notifyType, 0, 16));
+        FUZZ_CHECK(timer2.isActive() && timer2.interval() == ReplyDispatcher::QuietMs,
+                   "Timer2 re-armed at 1000 ms by every event");
+        FUZZ_CHECK(device.PendingPackages() == 0, "one package read per event");
+        FUZZ_CHECK(effects.Log == expected,
+                   QStringLiteral("record:\n    %1\n  expected:\n    %2")
+                       .arg(effects.Log.join(QStringLiteral("\n    ")), expected.join(QStringLiteral("\n    "))));
+    }
+    FUZZ_CHECK(device.Writes.isEmpty(), "the dispatcher itself never writes");
+    return 0;
+}
