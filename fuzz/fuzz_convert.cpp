@@ -138,10 +138,10 @@ void CheckRoundTrips(int32_t integer, double number, QChar separator) {
     FUZZ_CHECK(StrToInt(QStringLiteral("0x") + hex.toUpper()) == integer, hex);
 
     if (!std::isfinite(number)) return;
+    // Equal as numbers: Qt writes -0 as "0".
     const QString shortest = QString::number(number, 'g', 17);
-    FUZZ_CHECK(SameDouble(StrToFloat(shortest, separator), number), shortest);
-    FUZZ_CHECK(SameDouble(StrToFloat(QString(shortest).replace(u'.', separator), separator), number),
-               shortest);
+    FUZZ_CHECK(StrToFloat(shortest, separator) == number, shortest);
+    FUZZ_CHECK(StrToFloat(QString(shortest).replace(u'.', separator), separator) == number, shortest);
     const QString fixed = QString::number(number, 'f', 5);  // the display form of a frequency
     FUZZ_CHECK(SameDouble(StrToFloat(fixed, separator), StrtodOf(fixed)), fixed);
 }

@@ -42,7 +42,7 @@ QList<RawLine> SplitLines(const QByteArray& bytes) {
 
 QString Decode(const QByteArray& bytes) {
     QStringDecoder decoder("GBK");
-    return decoder.decode(bytes + '\n').chopped(1);  // the LF ends a cut-off last character
+    return QString(decoder.decode(bytes + '\n')).chopped(1);  // the LF ends a cut-off last character
 }
 
 QByteArray Encode(const QString& text) {

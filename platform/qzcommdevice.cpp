@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <cstring>
 
@@ -143,7 +144,24 @@ void TQzCommDevice::Open() {
     }
     ++openSerial_;
     openPath_ = path;
+    WatchReadNotifier();
     watchTimer_.start();
+}
+
+void TQzCommDevice::WatchReadNotifier() {
+    // A hung-up line keeps its descriptor readable while reads return nothing, and some Qt
+    // versions then say nothing at all. Looking at every wake-up of QSerialPort's read
+    // notifier closes the port before that turns into a busy loop; the watch timer stays as
+    // the fallback where the notifier is not found.
+    for (QSocketNotifier* notifier : port_->findChildren<QSocketNotifier*>()) {
+        if (notifier->type() != QSocketNotifier::Read) continue;
+        connect(notifier, &QSocketNotifier::activated, this, &TQzCommDevice::OnReadWakeUp,
+                Qt::UniqueConnection);
+    }
+}
+
+void TQzCommDevice::OnReadWakeUp() {
+    if (Active() && !losing_ && DeviceGone()) LoseLater();
 }
 
 void TQzCommDevice::OpenPort(const QString& path) {
@@ -280,7 +298,7 @@ void TQzCommDevice::OnError(int error) {
             break;
         case QSerialPort::ReadError:
         case QSerialPort::WriteError:
-            if (DeviceGone()) LoseLater();
+            break;
             break;
         default:
             break;

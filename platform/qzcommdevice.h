@@ -40,6 +40,8 @@ private:
     void OnBytesWritten(qint64 bytes);
     void OnError(int error);
     void OnWatch();
+    void WatchReadNotifier();
+    void OnReadWakeUp();
     void CheckLineErrors();
     bool DeviceGone() const;
     // Runs fn later on the GUI thread, unless the port was closed or reopened meanwhile: keeps

@@ -1,4 +1,175 @@
+// The radiosim program: its help, its command line, its traffic log, and its link, which it
+// removes when it is told to stop.
+#include <csignal>
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_GUILESS_MAIN(T)
+
+#include "portinfo.h"
+#include "radiostate.h"
+#include "sim_testline.h"
+
+namespace {
+
+QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+
+const QByteArray DETECT = Hex("55AA04270000002B");
+const QByteArray DETECT_REPLY = Hex("55AA02270029");
+
+}  // namespace
+
+class TestSimProgram : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void helpListsOptions();
+    void version();
+    void badCommandLine_data();
+    void badCommandLine();
+    void stopsOnSignalAndRemovesLink_data();
+    void stopsOnSignalAndRemovesLink();
+    void killedSimulatorsLinkNotListed();
+    void optionsReachTheRadio();
+
+private:
+    // Starts radiosim with args and waits until its link is live.
+    bool StartSim(QProcess& sim, const QStringList& args, const QString& name);
+    QString Link(const QString& name) const {
+        return TCommSerialPortInfo::SimulatedPortDir() + "/" + name;
+    }
+
+    QTemporaryDir runtimeDir_;
+};
+
+void TestSimProgram::initTestCase() {
+    QVERIFY(runtimeDir_.isValid());
+    qputenv("XDG_RUNTIME_DIR", runtimeDir_.path().toLocal8Bit());  // inherited by radiosim
+    QVERIFY(QFileInfo(RADIOSIM_PATH).isExecutable());
+}
+
+bool TestSimProgram::StartSim(QProcess& sim, const QStringList& args, const QString& name) {
+    sim.start(RADIOSIM_PATH, args + QStringList{"--name", name});
+    if (!sim.waitForStarted(5000)) return false;
+    return QTest::qWaitFor([&] { return TCommSerialPortInfo::SimulatedPortNames().contains(name); },
+                           5000);
+}
+
+void TestSimProgram::helpListsOptions() {
+    QProcess sim;
+    sim.start(RADIOSIM_PATH, {"--help"});
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), 0);
+    const QString help = QString::fromLocal8Bit(sim.readAllStandardOutput());
+    for (const char* option :
+         {"--name", "--baud", "--parity", "--latency", "--log", "--write-reply", "--drop",
+          "--split", "--echo", "--garbage", "--flood", "--help"}) {
+        QVERIFY2(help.contains(option), option);
+    }
+    QVERIFY(help.contains("ttySIM0"));
+    QVERIFY(!QFileInfo(Link("ttySIM0")).isSymLink());  // --help publishes nothing
+}
+
+void TestSimProgram::version() {
+    QProcess sim;
+    sim.start(RADIOSIM_PATH, {"--version"});
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitCode(), 0);
+    QVERIFY(sim.readAllStandardOutput().startsWith("radiosim "));
+}
+
+void TestSimProgram::badCommandLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("bit rate") << QStringList{"--baud", "14400"} << "--baud";
+    QTest::newRow("parity") << QStringList{"--parity", "space"} << "--parity";
+    QTest::newRow("unknown") << QStringList{"--frobnicate"} << "frobnicate";
+}
+
+void TestSimProgram::badCommandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, mentions);
+    QProcess sim;
+    sim.start(RADIOSIM_PATH, args);
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitCode(), 2);
+    const QString err = QString::fromLocal8Bit(sim.readAllStandardError());
+    QVERIFY2(err.contains(mentions), qPrintable(err));
+    QVERIFY(err.contains("--help"));
+}
+
+void TestSimProgram::stopsOnSignalAndRemovesLink_data() {
+    QTest::addColumn<int>("sig");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TestSimProgram::stopsOnSignalAndRemovesLink() {
+    QFETCH(int, sig);
+    QProcess sim;
+    QVERIFY(StartSim(sim, {"--log"}, "ttySIMsig"));
+    TestLine line;
+    QVERIFY(line.Open(Link("ttySIMsig"), 9600, SimParity::None));
+    line.Write(DETECT);
+    QVERIFY(line.WaitForBytes(DETECT_REPLY.size()));
+    QCOMPARE(line.Received(), DETECT_REPLY);
+    line.Close();
+    QVERIFY(QTest::qWaitFor([&] { return sim.bytesAvailable() > 0; }, 2000));
+
+    QCOMPARE(::kill(pid_t(sim.processId()), sig), 0);
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), 0);
+    QVERIFY(!QFileInfo(Link("ttySIMsig")).isSymLink());
+    // The log: a start line, then each byte run with time, direction, bytes and meaning.
+    const QStringList lines = QString::fromLocal8Bit(sim.readAllStandardOutput()).split('\n');
+    QVERIFY(lines.value(0).startsWith("radiosim: port ttySIMsig"));
+    const QRegularExpression rx(R"(^ +\d+\.\d{3} RX 55 AA 04 27 00 00 00 2B  DETECT$)");
+    const QRegularExpression tx(R"(^ +\d+\.\d{3} TX 55 AA 02 27 00 29  DETECT$)");
+    QCOMPARE(lines.filter(rx).size(), 1);
+    QCOMPARE(lines.filter(tx).size(), 1);
+}
+
+void TestSimProgram::killedSimulatorsLinkNotListed() {
+    QProcess sim;
+    QVERIFY(StartSim(sim, {}, "ttySIMkill"));
+    sim.kill();  // no chance to clean up
+    QVERIFY(sim.waitForFinished(5000));
+    QVERIFY(QFileInfo(Link("ttySIMkill")).isSymLink());  // left behind,
+    QVERIFY(!TCommSerialPortInfo::SimulatedPortNames().contains("ttySIMkill"));  // but not listed
+    // A new simulator takes the name over.
+    QProcess next;
+    QVERIFY(StartSim(next, {}, "ttySIMkill"));
+    TestLine line;
+    QVERIFY(line.Open(Link("ttySIMkill"), 9600, SimParity::None));
+    line.Write(DETECT);
+    QVERIFY(line.WaitForBytes(DETECT_REPLY.size()));
+    next.terminate();
+    QVERIFY(next.waitForFinished(5000));
+    QVERIFY(!QFileInfo(Link("ttySIMkill")).isSymLink());
+}
+
+void TestSimProgram::optionsReachTheRadio() {
+    QProcess sim;
+    QVERIFY(StartSim(sim, {"--baud", "19200", "--parity", "odd", "--channel", "7", "--garbage"},
+                     "ttySIMopt"));
+    TestLine line;
+    QVERIFY(line.Open(Link("ttySIMopt"), 9600, SimParity::None));
+    line.Write(Hex("55AA0324000027"));
+    line.Idle(150);
+    QCOMPARE(line.Received(), QByteArray());  // not at 9600
+    QVERIFY(line.Open(Link("ttySIMopt"), 19200, SimParity::Odd));
+    line.Write(Hex("55AA0324000027"));
+    QVERIFY(line.WaitForBytes(15));
+    QCOMPARE(line.Received(), Hex("00FF5513AA55AA7E") + Hex("55AA032407002E"));
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestSimProgram)
 #include "sim_program.moc"
