@@ -7,6 +7,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -193,7 +194,10 @@ void WriteFile(const QByteArray& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static QTemporaryDir dir;
+    // In memory where there is such a folder: each run saves, and a save syncs the disk.
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/fuzz_profilefile-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/fuzz_profilefile-XXXXXX"));
     FUZZ_CHECK(dir.isValid(), "temporary folder");
     g_path = dir.filePath(QStringLiteral("table.ini"));
     FUZZ_CHECK(QStringEncoder("GBK").isValid(), "code page 936 available");

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 
 #include "codes.h"
 #include "fakedevice.h"
@@ -19,52 +20,92 @@
 
 namespace {
 
-QString Hex(const uint8_t* bytes, int count) {
-    return QByteArray(reinterpret_cast<const char*>(bytes), count).toHex();
+// One effect: its kind and the bytes it carried (the RSSI value, the code, channel or level;
+// for a frequency reply the channel and its 8 frequency bytes).
+struct Effect {
+    enum Kind { Rssi, Ok, AirRate, Channel, Detect, Power, FreqWritten, Freq } kind;
+    uint8_t value = 0;
+    std::array<uint8_t, 8> frequency{};
+    bool operator==(const Effect&) const = default;
+};
+
+QString Show(const Effect& e) {
+    static const char* const names[] = {"RSSI",  "ok",    "air-rate",     "channel",
+                                        "detect", "power", "freq-written", "freq"};
+    QString text = QStringLiteral("%1 %2").arg(QLatin1String(names[e.kind])).arg(e.value);
+    if (e.kind == Effect::Freq)
+        text += u' ' + QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(e.frequency.data()), 8).toHex());
+    return text;
 }
 
-// Every effect as one line of text, in the order the dispatcher calls them.
+QString Show(const QList<Effect>& effects) {
+    QStringList lines;
+    for (const Effect& e : effects) lines << Show(e);
+    return lines.join(QStringLiteral("\n    "));
+}
+
+// "RSSI:0" .. "RSSI:255", the only lines a byte may log.
+const QString& RssiText(int value) {
+    static const QList<QString> texts = [] {
+        QList<QString> list;
+        for (int v = 0; v < 256; ++v) list << QStringLiteral("RSSI:") + QString::number(v);
+        return list;
+    }();
+    return texts[value];
+}
+
+// Every effect in the order the dispatcher calls them.
 class RecordingEffects : public IReplyEffects {
 public:
-    QStringList Log;
+    QList<Effect> Log;
 
-    void AddRssiLine(const QString& line) override { Log << line; }
-    void OkReply() override { Log << QStringLiteral("ok"); }
-    void AirRateReply(uint8_t code) override { Log << QStringLiteral("air-rate %1").arg(code); }
-    void ChannelReply(uint8_t channel) override { Log << QStringLiteral("channel %1").arg(channel); }
-    void DetectReply() override { Log << QStringLiteral("detect"); }
-    void PowerReply(uint8_t level) override { Log << QStringLiteral("power %1").arg(level); }
-    void FreqWrittenReply() override { Log << QStringLiteral("freq-written"); }
+    void AddRssiLine(const QString& line) override {
+        bool ok = false;
+        const int value = line.mid(5).toInt(&ok);
+        FUZZ_CHECK(ok && value >= 0 && value < 256 && line == RssiText(value), Quoted(line));
+        Log.append({Effect::Rssi, uint8_t(value)});
+    }
+    void OkReply() override { Log.append({Effect::Ok}); }
+    void AirRateReply(uint8_t code) override { Log.append({Effect::AirRate, code}); }
+    void ChannelReply(uint8_t channel) override { Log.append({Effect::Channel, channel}); }
+    void DetectReply() override { Log.append({Effect::Detect}); }
+    void PowerReply(uint8_t level) override { Log.append({Effect::Power, level}); }
+    void FreqWrittenReply() override { Log.append({Effect::FreqWritten}); }
     void FreqReply(uint8_t channel, const uint8_t* frequencyBytes) override {
-        Log << QStringLiteral("freq %1 %2").arg(channel).arg(Hex(frequencyBytes, 8));
+        Effect e{Effect::Freq, channel};
+        std::copy(frequencyBytes, frequencyBytes + 8, e.frequency.begin());
+        Log.append(e);
     }
 };
 
 // The reference: the record one parsed package must give. Written from the frame layout, not
 // from the dispatcher: a frame at i is 55 AA L code, L - 2 parameters and the 16-bit sum of the
 // L bytes from L on, high byte first, all within the n bytes.
-QStringList ReferenceScan(const QByteArray& package, bool rssiLogging) {
+QList<Effect> ReferenceScan(const QByteArray& package, bool rssiLogging) {
     const int n = std::min<int>(int(package.size()), ReplyDispatcher::ReceiveBufferSize);
     const auto* b = reinterpret_cast<const uint8_t*>(package.constData());
-    QStringList log;
+    QList<Effect> log;
     for (int i = 0; i < n; ++i) {
-        if (rssiLogging) log << QStringLiteral("RSSI:%1").arg(b[i]);
+        if (rssiLogging) log.append({Effect::Rssi, b[i]});
         if (n - i < 4 || b[i] != 0x55 || b[i + 1] != 0xAA) continue;
         const int length = b[i + 2];
         if (i + length + 4 > n) continue;
         unsigned sum = 0;
         for (int k = 0; k < length; ++k) sum += b[i + 2 + k];
         if (b[i + length + 2] != ((sum >> 8) & 0xFF) || b[i + length + 3] != (sum & 0xFF)) continue;
-        const int avail = n - i;
         switch (b[i + 3]) {
-            case 0x20: log << QStringLiteral("ok"); break;
-            case 0x23: log << QStringLiteral("air-rate %1").arg(b[i + 4]); break;
-            case 0x24: log << QStringLiteral("channel %1").arg(b[i + 4]); break;
-            case 0x27: log << QStringLiteral("detect"); break;
-            case 0x53: log << QStringLiteral("power %1").arg(b[i + 4]); break;
-            case 0x58: log << QStringLiteral("freq-written"); break;
+            case 0x20: log.append({Effect::Ok}); break;
+            case 0x23: log.append({Effect::AirRate, b[i + 4]}); break;
+            case 0x24: log.append({Effect::Channel, b[i + 4]}); break;
+            case 0x27: log.append({Effect::Detect}); break;
+            case 0x53: log.append({Effect::Power, b[i + 4]}); break;
+            case 0x58: log.append({Effect::FreqWritten}); break;
             case 0x59:  // only when its 13 bytes were all received
-                if (avail >= 13) log << QStringLiteral("freq %1 %2").arg(b[i + 4]).arg(Hex(b + i + 5, 8));
+                if (n - i >= 13) {
+                    Effect e{Effect::Freq, b[i + 4]};
+                    std::copy(b + i + 5, b + i + 13, e.frequency.begin());
+                    log.append(e);
+                }
                 break;
             default: break;
         }
@@ -119,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QObject::connect(&device, &ICommDevice::Package, &device,
                      [&](int notifyType) { dispatcher.QzCommDevice1Package(notifyType); });
 
-    QStringList expected;
+    QList<Effect> expected;
     bool discarding = false;
     for (const Event& e : events) {
         if (e.tickFirst) {
@@ -138,8 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    "Timer2 re-armed at 1000 ms by every event");
         FUZZ_CHECK(device.PendingPackages() == 0, "one package read per event");
         FUZZ_CHECK(effects.Log == expected,
-                   QStringLiteral("record:\n    %1\n  expected:\n    %2")
-                       .arg(effects.Log.join(QStringLiteral("\n    ")), expected.join(QStringLiteral("\n    "))));
+                   QStringLiteral("record:\n    %1\n  expected:\n    %2").arg(Show(effects.Log), Show(expected)));
     }
     FUZZ_CHECK(device.Writes.isEmpty(), "the dispatcher itself never writes");
     return 0;

@@ -1,5 +1,6 @@
 #include "qzcommdevice.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSocketNotifier>
@@ -16,6 +17,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -67,6 +69,20 @@ bool IsPseudoTerminal(int fd) {
     constexpr unsigned int kUnix98SlaveLast = 143;
     return deviceMajor == kBsdSlaveMajor ||
            (deviceMajor >= kUnix98SlaveFirst && deviceMajor <= kUnix98SlaveLast);
+}
+
+// With parity on, the driver checks it on input (INPCK), so parity errors reach the error
+// counters. A pseudo-terminal keeps this flag although it drops the parity bits, which is how
+// a simulated radio at the other end tells even parity from none.
+void EnableParityCheck(int fd, bool on) {
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0) return;
+    const tcflag_t before = tio.c_iflag;
+    if (on)
+        tio.c_iflag |= INPCK;
+    else
+        tio.c_iflag &= ~tcflag_t(INPCK);
+    if (tio.c_iflag != before) tcsetattr(fd, TCSANOW, &tio);
 }
 #endif
 
@@ -152,16 +168,17 @@ void TQzCommDevice::WatchReadNotifier() {
     // A hung-up line keeps its descriptor readable while reads return nothing, and some Qt
     // versions then say nothing at all. Looking at every wake-up of QSerialPort's read
     // notifier closes the port before that turns into a busy loop; the watch timer stays as
-    // the fallback where the notifier is not found.
+    // the fallback where no notifier is found.
     for (QSocketNotifier* notifier : port_->findChildren<QSocketNotifier*>()) {
-        if (notifier->type() != QSocketNotifier::Read) continue;
-        connect(notifier, &QSocketNotifier::activated, this, &TQzCommDevice::OnReadWakeUp,
-                Qt::UniqueConnection);
+        if (notifier->type() == QSocketNotifier::Read) notifier->installEventFilter(this);
     }
 }
 
-void TQzCommDevice::OnReadWakeUp() {
+bool TQzCommDevice::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::SockAct || watched->parent() != port_.get()) return false;
     if (Active() && !losing_ && DeviceGone()) LoseLater();
+    // Once the device is gone the wake-up is not passed on: reading would only fail again.
+    return losing_;
 }
 
 void TQzCommDevice::OpenPort(const QString& path) {
@@ -212,6 +229,9 @@ void TQzCommDevice::ApplySettings() {
         refuse(QString("%1 data bits").arg(ByteSize()));
     }
     if (!port_->setParity(ToQt(Parity())) && !framingFixed) refuse("parity");
+#ifdef Q_OS_LINUX
+    EnableParityCheck(int(port_->handle()), Parity() != ptNoParity);
+#endif
     if (!port_->setStopBits(ToQt(StopBits()))) refuse("stop bits");
     if (!port_->setFlowControl(QSerialPort::NoFlowControl)) refuse("flow control");
     // A pseudo-terminal has no modem lines and refuses these; the port stays usable.
@@ -298,7 +318,7 @@ void TQzCommDevice::OnError(int error) {
             break;
         case QSerialPort::ReadError:
         case QSerialPort::WriteError:
-            break;
+            if (DeviceGone()) LoseLater();
             break;
         default:
             break;

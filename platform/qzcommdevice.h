@@ -41,7 +41,7 @@ private:
     void OnError(int error);
     void OnWatch();
     void WatchReadNotifier();
-    void OnReadWakeUp();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void CheckLineErrors();
     bool DeviceGone() const;
     // Runs fn later on the GUI thread, unless the port was closed or reopened meanwhile: keeps
