@@ -1,3 +1,4 @@
 # The window with the real serial device against the simulated radio on a pseudo-terminal.
 radiosetup_test(e2e_link rs_app rs_sim)
 radiosetup_test(e2e_activities rs_app rs_sim)
+radiosetup_test(e2e_freq rs_app rs_sim)

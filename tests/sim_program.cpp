@@ -35,8 +35,11 @@ private slots:
     void optionsReachTheRadio();
 
 private:
-    // Starts radiosim with args and waits until its link is live.
-    bool StartSim(QProcess& sim, const QStringList& args, const QString& name);
+    // Starts radiosim with args and waits until its link points at the pseudo-terminal it
+    // reports in its start line (a stale link of a killed simulator may point at a terminal
+    // number that another process has since been given). *startLine gets that line.
+    bool StartSim(QProcess& sim, const QStringList& args, const QString& name,
+                  QString* startLine = nullptr);
     QString Link(const QString& name) const {
         return TCommSerialPortInfo::SimulatedPortDir() + "/" + name;
     }
@@ -50,11 +53,17 @@ void TestSimProgram::initTestCase() {
     QVERIFY(QFileInfo(RADIOSIM_PATH).isExecutable());
 }
 
-bool TestSimProgram::StartSim(QProcess& sim, const QStringList& args, const QString& name) {
+bool TestSimProgram::StartSim(QProcess& sim, const QStringList& args, const QString& name,
+                              QString* startLine) {
     sim.start(RADIOSIM_PATH, args + QStringList{"--name", name});
     if (!sim.waitForStarted(5000)) return false;
-    return QTest::qWaitFor([&] { return TCommSerialPortInfo::SimulatedPortNames().contains(name); },
-                           5000);
+    if (!QTest::qWaitFor([&] { return sim.canReadLine(); }, 5000)) return false;
+    const QString line = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    if (startLine) *startLine = line;
+    const QRegularExpression pts(R"(-> (/dev/pts/\d+)\))");
+    const QString target = pts.match(line).captured(1);
+    return !target.isEmpty() && QFileInfo(Link(name)).symLinkTarget() == target &&
+           TCommSerialPortInfo::SimulatedPortNames().contains(name);
 }
 
 void TestSimProgram::helpListsOptions() {
@@ -111,7 +120,9 @@ void TestSimProgram::stopsOnSignalAndRemovesLink_data() {
 void TestSimProgram::stopsOnSignalAndRemovesLink() {
     QFETCH(int, sig);
     QProcess sim;
-    QVERIFY(StartSim(sim, {"--log"}, "ttySIMsig"));
+    QString startLine;
+    QVERIFY(StartSim(sim, {"--log"}, "ttySIMsig", &startLine));
+    QVERIFY2(startLine.startsWith("radiosim: port ttySIMsig"), qPrintable(startLine));
     TestLine line;
     QVERIFY(line.Open(Link("ttySIMsig"), 9600, SimParity::None));
     line.Write(DETECT);
@@ -125,9 +136,8 @@ void TestSimProgram::stopsOnSignalAndRemovesLink() {
     QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.exitCode(), 0);
     QVERIFY(!QFileInfo(Link("ttySIMsig")).isSymLink());
-    // The log: a start line, then each byte run with time, direction, bytes and meaning.
+    // The log: each byte run with time, direction, bytes and meaning.
     const QStringList lines = QString::fromLocal8Bit(sim.readAllStandardOutput()).split('\n');
-    QVERIFY(lines.value(0).startsWith("radiosim: port ttySIMsig"));
     const QRegularExpression rx(R"(^ +\d+\.\d{3} RX 55 AA 04 27 00 00 00 2B  DETECT$)");
     const QRegularExpression tx(R"(^ +\d+\.\d{3} TX 55 AA 02 27 00 29  DETECT$)");
     QCOMPARE(lines.filter(rx).size(), 1);

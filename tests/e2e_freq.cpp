@@ -1,0 +1,136 @@
+// The frequency tab against the simulated radio: block reads and writes, and a table saved,
+// loaded into a fresh window and written back.
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "codes.h"
+#include "e2efixture.h"
+#include "freqconfig.h"
+#include "frequencywiring.h"
+
+class E2eFreqTest : public QObject {
+    Q_OBJECT
+private slots:
+    void blockRead_data();
+    void blockRead();
+    void blockReadPortClosed();
+    void blockWrite_data();
+    void blockWrite();
+    void saveLoadWriteBack();
+};
+
+static QString Text(const PackedFreq& f) { return FreqText(f); }
+
+void E2eFreqTest::blockRead_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("first");
+    QTest::newRow("1-16") << 13 << 1;
+    QTest::newRow("17-32") << 15 << 17;
+}
+
+void E2eFreqTest::blockRead() {
+    QFETCH(int, button);
+    QFETCH(int, first);
+    E2eFixture f;
+    E2E_START(f);
+    TForm1& w = *f.form;
+    for (int ch = 1; ch <= 32; ++ch) {
+        w.TxEdits[ch]->setText("x");
+        w.RxEdits[ch]->setText("x");
+    }
+    f.Click(button);
+    QTRY_VERIFY_WITH_TIMEOUT(w.RxEdits[first + 15]->text() != QString(), 5000);
+    QTest::qWait(200);  // nothing more goes out after the 16th reply
+    const QList<SimRecord> reads = f.sim.Received(CMD_READ_FREQ);
+    QCOMPARE(reads.size(), 16);
+    for (int i = 0; i < 16; ++i) QCOMPARE(int(uint8_t(reads[i].bytes.at(4))), first + i);
+    for (int ch = 1; ch <= 32; ++ch) {
+        const bool inBlock = ch >= first && ch < first + 16;
+        QCOMPARE(w.TxEdits[ch]->text(), inBlock ? Text(f.sim.State().Freq(ch).tx) : QStringLiteral("x"));
+        QCOMPARE(w.RxEdits[ch]->text(), inBlock ? Text(f.sim.State().Freq(ch).rx) : QStringLiteral("x"));
+    }
+    QCOMPARE(f.box.Texts, QStringList());
+}
+
+void E2eFreqTest::blockReadPortClosed() {
+    E2eFixture f;
+    QVERIFY(f.started);
+    f.form->TxEdits[3]->setText("433.00000");
+    f.Click(13);
+    QCOMPARE(f.box.Texts, QStringList{QStringLiteral("请打开串口")});
+    QCOMPARE(f.form->TxEdits[3]->text(), QString());
+    QCOMPARE(f.sim.Record().size(), 0);
+}
+
+void E2eFreqTest::blockWrite_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("ok") << int(WriteReplyMode::Ok);
+    QTest::newRow("written") << int(WriteReplyMode::Written);
+    QTest::newRow("both") << int(WriteReplyMode::Both);
+}
+
+void E2eFreqTest::blockWrite() {
+    QFETCH(int, mode);
+    E2eFixture f;
+    f.sim.SetWriteReplyMode(WriteReplyMode(mode));
+    E2E_START(f);
+    TForm1& w = *f.form;
+    for (int ch = 1; ch <= 16; ++ch) {
+        w.TxEdits[ch]->setText(QStringLiteral("%1.12500").arg(400 + ch));
+        w.RxEdits[ch]->setText(QStringLiteral("%1.5").arg(450 + ch));
+    }
+    f.Click(14);
+    QTRY_VERIFY_WITH_TIMEOUT(f.sim.Received(CMD_WRITE_FREQ).size() >= 16, 5000);
+    QTest::qWait(300);  // later replies do not carry the block on
+    const QList<SimRecord> writes = f.sim.Received(CMD_WRITE_FREQ);
+    QCOMPARE(writes.size(), 16);
+    QList<int> channels;
+    for (const SimRecord& r : writes) channels << uint8_t(r.bytes.at(4));
+    std::sort(channels.begin(), channels.end());
+    for (int i = 0; i < 16; ++i) QCOMPARE(channels[i], i + 1);
+    for (int ch = 1; ch <= 16; ++ch) {
+        QCOMPARE(Text(f.sim.State().Freq(ch).tx), w.TxEdits[ch]->text());
+        QCOMPARE(Text(f.sim.State().Freq(ch).rx), QStringLiteral("%1.50000").arg(450 + ch));
+    }
+    QCOMPARE(f.box.Texts, QStringList());
+    QVERIFY(!w.Frequencies().Blocks().WriteSeqActive());
+}
+
+// Read both blocks, save them, load them into a fresh window and write them to a second radio.
+void E2eFreqTest::saveLoadWriteBack() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("table");  // no extension: used as typed
+    RadioState source;
+    {
+        E2eFixture f;
+        E2E_START(f);
+        source = f.sim.State();
+        f.Click(13);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.form->RxEdits[16]->text().isEmpty(), 5000);
+        f.Click(15);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.form->RxEdits[32]->text().isEmpty(), 5000);
+        f.dialogs.SavePath = file;
+        f.form->N5->trigger();
+        QCOMPARE(f.dialogs.Filters.last(), QStringLiteral("*.ini|*.ini"));
+    }
+    QVERIFY(QFile::exists(file));
+    E2eFixture g;
+    for (int ch = 1; ch <= 32; ++ch) g.sim.State().Freq(ch) = FreqPair{};
+    E2E_START(g);
+    g.dialogs.OpenPath = file;
+    g.form->N6->trigger();
+    QCOMPARE(g.dialogs.Filters.last(), QStringLiteral("*.ini|*.ini|所有文件|*.*"));
+    QCOMPARE(g.form->TxEdits[32]->text(), Text(source.Freq(32).tx));
+    g.Click(14);
+    QTRY_VERIFY_WITH_TIMEOUT(g.sim.Received(CMD_WRITE_FREQ).size() >= 16, 5000);
+    g.Click(16);
+    QTRY_VERIFY_WITH_TIMEOUT(g.sim.Received(CMD_WRITE_FREQ).size() >= 32, 5000);
+    QTest::qWait(200);
+    QCOMPARE(g.sim.Received(CMD_WRITE_FREQ).size(), 32);
+    for (int ch = 1; ch <= 32; ++ch) QCOMPARE(g.sim.State().Freq(ch), source.Freq(ch));
+    QCOMPARE(g.box.Texts, QStringList());
+}
+
+QTEST_MAIN(E2eFreqTest)
+#include "e2e_freq.moc"
