@@ -67,8 +67,9 @@ TForm1::TForm1(TFormSeams seams, QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
-    // The device closes its port when it is destroyed; make sure no event reaches a half
-    // destroyed window.
+    // No event may reach a half destroyed window: the controls still emit signals while they
+    // are destroyed (a line edit losing focus finishes its editing), and so may the device.
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
     device_->disconnect(this);
     if (Form1 == this) Form1 = nullptr;
 }
@@ -357,11 +358,11 @@ void TForm1::CreateTimers() {
 }
 
 void TForm1::WireEvents() {
-    ComboBox1->OnUserChange(Guard([this] { ComboBox1Change(); }));
+    ComboBox1->OnUserChange(this, Guard([this] { ComboBox1Change(); }));
     connect(ComboBox1, &EditCombo::AboutToShowPopup, this, Guard([this] { ComboBox1DropDown(); }));
     for (EditCombo* c : {ComboBox2, ComboBox3, ComboBox4, ComboBox5})
-        c->OnUserChange(Guard([this] { ComboBox2Change(); }));
-    ComboBox9->OnUserChange(Guard([this] { ComboBox9Change(); }));
+        c->OnUserChange(this, Guard([this] { ComboBox2Change(); }));
+    ComboBox9->OnUserChange(this, Guard([this] { ComboBox9Change(); }));
 
     using H = void (TForm1::*)();
     const std::pair<int, H> clicks[] = {

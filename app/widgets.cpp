@@ -26,9 +26,9 @@ void EditCombo::ClearSelection() {
     setEditText(QString());
 }
 
-void EditCombo::OnUserChange(std::function<void()> handler) {
-    connect(this, &QComboBox::activated, this, [handler](int) { handler(); });
-    connect(lineEdit(), &QLineEdit::textEdited, this, [handler](const QString&) { handler(); });
+void EditCombo::OnUserChange(QObject* context, std::function<void()> handler) {
+    connect(this, &QComboBox::activated, context, [handler](int) { handler(); });
+    connect(lineEdit(), &QLineEdit::textEdited, context, [handler](const QString&) { handler(); });
 }
 
 void EditCombo::showPopup() {

@@ -19,7 +19,8 @@ public:
     int SelectedIndex() const;
     void ClearSelection();
     // The user's change only: an item picked or the text edited; never a change by the program.
-    void OnUserChange(std::function<void()> handler);
+    // The handler lives as long as context.
+    void OnUserChange(QObject* context, std::function<void()> handler);
     void showPopup() override;
 
 signals:

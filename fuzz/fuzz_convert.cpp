@@ -54,23 +54,30 @@ void CheckStrToInt(const QString& text) {
     const std::optional<int32_t> expected = ExpectedInteger(text);
     try {
         const int value = StrToInt(text);
-        FUZZ_CHECK(expected.has_value(), QStringLiteral("StrToInt(%1) accepted as %2").arg(Quoted(text)).arg(value));
+        FUZZ_CHECK(expected.has_value(),
+                   QStringLiteral("StrToInt(%1) accepted as %2").arg(Quoted(text)).arg(value));
         FUZZ_CHECK(value == *expected, QStringLiteral("StrToInt(%1) = %2, expected %3")
-                                           .arg(Quoted(text)).arg(value).arg(*expected));
+                                           .arg(Quoted(text))
+                                           .arg(value)
+                                           .arg(*expected));
     } catch (const EConvertError& e) {
         FUZZ_CHECK(!expected.has_value(), QStringLiteral("StrToInt(%1) refused, expected %2")
-                                              .arg(Quoted(text)).arg(expected.value_or(0)));
+                                              .arg(Quoted(text))
+                                              .arg(expected.value_or(0)));
         const QString message = u'\'' + text + QStringLiteral("' is not a valid integer value");
         FUZZ_CHECK(e.Message() == message, QStringLiteral("message %1").arg(Quoted(e.Message())));
     }
 }
 
-bool SameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameDouble(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // The float form for a given regional separator: blanks, sign, digits and/or a fraction,
 // exponent, blanks. The point is always a separator as well.
 QRegularExpression FloatForm(QChar separator) {
-    const QString point = QStringLiteral("(?:\\.|%1)").arg(QRegularExpression::escape(QString(separator)));
+    const QString point =
+        QStringLiteral("(?:\\.|%1)").arg(QRegularExpression::escape(QString(separator)));
     return QRegularExpression(
         QStringLiteral("\\A *([+-]?(?:[0-9]+(?:%1[0-9]*)?|%1[0-9]+)(?:[eE][+-]?[0-9]+)?) *\\z")
             .arg(point));
@@ -111,21 +118,29 @@ void CheckStrToFloat(const QString& text, QChar separator) {
     const QString call = QStringLiteral("StrToFloat(%1, %2)").arg(Quoted(text), Quoted(separator));
     try {
         const double value = StrToFloat(text, separator);
-        FUZZ_CHECK(expected.has_value(), QStringLiteral("%1 accepted as %2").arg(call).arg(value, 0, 'g', 17));
+        FUZZ_CHECK(expected.has_value(),
+                   QStringLiteral("%1 accepted as %2").arg(call).arg(value, 0, 'g', 17));
         FUZZ_CHECK(SameDouble(value, *expected), QStringLiteral("%1 = %2, expected %3")
-                                                     .arg(call).arg(value, 0, 'g', 17)
+                                                     .arg(call)
+                                                     .arg(value, 0, 'g', 17)
                                                      .arg(*expected, 0, 'g', 17));
     } catch (const EConvertError& e) {
         FUZZ_CHECK(!expected.has_value(), QStringLiteral("%1 refused, expected %2")
-                                              .arg(call).arg(expected.value_or(0), 0, 'g', 17));
-        const QString message = u'\'' + text + QStringLiteral("' is not a valid floating point value");
+                                              .arg(call)
+                                              .arg(expected.value_or(0), 0, 'g', 17));
+        const QString message =
+            u'\'' + text + QStringLiteral("' is not a valid floating point value");
         FUZZ_CHECK(e.Message() == message, QStringLiteral("message %1").arg(Quoted(e.Message())));
     }
 }
 
-QChar SeparatorFrom(uint8_t choice) { return QChar(Separators[choice % SeparatorCount]); }
+QChar SeparatorFrom(uint8_t choice) {
+    return QChar(Separators[choice % SeparatorCount]);
+}
 
-double StrtodOf(const QString& text) { return std::strtod(text.toLatin1().constData(), nullptr); }
+double StrtodOf(const QString& text) {
+    return std::strtod(text.toLatin1().constData(), nullptr);
+}
 
 // Texts the program itself writes convert back to the same number.
 void CheckRoundTrips(int32_t integer, double number, QChar separator) {
@@ -141,7 +156,8 @@ void CheckRoundTrips(int32_t integer, double number, QChar separator) {
     // Equal as numbers: Qt writes -0 as "0".
     const QString shortest = QString::number(number, 'g', 17);
     FUZZ_CHECK(StrToFloat(shortest, separator) == number, shortest);
-    FUZZ_CHECK(StrToFloat(QString(shortest).replace(u'.', separator), separator) == number, shortest);
+    FUZZ_CHECK(StrToFloat(QString(shortest).replace(u'.', separator), separator) == number,
+               shortest);
     const QString fixed = QString::number(number, 'f', 5);  // the display form of a frequency
     FUZZ_CHECK(SameDouble(StrToFloat(fixed, separator), StrtodOf(fixed)), fixed);
 }

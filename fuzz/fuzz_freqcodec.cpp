@@ -41,11 +41,13 @@ void CheckPacking(double mhz) {
     const double scaled = mhz * 100000.0;
     const bool fits = scaled >= 0.0 && scaled < 99999999.5;  // NaN fails both
     const QString call = QStringLiteral("PackFrequency(%1)").arg(mhz, 0, 'g', 17);
-    FUZZ_CHECK(packed.has_value() == fits, QStringLiteral("%1 gave %2").arg(call, packed ? "bytes" : "none"));
+    FUZZ_CHECK(packed.has_value() == fits,
+               QStringLiteral("%1 gave %2").arg(call, packed ? "bytes" : "none"));
     if (!packed) return;
     const std::optional<long long> units = DecodedUnits(*packed);
-    FUZZ_CHECK(units.has_value(), QStringLiteral("%1 = %2, not packed decimal")
-                                      .arg(call, BytesText(packed->data(), 4)));
+    FUZZ_CHECK(
+        units.has_value(),
+        QStringLiteral("%1 = %2, not packed decimal").arg(call, BytesText(packed->data(), 4)));
     FUZZ_CHECK(*units == std::llround(scaled), QStringLiteral("%1 = %2, expected %3 units")
                                                    .arg(call, BytesText(packed->data(), 4))
                                                    .arg(std::llround(scaled)));
@@ -98,7 +100,8 @@ void CheckDisplay(const uint8_t* four) {
     uint8_t back[4] = {};
     FUZZ_CHECK(HexPairsToBytes(back, 4, digits) == 4 && std::memcmp(back, four, 4) == 0, text);
     const std::optional<int> units = UnpackFrequencyUnits(four);
-    const bool decimal = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c <= u'9'; });
+    const bool decimal =
+        std::all_of(digits.begin(), digits.end(), [](QChar c) { return c <= u'9'; });
     FUZZ_CHECK(units.has_value() == decimal, text);
     if (units) FUZZ_CHECK(*units == digits.toInt(), text);
 }
@@ -124,18 +127,22 @@ void CheckHexPairs(const QString& text, int destSize) {
     const QString call = QStringLiteral("HexPairsToBytes(%1, %2)").arg(Quoted(text)).arg(destSize);
     try {
         const int stored = HexPairsToBytes(dest, destSize, text);
-        FUZZ_CHECK(badPair.isNull(), QStringLiteral("%1 accepted the pair %2").arg(call, Quoted(badPair)));
-        FUZZ_CHECK(stored == std::min(pairs, destSize), QStringLiteral("%1 stored %2").arg(call).arg(stored));
+        FUZZ_CHECK(badPair.isNull(),
+                   QStringLiteral("%1 accepted the pair %2").arg(call, Quoted(badPair)));
+        FUZZ_CHECK(stored == std::min(pairs, destSize),
+                   QStringLiteral("%1 stored %2").arg(call).arg(stored));
     } catch (const EConvertError& e) {
         FUZZ_CHECK(!badPair.isNull(), QStringLiteral("%1 refused: %2").arg(call, e.Message()));
         const QString message = QStringLiteral("'0x%1' is not a valid integer value").arg(badPair);
-        FUZZ_CHECK(e.Message() == message, QStringLiteral("%1: message %2").arg(call, Quoted(e.Message())));
+        FUZZ_CHECK(e.Message() == message,
+                   QStringLiteral("%1: message %2").arg(call, Quoted(e.Message())));
     }
     for (int i = 0; i < good; ++i) {
         const QString pair = digits.mid(i * 2, 2);
         int value = 0;
         for (QChar c : pair) value = value * 16 + HexValue(c);
-        FUZZ_CHECK(dest[i] == value, QStringLiteral("%1 byte %2 = %3").arg(call).arg(i).arg(dest[i]));
+        FUZZ_CHECK(dest[i] == value,
+                   QStringLiteral("%1 byte %2 = %3").arg(call).arg(i).arg(dest[i]));
     }
     for (int i = good; i < int(sizeof dest); ++i)
         FUZZ_CHECK(dest[i] == Untouched, QStringLiteral("%1 wrote byte %2").arg(call).arg(i));

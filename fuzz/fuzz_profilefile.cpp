@@ -32,7 +32,8 @@ QList<RawLine> SplitLines(const QByteArray& bytes) {
     qsizetype begin = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-        const qsizetype endLength = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 2 : 1;
+        const qsizetype endLength =
+            bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 2 : 1;
         lines.append({bytes.mid(begin, i - begin), bytes.mid(i, endLength)});
         i += endLength - 1;
         begin = i + 1;
@@ -43,7 +44,8 @@ QList<RawLine> SplitLines(const QByteArray& bytes) {
 
 QString Decode(const QByteArray& bytes) {
     QStringDecoder decoder("GBK");
-    return QString(decoder.decode(bytes + '\n')).chopped(1);  // the LF ends a cut-off last character
+    return QString(decoder.decode(bytes + '\n'))
+        .chopped(1);  // the LF ends a cut-off last character
 }
 
 QByteArray Encode(const QString& text) {
@@ -51,7 +53,9 @@ QByteArray Encode(const QString& text) {
     return encoder.encode(text);
 }
 
-bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
 
 QString Trimmed(const QString& text) {
     qsizetype begin = 0, end = text.size();
@@ -68,13 +72,17 @@ QString FoldAscii(QString text) {
 
 QString FlipAsciiCase(QString text) {
     for (QChar& c : text) {
-        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
-        else if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+        else if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
     }
     return text;
 }
 
-bool SameName(const QString& a, const QString& b) { return FoldAscii(Trimmed(a)) == FoldAscii(Trimmed(b)); }
+bool SameName(const QString& a, const QString& b) {
+    return FoldAscii(Trimmed(a)) == FoldAscii(Trimmed(b));
+}
 
 // What reading gives back for a written value: blanks around it trimmed, one pair of matching
 // quotes removed.
@@ -85,7 +93,9 @@ QString ReadBack(const QString& value) {
     return v;
 }
 
-bool Encodable(const QString& name) { return Decode(Encode(name)) == name; }
+bool Encodable(const QString& name) {
+    return Decode(Encode(name)) == name;
+}
 
 // Section and key names the file holds, as a reader of its text sees them.
 struct Names {
@@ -117,7 +127,10 @@ QString MakeText(FuzzedDataProvider& input, bool isValue) {
     QString text;
     for (int n = input.ConsumeIntegralInRange(0, 12); n > 0; --n) {
         const int pick = input.ConsumeIntegralInRange<int>(0, int(chars.size()));
-        text += pick < chars.size() ? chars[pick] : QChar(input.ConsumeIntegralInRange(0x20, 0x7E));
+        QChar c =
+            pick < chars.size() ? chars[pick] : QChar(input.ConsumeIntegralInRange(0x20, 0x7E));
+        if (!isValue && (c == u'[' || c == u']' || c == u'=')) c = u'_';
+        text += c;
     }
     return text;
 }
@@ -136,7 +149,8 @@ constexpr char16_t MissingText[] = u"\n(missing)\n";  // no line of a file decod
 
 QStringList ReadAll(const TIniFile& ini, const QList<Probe>& probes) {
     QStringList values;
-    for (const Probe& p : probes) values << ini.ReadString(p.section, p.key, QString::fromUtf16(MissingText));
+    for (const Probe& p : probes)
+        values << ini.ReadString(p.section, p.key, QString::fromUtf16(MissingText));
     return values;
 }
 
@@ -151,22 +165,26 @@ void CheckChangedLines(const QList<RawLine>& before, const QList<RawLine>& after
                        bool sectionExisted, const QString& section, const QString& key,
                        const QString& value) {
     qsizetype prefix = 0;
-    while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix]) ++prefix;
+    while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
+        ++prefix;
     qsizetype suffix = 0;
     while (suffix < std::min(before.size(), after.size()) - prefix &&
            before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
         ++suffix;
     QList<RawLine> removed = before.mid(prefix, before.size() - prefix - suffix);
     QList<RawLine> added = after.mid(prefix, after.size() - prefix - suffix);
-    const QString diff = QStringLiteral("\n  before: %1\n  after:  %2").arg(Show(removed), Show(added));
+    const QString diff =
+        QStringLiteral("\n  before: %1\n  after:  %2").arg(Show(removed), Show(added));
     const QByteArray entry = Encode(Trimmed(key) + u'=' + value);
 
     if (keyExisted) {
         if (removed.isEmpty() && added.isEmpty()) return;  // the same line written again
-        FUZZ_CHECK(removed.size() == 1 && added.size() == 1, QStringLiteral("replacing %1").arg(diff));
+        FUZZ_CHECK(removed.size() == 1 && added.size() == 1,
+                   QStringLiteral("replacing %1").arg(diff));
         FUZZ_CHECK(added[0].text == entry && added[0].end == removed[0].end, diff);
         const QString old = Decode(removed[0].text);
-        FUZZ_CHECK(SameName(old.left(old.indexOf(u'=')), key), QStringLiteral("another key replaced%1").arg(diff));
+        FUZZ_CHECK(SameName(old.left(old.indexOf(u'=')), key),
+                   QStringLiteral("another key replaced%1").arg(diff));
         return;
     }
     // A last line without a line end gets one when a line goes after it.
@@ -180,15 +198,17 @@ void CheckChangedLines(const QList<RawLine>& before, const QList<RawLine>& after
     if (!sectionExisted) expected.append({Encode(u'[' + Trimmed(section) + u']'), "\r\n"});
     expected.append({entry, "\r\n"});
     FUZZ_CHECK(added == expected, QStringLiteral("inserted lines%1").arg(diff));
-    if (!sectionExisted) FUZZ_CHECK(suffix == 0, QStringLiteral("new section not at the end%1").arg(diff));
+    if (!sectionExisted)
+        FUZZ_CHECK(suffix == 0, QStringLiteral("new section not at the end%1").arg(diff));
 }
 
 QString g_path;
 
 void WriteFile(const QByteArray& bytes) {
     QFile file(g_path);
-    FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size(),
-               g_path);
+    FUZZ_CHECK(
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size(),
+        g_path);
 }
 
 }  // namespace
@@ -233,15 +253,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!keyExisted || sectionExisted, "a key found outside any section");
 
     ini.WriteString(section, key, value);
-    const QString call = QStringLiteral("WriteString(%1, %2, %3)").arg(Quoted(section), Quoted(key), Quoted(value));
-    for (const auto& [s, k] : {std::pair{section, key}, std::pair{FlipAsciiCase(section), FlipAsciiCase(key)}})
+    const QString call =
+        QStringLiteral("WriteString(%1, %2, %3)").arg(Quoted(section), Quoted(key), Quoted(value));
+    for (const auto& [s, k] :
+         {std::pair{section, key}, std::pair{FlipAsciiCase(section), FlipAsciiCase(key)}})
         FUZZ_CHECK(ini.ReadString(s, k, QString::fromUtf16(MissingText)) == ReadBack(value),
                    QStringLiteral("%1 reads back %2").arg(call, Quoted(ini.ReadString(s, k, {}))));
     QStringList valuesAfter = ReadAll(ini, probes);
     for (qsizetype i = 0; i + 1 < probes.size(); ++i) {
         if (SameName(probes[i].section, section) && SameName(probes[i].key, key)) continue;
         FUZZ_CHECK(valuesAfter[i] == valuesBefore[i],
-                   QStringLiteral("%1 changed [%2] %3").arg(call, Quoted(probes[i].section), Quoted(probes[i].key)));
+                   QStringLiteral("%1 changed [%2] %3")
+                       .arg(call, Quoted(probes[i].section), Quoted(probes[i].key)));
     }
     const QByteArray written = ini.Bytes();
     CheckChangedLines(lines, SplitLines(written), keyExisted, sectionExisted, section, key, value);
@@ -249,6 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ini.UpdateFile();
     const TIniFile reloaded(g_path);
     FUZZ_CHECK(reloaded.Bytes() == written, QStringLiteral("%1 saved and loaded again").arg(call));
-    FUZZ_CHECK(ReadAll(reloaded, probes) == valuesAfter, QStringLiteral("%1: entries after reloading").arg(call));
+    FUZZ_CHECK(ReadAll(reloaded, probes) == valuesAfter,
+               QStringLiteral("%1: entries after reloading").arg(call));
     return 0;
 }

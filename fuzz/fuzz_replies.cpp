@@ -30,11 +30,13 @@ struct Effect {
 };
 
 QString Show(const Effect& e) {
-    static const char* const names[] = {"RSSI",  "ok",    "air-rate",     "channel",
+    static const char* const names[] = {"RSSI",   "ok",    "air-rate",     "channel",
                                         "detect", "power", "freq-written", "freq"};
     QString text = QStringLiteral("%1 %2").arg(QLatin1String(names[e.kind])).arg(e.value);
     if (e.kind == Effect::Freq)
-        text += u' ' + QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(e.frequency.data()), 8).toHex());
+        text +=
+            u' ' + QString::fromLatin1(
+                       QByteArray(reinterpret_cast<const char*>(e.frequency.data()), 8).toHex());
     return text;
 }
 
@@ -56,7 +58,7 @@ const QString& RssiText(int value) {
 
 // Every effect in the order the dispatcher calls them.
 class RecordingEffects : public IReplyEffects {
-public:
+  public:
     QList<Effect> Log;
 
     void AddRssiLine(const QString& line) override {
@@ -94,12 +96,24 @@ QList<Effect> ReferenceScan(const QByteArray& package, bool rssiLogging) {
         for (int k = 0; k < length; ++k) sum += b[i + 2 + k];
         if (b[i + length + 2] != ((sum >> 8) & 0xFF) || b[i + length + 3] != (sum & 0xFF)) continue;
         switch (b[i + 3]) {
-            case 0x20: log.append({Effect::Ok}); break;
-            case 0x23: log.append({Effect::AirRate, b[i + 4]}); break;
-            case 0x24: log.append({Effect::Channel, b[i + 4]}); break;
-            case 0x27: log.append({Effect::Detect}); break;
-            case 0x53: log.append({Effect::Power, b[i + 4]}); break;
-            case 0x58: log.append({Effect::FreqWritten}); break;
+            case 0x20:
+                log.append({Effect::Ok});
+                break;
+            case 0x23:
+                log.append({Effect::AirRate, b[i + 4]});
+                break;
+            case 0x24:
+                log.append({Effect::Channel, b[i + 4]});
+                break;
+            case 0x27:
+                log.append({Effect::Detect});
+                break;
+            case 0x53:
+                log.append({Effect::Power, b[i + 4]});
+                break;
+            case 0x58:
+                log.append({Effect::FreqWritten});
+                break;
             case 0x59:  // only when its 13 bytes were all received
                 if (n - i >= 13) {
                     Effect e{Effect::Freq, b[i + 4]};
@@ -107,7 +121,8 @@ QList<Effect> ReferenceScan(const QByteArray& package, bool rssiLogging) {
                     log.append(e);
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return log;
@@ -117,12 +132,18 @@ QList<Effect> ReferenceScan(const QByteArray& package, bool rssiLogging) {
 // transmit-drained and modem-line bits, or anything else.
 int NotifyTypeFrom(uint8_t choice, FuzzedDataProvider& input) {
     switch (choice % 6) {
-        case 0: return EV_PACKAGE;
-        case 1: return EV_PACKAGE | EV_LINE_ERROR;
-        case 2: return EV_LINE_ERROR;
-        case 3: return 0x04;
-        case 4: return 0x400;
-        default: return input.ConsumeIntegral<int>();
+        case 0:
+            return EV_PACKAGE;
+        case 1:
+            return EV_PACKAGE | EV_LINE_ERROR;
+        case 2:
+            return EV_LINE_ERROR;
+        case 3:
+            return 0x04;
+        case 4:
+            return 0x400;
+        default:
+            return input.ConsumeIntegral<int>();
     }
 }
 
@@ -171,15 +192,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (e.withPackage) device.PushPackage(package);
         device.EmitPackage(e.notifyType);
         if (e.notifyType & EV_LINE_ERROR) discarding = true;
-        if (e.withPackage && !discarding) expected += ReferenceScan(package.left(ICommDevice::PackageSize), rssiLogging);
+        if (e.withPackage && !discarding)
+            expected += ReferenceScan(package.left(ICommDevice::PackageSize), rssiLogging);
 
         FUZZ_CHECK(dispatcher.DiscardReplies == discarding,
-                   QStringLiteral("DiscardReplies %1 after event 0x%2").arg(dispatcher.DiscardReplies).arg(e.notifyType, 0, 16));
+                   QStringLiteral("DiscardReplies %1 after event 0x%2")
+                       .arg(dispatcher.DiscardReplies)
+                       .arg(e.notifyType, 0, 16));
         FUZZ_CHECK(timer2.isActive() && timer2.interval() == ReplyDispatcher::QuietMs,
                    "Timer2 re-armed at 1000 ms by every event");
         FUZZ_CHECK(device.PendingPackages() == 0, "one package read per event");
-        FUZZ_CHECK(effects.Log == expected,
-                   QStringLiteral("record:\n    %1\n  expected:\n    %2").arg(Show(effects.Log), Show(expected)));
+        FUZZ_CHECK(effects.Log == expected, QStringLiteral("record:\n    %1\n  expected:\n    %2")
+                                                .arg(Show(effects.Log), Show(expected)));
     }
     FUZZ_CHECK(device.Writes.isEmpty(), "the dispatcher itself never writes");
     return 0;

@@ -8,14 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define FUZZ_CHECK(condition, ...)                                                      \
-    do {                                                                                \
-        if (!(condition)) {                                                             \
-            std::fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__,   \
-                         #condition);                                                   \
-            std::fprintf(stderr, "  %s\n", qPrintable(QString(__VA_ARGS__)));           \
-            std::abort();                                                               \
-        }                                                                               \
+#define FUZZ_CHECK(condition, ...)                                                                 \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, #condition); \
+            std::fprintf(stderr, "  %s\n", qPrintable(QString(__VA_ARGS__)));                      \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (false)
 
 // Text from bytes in one of three ways, chosen by the fuzzer: Latin-1 (every byte one

@@ -31,9 +31,12 @@ for target in "${targets[@]}"; do
     cp fuzz/corpus/"$target"/* "$corpus"/
     log=$work/$target/log.txt
     echo "== $target: $seconds s"
+    options=(-max_total_time="$seconds" -max_len=4200 -timeout=10 -rss_limit_mb=2048
+             -print_final_stats=1 -artifact_prefix="$findings"/)
+    # Packages longer than the 1000 bytes parsed from the start, not after minutes of growth.
+    [ "$target" = fuzz_replies ] && options+=(-len_control=0)
     status=0
-    "$build"/fuzz/"$target" -max_total_time="$seconds" -max_len=4200 -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$findings"/ "$corpus" >"$log" 2>&1 || status=$?
+    "$build"/fuzz/"$target" "${options[@]}" "$corpus" >"$log" 2>&1 || status=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     runs=${runs:-$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$log" | tail -1)}
     if [ "$status" -ne 0 ] || [ -n "$(ls -A "$findings")" ]; then

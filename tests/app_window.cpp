@@ -31,6 +31,7 @@ private slots:
     void memoDropsOldestLines();
     void upDownSteps_data();
     void upDownSteps();
+    void fontFollowsLanguage();
     void renderEachLanguage_data();
     void renderEachLanguage();
 };
@@ -352,6 +353,21 @@ void AppWindowTest::upDownSteps() {
     w.form->Edit5->setText(start);
     w.form->UpDown3->Step(delta);
     QCOMPARE(w.form->Edit5->text(), result);
+}
+
+// Traditional captions ask for a Traditional Chinese face before a Simplified one, so shared
+// characters do not take Simplified (or Japanese) glyph shapes; and the other way round.
+void AppWindowTest::fontFollowsLanguage() {
+    WindowFixture w;
+    auto position = [&](const QString& family) { return w.form->font().families().indexOf(family); };
+    w.form->N3->trigger();
+    QVERIFY(position("Noto Sans CJK TC") >= 0);
+    QVERIFY(position("Noto Sans CJK TC") < position("Noto Sans CJK SC"));
+    w.form->N2->trigger();
+    QVERIFY(position("Noto Sans CJK SC") < position("Noto Sans CJK TC"));
+    QCOMPARE(w.form->font().families().first(), QStringLiteral("Microsoft Sans Serif"));
+    QCOMPARE(w.form->font().pixelSize(), 11);
+    QCOMPARE(w.form->Button(7)->font().families(), w.form->font().families());
 }
 
 void AppWindowTest::renderEachLanguage_data() {

@@ -2,3 +2,4 @@
 radiosetup_test(e2e_link rs_app rs_sim)
 radiosetup_test(e2e_activities rs_app rs_sim)
 radiosetup_test(e2e_freq rs_app rs_sim)
+radiosetup_test(e2e_ports rs_app rs_sim)

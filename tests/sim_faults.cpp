@@ -232,11 +232,14 @@ void TestSimFaults::hangUpAndRestore() {
     Rig rig;
     QVERIFY(rig.Start("ttySIMplug"));
     QCOMPARE(rig.Exchange(DETECT), DETECT_REPLY);
+    const QString oldSlave = rig.sim->SlavePath();
     rig.sim->HangUp();
     QVERIFY(!rig.sim->IsRunning());
     QVERIFY(QTest::qWaitFor([&] { return rig.line.HungUp(); }, 1000));  // the tool sees it go
-    QVERIFY(QFileInfo(rig.sim->LinkPath()).isSymLink());                // the link dangles,
-    QVERIFY(!TCommSerialPortInfo::SimulatedPortNames().contains("ttySIMplug"));  // not listed
+    QVERIFY(QFileInfo(rig.sim->LinkPath()).isSymLink());                // the link dangles
+    // and is not listed (unless another process has just been given the terminal number)
+    QCOMPARE(TCommSerialPortInfo::SimulatedPortNames().contains("ttySIMplug"),
+             QFileInfo::exists(oldSlave));
     rig.line.Close();
 
     QVERIFY(rig.sim->Restore());

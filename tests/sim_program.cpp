@@ -147,10 +147,13 @@ void TestSimProgram::stopsOnSignalAndRemovesLink() {
 void TestSimProgram::killedSimulatorsLinkNotListed() {
     QProcess sim;
     QVERIFY(StartSim(sim, {}, "ttySIMkill"));
+    const QString oldTarget = QFileInfo(Link("ttySIMkill")).symLinkTarget();
     sim.kill();  // no chance to clean up
     QVERIFY(sim.waitForFinished(5000));
-    QVERIFY(QFileInfo(Link("ttySIMkill")).isSymLink());  // left behind,
-    QVERIFY(!TCommSerialPortInfo::SimulatedPortNames().contains("ttySIMkill"));  // but not listed
+    QVERIFY(QFileInfo(Link("ttySIMkill")).isSymLink());  // left behind, but not listed, unless
+    // another process has meanwhile been given the same terminal number
+    const bool reused = QFileInfo::exists(oldTarget);
+    QCOMPARE(TCommSerialPortInfo::SimulatedPortNames().contains("ttySIMkill"), reused);
     // A new simulator takes the name over.
     QProcess next;
     QVERIFY(StartSim(next, {}, "ttySIMkill"));

@@ -1,0 +1,109 @@
+// Picking and typing ports in the real window with the real serial device: typed names and
+// paths, the list read again when the drop-down opens, and the causes of a failed open.
+
+#include <QTest>
+#include <unistd.h>
+
+#include "e2efixture.h"
+#include "openerror.h"
+
+class E2ePortsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void typedPathOpens();
+    void typedNameOfItemIsThatItem();
+    void emptyTextFails();
+    void dropDownListsNewRadio();
+    void inUseCause();
+    void permissionCause();
+};
+
+static void Type(TForm1& form, const QString& text) {
+    QLineEdit* edit = form.ComboBox1->lineEdit();
+    edit->selectAll();
+    edit->del();
+    emit edit->textEdited(QString());
+    if (!text.isEmpty()) QTest::keyClicks(edit, text);
+}
+
+void E2ePortsTest::typedPathOpens() {
+    E2eFixture f;
+    QVERIFY(f.started);
+    Type(*f.form, f.sim.SlavePath());
+    QCOMPARE(f.device.PortNo(), f.sim.SlavePath());
+    f.Click(1);
+    QVERIFY2(f.device.Active(), qPrintable(f.box.Texts.join("|")));
+    f.Click(7);
+    QTRY_COMPARE(f.form->Edit1->text(), QStringLiteral("1"));
+}
+
+void E2ePortsTest::typedNameOfItemIsThatItem() {
+    E2eFixture f;
+    QVERIFY(f.started);
+    Type(*f.form, f.name);
+    QCOMPARE(f.form->ComboBox1->SelectedIndex(), -1);  // typed, not picked
+    f.Click(1);
+    QVERIFY(f.device.Active());
+    QCOMPARE(TQzCommDevice::DevicePath(f.device.PortNo()), f.sim.LinkPath());
+}
+
+void E2ePortsTest::emptyTextFails() {
+    E2eFixture f;
+    Type(*f.form, QString());
+    QCOMPARE(f.device.PortNo(), QString());
+    f.Click(1);
+    QVERIFY(!f.device.Active());
+    QCOMPARE(f.box.Texts.size(), 1);
+    QVERIFY2(f.box.Texts.first().startsWith(QStringLiteral("错误类型: ")), qPrintable(f.box.Texts.first()));
+    QCOMPARE(f.form->Button(1)->text(), QStringLiteral("打开"));
+}
+
+void E2ePortsTest::dropDownListsNewRadio() {
+    E2eFixture f;
+    QVERIFY(f.started);
+    QVERIFY(f.PickSimPort());
+    RadioSim later;
+    const QString laterName = f.name + "b";
+    QVERIFY(later.Start(laterName));
+    QCOMPARE(f.form->ComboBox1->findText(laterName), -1);
+    f.form->ComboBox1->showPopup();
+    f.form->ComboBox1->hidePopup();
+    QVERIFY(f.form->ComboBox1->findText(laterName) >= 0);
+    QCOMPARE(f.form->ComboBox1->currentText(), f.name);  // the choice stays
+    QVERIFY(f.form->ComboBox1->SelectedIndex() >= 0);
+    later.Stop();
+    f.form->ComboBox1->showPopup();
+    f.form->ComboBox1->hidePopup();
+    QCOMPARE(f.form->ComboBox1->findText(laterName), -1);
+}
+
+void E2ePortsTest::inUseCause() {
+    E2eFixture f;
+    QVERIFY(f.started);
+    TQzCommDevice holder;
+    holder.SetPortNo(f.name);
+    holder.SetActive(true);
+    QVERIFY(f.PickSimPort());
+    f.Click(1);
+    QVERIFY(!f.device.Active());
+    QCOMPARE(f.box.Texts, QStringList{QStringLiteral("错误类型: ") + CommErrorText::InUse(f.name)});
+    QCOMPARE(f.form->Button(1)->text(), QStringLiteral("打开"));
+    holder.SetActive(false);
+    f.Click(1);
+    QVERIFY(f.device.Active());
+}
+
+void E2ePortsTest::permissionCause() {
+    if (geteuid() == 0) QSKIP("running as root, who may open any device; platform_serial_device covers this with a child process");
+    E2eFixture f;
+    QVERIFY(f.started);
+    QFile::setPermissions(f.sim.SlavePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY(f.PickSimPort());
+    f.Click(1);
+    QVERIFY(!f.device.Active());
+    QCOMPARE(f.box.Texts.size(), 1);
+    QVERIFY(f.box.Texts.first().contains("usermod"));
+}
+
+QTEST_MAIN(E2ePortsTest)
+#include "e2e_ports.moc"
