@@ -1,0 +1,15 @@
+# Faults the tool survives: a device that goes away, a port held by another program, a flood of
+# noise, line errors, long runs, file saves that fail or are killed, hand-edited files.
+# Tests labelled "long" take about a minute each; "soak" tests run only when asked for:
+#   ctest --test-dir build -C soak -L soak
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
+
+add_executable(reliability_helper reliability_helper.cpp)
+target_link_libraries(reliability_helper PRIVATE rs_freq)
+
+radiosetup_test(reliability_hangup rs_app rs_sim)
+target_compile_definitions(reliability_hangup PRIVATE
+  RELIABILITY_HELPER="$<TARGET_FILE:reliability_helper>")
+add_dependencies(reliability_hangup reliability_helper)
