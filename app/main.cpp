@@ -1,8 +1,34 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
 
 #include "errors.h"
 #include "mainwindow.h"
+
+namespace {
+// With RADIOSETUP_EXIT_AFTER_SHOW set, the program prints "shown <monotonic clock in ns>" once
+// the window's first paint is done, and quits: the benchmark times start-up with it.
+class ExitAfterFirstPaint : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Paint || painted_) return false;
+        painted_ = true;
+        QTimer::singleShot(0, [] {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            std::printf("shown %lld\n", static_cast<long long>(
+                                            std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+            std::fflush(stdout);
+            QApplication::quit();
+        });
+        return false;
+    }
+
+private:
+    bool painted_ = false;
+};
+}  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -10,6 +36,9 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("io.github.radiosetup.RadioSetup"));
     try {
         TForm1 form;
+        ExitAfterFirstPaint exitAfterShow;
+        if (qEnvironmentVariableIsSet("RADIOSETUP_EXIT_AFTER_SHOW"))
+            form.installEventFilter(&exitAfterShow);
         form.show();
         app.exec();
     } catch (const std::exception& e) {

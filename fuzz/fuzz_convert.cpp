@@ -164,6 +164,30 @@ void CheckRoundTrips(int32_t integer, double number, QChar separator) {
 
 }  // namespace
 
+// A number near an edge of the 32-bit ranges, or of any size.
+int64_t WideNumber(FuzzedDataProvider& input) {
+    const int64_t delta = input.ConsumeIntegral<int8_t>();
+    switch (input.ConsumeIntegralInRange(0, 3)) {
+        case 0:
+            return INT32_MAX + delta;
+        case 1:
+            return INT32_MIN + delta;
+        case 2:
+            return int64_t(UINT32_MAX) + delta;
+        default:
+            return input.ConsumeIntegral<int64_t>() >> input.ConsumeIntegralInRange(0, 63);
+    }
+}
+
+// Decimal and hexadecimal texts of a number that may not fit: the reference decides.
+void CheckWideTexts(int64_t wide) {
+    CheckStrToInt(QString::number(wide));
+    if (wide >= 0) CheckStrToInt(u'+' + QString::number(wide));
+    const QString hex = QString::number(uint64_t(wide), 16);
+    CheckStrToInt(u'$' + hex);
+    CheckStrToInt(QStringLiteral("0x") + hex.toUpper());
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const int how = input.ConsumeIntegral<uint8_t>();
@@ -172,11 +196,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t bits = input.ConsumeIntegral<uint64_t>();  // any double, subnormals and NaN too
     double number;
     std::memcpy(&number, &bits, sizeof number);
+    const int64_t wide = WideNumber(input);
     const std::string rest = input.ConsumeRemainingBytesAsString();
     const QString text = TextFromBytes(how, QByteArray(rest.data(), qsizetype(rest.size())));
 
     CheckStrToInt(text);
     CheckStrToFloat(text, separator);
     CheckRoundTrips(integer, number, separator);
+    CheckWideTexts(wide);
     return 0;
 }

@@ -9,7 +9,7 @@
 // unless a complete valid frame behind it shows that it was noise. Unframed bytes are collected
 // until a frame follows or the input goes quiet (Flush), so one burst of noise is one run.
 class FrameScanner {
-public:
+  public:
     struct Item {
         bool frame = false;  // a whole frame with a correct sum, else an unframed run
         QByteArray bytes;
@@ -23,7 +23,7 @@ public:
     // Bytes held back (a waiting candidate or an unframed run not yet returned).
     bool HasPending() const { return !buf_.isEmpty() || !garbage_.isEmpty(); }
 
-private:
+  private:
     QList<Item> Scan();
     int FindHeader() const;
     int FindLaterFrame() const;

@@ -32,7 +32,7 @@ bool QuitOnSignals(QCoreApplication& app) {
         [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
         app.quit();
     });
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
@@ -42,7 +42,9 @@ bool QuitOnSignals(QCoreApplication& app) {
 }  // namespace
 #else
 namespace {
-bool QuitOnSignals(QCoreApplication&) { return true; }
+bool QuitOnSignals(QCoreApplication&) {
+    return true;
+}
 }  // namespace
 #endif
 
@@ -77,9 +79,8 @@ int main(int argc, char** argv) {
     RadioSim sim;
     ApplySimOptions(parsed.options, sim);
     if (parsed.options.log) {
-        QObject::connect(&sim, &RadioSim::Recorded, [](const SimRecord& r) {
-            PrintLine(stdout, FormatRecord(r));
-        });
+        QObject::connect(&sim, &RadioSim::Recorded,
+                         [](const SimRecord& r) { PrintLine(stdout, FormatRecord(r)); });
         QObject::connect(&sim, &RadioSim::SerialChanged, [&sim](const SerialSettings& s) {
             PrintLine(stdout, QString("%1 -- serial settings now %2")
                                   .arg(sim.ElapsedMs(), 10, 'f', 3)
@@ -88,13 +89,13 @@ int main(int argc, char** argv) {
     }
     if (!QuitOnSignals(app) || !sim.Start(parsed.options.name)) {
         PrintLine(stderr, "radiosim: " + (sim.ErrorString().isEmpty() ? QString("cannot start")
-                                                                       : sim.ErrorString()));
+                                                                      : sim.ErrorString()));
         return 1;
     }
     sim.SetFlood(parsed.options.flood);
-    PrintLine(stdout, QString("radiosim: port %1 (%2 -> %3), %4, latency %5 ms")
-                          .arg(sim.Name(), sim.LinkPath(), sim.SlavePath(),
-                               SerialText(sim.Serial()))
-                          .arg(sim.Latency()));
+    PrintLine(stdout,
+              QString("radiosim: port %1 (%2 -> %3), %4, latency %5 ms")
+                  .arg(sim.Name(), sim.LinkPath(), sim.SlavePath(), SerialText(sim.Serial()))
+                  .arg(sim.Latency()));
     return app.exec();
 }

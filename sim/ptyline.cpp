@@ -29,7 +29,9 @@ QString LineReading::Text() const {
 
 PtyLine::PtyLine(QObject* parent) : QObject(parent) {}
 
-PtyLine::~PtyLine() { Close(); }
+PtyLine::~PtyLine() {
+    Close();
+}
 
 #ifdef Q_OS_UNIX
 
@@ -39,10 +41,9 @@ struct SpeedName {
     speed_t speed;
     int baud;
 };
-constexpr SpeedName SPEEDS[] = {{B300, 300},     {B600, 600},     {B1200, 1200},
-                                {B2400, 2400},   {B4800, 4800},   {B9600, 9600},
-                                {B19200, 19200}, {B38400, 38400}, {B57600, 57600},
-                                {B115200, 115200}};
+constexpr SpeedName SPEEDS[] = {{B300, 300},     {B600, 600},      {B1200, 1200},   {B2400, 2400},
+                                {B4800, 4800},   {B9600, 9600},    {B19200, 19200}, {B38400, 38400},
+                                {B57600, 57600}, {B115200, 115200}};
 
 speed_t SpeedOf(int baud) {
     for (const SpeedName& s : SPEEDS) {
@@ -58,7 +59,9 @@ int BaudOf(speed_t speed) {
     return 0;
 }
 
-QString Errno(const char* what) { return QString("%1: %2").arg(what, strerror(errno)); }
+QString Errno(const char* what) {
+    return QString("%1: %2").arg(what, strerror(errno));
+}
 
 bool SetNonBlockingCloexec(int fd) {
     const int flags = fcntl(fd, F_GETFL);
@@ -198,7 +201,7 @@ bool EnsurePrivateDir(const QString& path, QString* error) {
         *error = Errno(native.constData());
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
         *error = QString("%1 is not a directory of this user").arg(path);
         return false;
@@ -214,7 +217,7 @@ bool PortLink::Publish(const QString& name, const QString& target, QString* erro
         return false;
     }
     const QString dir = TCommSerialPortInfo::SimulatedPortDir();
-    const QString parent = QFileInfo(dir).path();  // radiosetup/ or radiosetup-<uid>/
+    const QString parent = QFileInfo(dir).path();   // radiosetup/ or radiosetup-<uid>/
     const QString base = QFileInfo(parent).path();  // the runtime directory or /tmp
     if (!QDir().mkpath(base)) {
         *error = QString("cannot create %1").arg(base);
@@ -249,10 +252,16 @@ bool PtyLine::Fail(const QString& what) {
     error_ = what;
     return false;
 }
-bool PtyLine::Open(int) { return Fail("pseudo-terminals are not available on this platform"); }
+bool PtyLine::Open(int) {
+    return Fail("pseudo-terminals are not available on this platform");
+}
 void PtyLine::Close() {}
-bool PtyLine::Write(const QByteArray&) { return false; }
-LineReading PtyLine::Settings() const { return {}; }
+bool PtyLine::Write(const QByteArray&) {
+    return false;
+}
+LineReading PtyLine::Settings() const {
+    return {};
+}
 void PtyLine::OnReadable() {}
 void PtyLine::OnOpenWatch() {}
 bool PortLink::Publish(const QString&, const QString&, QString* error) {

@@ -27,7 +27,7 @@ struct LineReading {
 // opens the port, bytes it could not yet read are dropped, as a real port starts empty.
 class PtyLine : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit PtyLine(QObject* parent = nullptr);
     ~PtyLine() override;
 
@@ -42,7 +42,7 @@ public:
     bool Write(const QByteArray& bytes);
     LineReading Settings() const;
 
-signals:
+  signals:
     // Bytes from the tool, with the line's settings when they were read.
     void BytesArrived(const QByteArray& bytes, const LineReading& line);
     // Another process opened the port.
@@ -50,7 +50,7 @@ signals:
     // The controlling side failed; the line is closed.
     void Failed(const QString& cause);
 
-private:
+  private:
     void OnReadable();
     void OnOpenWatch();
     bool Fail(const QString& what);

@@ -9,8 +9,12 @@ constexpr int PARAM_OFFSET = 4;
 constexpr int STEP_1K = 100;  // 1 kHz in 10 Hz units
 constexpr int STEP_100 = 10;  // 0.1 kHz
 
-int ParamCount(const QByteArray& frame) { return uint8_t(frame.at(2)) - 2; }
-uint8_t Param(const QByteArray& frame, int i) { return uint8_t(frame.at(PARAM_OFFSET + i)); }
+int ParamCount(const QByteArray& frame) {
+    return uint8_t(frame.at(2)) - 2;
+}
+uint8_t Param(const QByteArray& frame, int i) {
+    return uint8_t(frame.at(PARAM_OFFSET + i));
+}
 
 PackedFreq ParamFreq(const QByteArray& frame, int first) {
     PackedFreq f{};
@@ -25,7 +29,9 @@ QByteArray FreqPairBytes(const FreqPair& pair) {
     return bytes;
 }
 
-QByteArray Ok() { return MakeFrame(RPL_OK, {}); }
+QByteArray Ok() {
+    return MakeFrame(RPL_OK, {});
+}
 
 // Moves the working channel's two frequencies; a table entry that is not packed decimal, or a
 // working channel outside the table, is only counted.
@@ -100,8 +106,8 @@ RadioAnswer RespondKnown(RadioState& state, const QByteArray& frame, WriteReplyM
         case CMD_READ_FREQ: {
             const uint8_t channel = Param(frame, 0);
             if (!RadioState::IsFreqChannel(channel)) return answer;
-            answer.replies = {
-                MakeFrame(RPL_FREQ, QByteArray(1, char(channel)) + FreqPairBytes(state.Freq(channel)))};
+            answer.replies = {MakeFrame(
+                RPL_FREQ, QByteArray(1, char(channel)) + FreqPairBytes(state.Freq(channel)))};
             return answer;
         }
         case CMD_WRITE_FREQ: {
@@ -160,7 +166,9 @@ RadioAnswer RespondKnown(RadioState& state, const QByteArray& frame, WriteReplyM
     return answer;
 }
 
-QString Hex2(uint8_t b) { return "0x" + QString("%1").arg(b, 2, 16, QChar('0')).toUpper(); }
+QString Hex2(uint8_t b) {
+    return "0x" + QString("%1").arg(b, 2, 16, QChar('0')).toUpper();
+}
 
 QString AirRateText(uint8_t code) {
     static const char* const RATES[] = {"1200", "2400", "4800", "9600", "19200", "38400"};
@@ -173,6 +181,19 @@ QString AirRateText(uint8_t code) {
 QString FreqPairText(const QByteArray& frame, int first) {
     return QString("TX %1 RX %2")
         .arg(FreqText(ParamFreq(frame, first)), FreqText(ParamFreq(frame, first + 4)));
+}
+
+struct CodeName {
+    uint8_t code;
+    const char* name;
+};
+
+template <size_t N>
+QString NameOf(const CodeName (&names)[N], uint8_t code) {
+    for (const CodeName& n : names) {
+        if (n.code == code) return n.name;
+    }
+    return {};
 }
 
 }  // namespace
@@ -203,43 +224,36 @@ RadioAnswer Respond(RadioState& state, const QByteArray& frame, WriteReplyMode m
 }
 
 QString CommandName(uint8_t code) {
-    switch (code) {
-        case CMD_SET_CHANNEL: return "SET_CHANNEL";
-        case CMD_SET_AIR_RATE: return "SET_AIR_RATE";
-        case CMD_READ_AIR_RATE: return "READ_AIR_RATE";
-        case CMD_READ_CHANNEL: return "READ_CHANNEL";
-        case CMD_DETECT: return "DETECT";
-        case CMD_SET_SERIAL: return "SET_SERIAL";
-        case CMD_SET_POWER: return "SET_POWER";
-        case CMD_FREQ_UP_1K: return "FREQ_UP_1K";
-        case CMD_FREQ_DOWN_1K: return "FREQ_DOWN_1K";
-        case CMD_READ_POWER: return "READ_POWER";
-        case CMD_WRITE_FREQ: return "WRITE_FREQ";
-        case CMD_READ_FREQ: return "READ_FREQ";
-        case CMD_TEST_RX: return "TEST_RX";
-        case CMD_TEST_CARRIER: return "TEST_CARRIER";
-        case CMD_TEST_STOP: return "TEST_STOP";
-        case CMD_TEST_01: return "TEST_01";
-        case CMD_FREQ_UP_100: return "FREQ_UP_100";
-        case CMD_FREQ_DOWN_100: return "FREQ_DOWN_100";
-        case CMD_SET_MODE: return "SET_MODE";
-        case CMD_SET_FRAME_HEAD: return "SET_FRAME_HEAD";
-        case CMD_AIR_SET_CHANNEL: return "AIR_SET_CHANNEL";
-        default: return {};
-    }
+    static const CodeName NAMES[] = {{CMD_SET_CHANNEL, "SET_CHANNEL"},
+                                     {CMD_SET_AIR_RATE, "SET_AIR_RATE"},
+                                     {CMD_READ_AIR_RATE, "READ_AIR_RATE"},
+                                     {CMD_READ_CHANNEL, "READ_CHANNEL"},
+                                     {CMD_DETECT, "DETECT"},
+                                     {CMD_SET_SERIAL, "SET_SERIAL"},
+                                     {CMD_SET_POWER, "SET_POWER"},
+                                     {CMD_FREQ_UP_1K, "FREQ_UP_1K"},
+                                     {CMD_FREQ_DOWN_1K, "FREQ_DOWN_1K"},
+                                     {CMD_READ_POWER, "READ_POWER"},
+                                     {CMD_WRITE_FREQ, "WRITE_FREQ"},
+                                     {CMD_READ_FREQ, "READ_FREQ"},
+                                     {CMD_TEST_RX, "TEST_RX"},
+                                     {CMD_TEST_CARRIER, "TEST_CARRIER"},
+                                     {CMD_TEST_STOP, "TEST_STOP"},
+                                     {CMD_TEST_01, "TEST_01"},
+                                     {CMD_FREQ_UP_100, "FREQ_UP_100"},
+                                     {CMD_FREQ_DOWN_100, "FREQ_DOWN_100"},
+                                     {CMD_SET_MODE, "SET_MODE"},
+                                     {CMD_SET_FRAME_HEAD, "SET_FRAME_HEAD"},
+                                     {CMD_AIR_SET_CHANNEL, "AIR_SET_CHANNEL"}};
+    return NameOf(NAMES, code);
 }
 
 QString ReplyName(uint8_t code) {
-    switch (code) {
-        case RPL_OK: return "OK";
-        case RPL_AIR_RATE: return "AIR_RATE";
-        case RPL_CHANNEL: return "CHANNEL";
-        case RPL_DETECT: return "DETECT";
-        case RPL_POWER: return "POWER";
-        case RPL_FREQ_WRITTEN: return "FREQ_WRITTEN";
-        case RPL_FREQ: return "FREQ";
-        default: return {};
-    }
+    static const CodeName NAMES[] = {{RPL_OK, "OK"},           {RPL_AIR_RATE, "AIR_RATE"},
+                                     {RPL_CHANNEL, "CHANNEL"}, {RPL_DETECT, "DETECT"},
+                                     {RPL_POWER, "POWER"},     {RPL_FREQ_WRITTEN, "FREQ_WRITTEN"},
+                                     {RPL_FREQ, "FREQ"}};
+    return NameOf(NAMES, code);
 }
 
 QString DescribeCommand(const QByteArray& frame) {

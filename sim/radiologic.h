@@ -24,8 +24,8 @@ struct RadioAnswer {
 RadioAnswer Respond(RadioState& state, const QByteArray& frame, WriteReplyMode mode);
 
 // Names and decoded values for the traffic log.
-QString CommandName(uint8_t code);  // "READ_CHANNEL"; empty for an unknown code
-QString ReplyName(uint8_t code);    // "CHANNEL"; empty for an unknown code
+QString CommandName(uint8_t code);                 // "READ_CHANNEL"; empty for an unknown code
+QString ReplyName(uint8_t code);                   // "CHANNEL"; empty for an unknown code
 QString DescribeCommand(const QByteArray& frame);  // "SET_CHANNEL 5"
 QString DescribeReply(const QByteArray& frame);    // "FREQ 17 TX 435.12500 RX 442.12500"
 QString HexBytes(const QByteArray& bytes);         // "55 AA 03 24 00 00 27"

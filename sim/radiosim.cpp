@@ -16,7 +16,9 @@ bool IsStopBurst(const QByteArray& bytes) {
 }
 
 // Bits on the line per character: start, 8 data, parity, stop.
-int BitsPerChar(const SerialSettings& s) { return s.parity == SimParity::None ? 10 : 11; }
+int BitsPerChar(const SerialSettings& s) {
+    return s.parity == SimParity::None ? 10 : 11;
+}
 
 }  // namespace
 
@@ -41,7 +43,9 @@ RadioSim::RadioSim(QObject* parent) : QObject(parent) {
     connect(&line_, &PtyLine::PortOpened, this, &RadioSim::PortOpened);
 }
 
-RadioSim::~RadioSim() { Stop(); }
+RadioSim::~RadioSim() {
+    Stop();
+}
 
 bool RadioSim::Start(const QString& name) {
     Stop();
@@ -59,7 +63,9 @@ void RadioSim::Stop() {
     linkTarget_.clear();
 }
 
-QString RadioSim::LinkPath() const { return PortLink::Path(name_); }
+QString RadioSim::LinkPath() const {
+    return PortLink::Path(name_);
+}
 
 void RadioSim::HangUp() {
     line_.Close();
@@ -126,14 +132,17 @@ void RadioSim::SetFlood(bool on) {
     }
 }
 
-double RadioSim::ElapsedMs() const { return double(clock_.nsecsElapsed()) / 1e6; }
+double RadioSim::ElapsedMs() const {
+    return double(clock_.nsecsElapsed()) / 1e6;
+}
 
 SimRecord RadioSim::Add(SimDir dir, SimWhat what, const QByteArray& bytes, double ms, bool heard,
                         int code, const QString& text) {
     SimRecord r;
     r.ms = ms;
     const auto offset = std::chrono::nanoseconds(qint64(ms * 1e6));
-    r.steady = steadyStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(offset);
+    r.steady =
+        steadyStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(offset);
     r.wallTime = wallStart_.addMSecs(qint64(ms));
     r.dir = dir;
     r.what = what;
@@ -173,8 +182,8 @@ QList<SimRecord> RadioSim::Entries(SimWhat what) const {
 void RadioSim::OnBytes(const QByteArray& bytes, const LineReading& line) {
     const double now = ElapsedMs();
     if (!Hears(line)) {
-        const QString text = QString("unheard: line %1, radio %2")
-                                 .arg(line.Text(), SerialText(state_.serial));
+        const QString text =
+            QString("unheard: line %1, radio %2").arg(line.Text(), SerialText(state_.serial));
         Add(SimDir::Received, SimWhat::Unheard, bytes, now, false, -1, text);
         return;
     }
@@ -186,7 +195,9 @@ void RadioSim::OnBytes(const QByteArray& bytes, const LineReading& line) {
     if (scanner_.HasPending()) frameTimer_.start(frameTimeoutMs_);
 }
 
-void RadioSim::OnFrameTimeout() { HandleItems(scanner_.Flush()); }
+void RadioSim::OnFrameTimeout() {
+    HandleItems(scanner_.Flush());
+}
 
 void RadioSim::HandleItems(const QList<FrameScanner::Item>& items) {
     for (const FrameScanner::Item& item : items) {
@@ -196,8 +207,7 @@ void RadioSim::HandleItems(const QList<FrameScanner::Item>& items) {
             Add(SimDir::Received, SimWhat::StopBurst, item.bytes, item.firstMs, true, -1,
                 "STOP_BURST");
         } else {
-            Add(SimDir::Received, SimWhat::Garbage, item.bytes, item.firstMs, true, -1,
-                "garbage");
+            Add(SimDir::Received, SimWhat::Garbage, item.bytes, item.firstMs, true, -1, "garbage");
         }
     }
 }
@@ -229,8 +239,9 @@ void RadioSim::Answer(const RadioAnswer& answer) {
     Outgoing out{ElapsedMs() + latencyMs_, ReplyPieces(answer.replies), after};
     ++answers_;
     out.drop = dropEvery_ > 0 && answers_ % dropEvery_ == 0;
-    const int total = std::accumulate(out.pieces.begin(), out.pieces.end(), 0,
-                                      [](int n, const Piece& p) { return n + int(p.bytes.size()); });
+    const int total =
+        std::accumulate(out.pieces.begin(), out.pieces.end(), 0,
+                        [](int n, const Piece& p) { return n + int(p.bytes.size()); });
     if (!split_ || out.drop || total <= splitTail_) {
         Schedule(out);
         return;
@@ -247,9 +258,9 @@ void RadioSim::Answer(const RadioAnswer& answer) {
 }
 
 void RadioSim::Schedule(Outgoing out) {
-    const auto later = std::upper_bound(
-        outgoing_.begin(), outgoing_.end(), out.dueMs,
-        [](double due, const Outgoing& o) { return due < o.dueMs; });
+    const auto later =
+        std::upper_bound(outgoing_.begin(), outgoing_.end(), out.dueMs,
+                         [](double due, const Outgoing& o) { return due < o.dueMs; });
     outgoing_.insert(later, std::move(out));
     SendDue();
 }

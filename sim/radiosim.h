@@ -20,7 +20,7 @@
 // all traffic. Fault switches make it misbehave on purpose.
 class RadioSim : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int DEFAULT_LATENCY_MS = 10;
     static constexpr int DEFAULT_FRAME_TIMEOUT_MS = 50;
     static constexpr int RSSI_INTERVAL_MS = 100;
@@ -81,14 +81,14 @@ public:
     void ClearRecord() { record_.clear(); }
     double ElapsedMs() const;  // now, on the record's clock
 
-signals:
+  signals:
     void Recorded(const SimRecord& record);       // every entry
     void FrameReceived(const SimRecord& record);  // a heard command frame
     void ReplySent(const SimRecord& record);      // a reply frame written
     void SerialChanged(const SerialSettings& serial);
     void PortOpened();  // another process opened the port
 
-private:
+  private:
     struct Piece {
         QByteArray bytes;
         SimWhat what;
@@ -97,9 +97,9 @@ private:
     };
     struct Outgoing {
         double dueMs;
-        QList<Piece> pieces;            // written together in one write
-        std::function<void()> after;    // runs once they are out
-        bool drop = false;              // recorded as dropped, not written
+        QList<Piece> pieces;          // written together in one write
+        std::function<void()> after;  // runs once they are out
+        bool drop = false;            // recorded as dropped, not written
     };
 
     void OnBytes(const QByteArray& bytes, const LineReading& line);

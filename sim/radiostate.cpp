@@ -6,7 +6,7 @@ struct RateValue {
     int value;
     int baud;
 };
-constexpr RateValue RATE_VALUES[] = {{3, 1200}, {2, 2400}, {1, 4800},
+constexpr RateValue RATE_VALUES[] = {{3, 1200}, {2, 2400},  {1, 4800},
                                      {0, 9600}, {6, 19200}, {7, 38400}};
 
 constexpr uint8_t PARITY_MASK = 0x30;

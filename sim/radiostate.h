@@ -30,7 +30,7 @@ uint8_t SerialByte(const SerialSettings& s);
 // A frequency as the radio holds it: 8 packed decimal digits, the frequency in units of 10 Hz
 // (433.925 MHz is 43 39 25 00).
 using PackedFreq = std::array<uint8_t, 4>;
-PackedFreq PackFreq(uint32_t tensOfHz);                       // 0 .. 99999999
+PackedFreq PackFreq(uint32_t tensOfHz);                        // 0 .. 99999999
 std::optional<uint32_t> UnpackFreq(const PackedFreq& packed);  // none when a nibble is above 9
 QString FreqText(const PackedFreq& packed);  // "433.92500"; a nibble above 9 shows as a letter
 

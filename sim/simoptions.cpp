@@ -39,8 +39,8 @@ struct Parser {
                             "rate", "9600"};
     QCommandLineOption parity{"parity", "The radio's parity: none (default), odd or even.",
                               "parity", "none"};
-    QCommandLineOption latency{"latency", "Time from a command to its answer (default 10).",
-                               "ms", "10"};
+    QCommandLineOption latency{"latency", "Time from a command to its answer (default 10).", "ms",
+                               "10"};
     QCommandLineOption log{"log",
                            "Print every byte run received and sent: time in ms, RX or TX, the "
                            "bytes in hex, the decoded command or reply."};

@@ -3,20 +3,10 @@
 #include "radiologic.h"
 
 QString WhatName(SimWhat what) {
-    switch (what) {
-        case SimWhat::Command: return "command";
-        case SimWhat::Garbage: return "garbage";
-        case SimWhat::StopBurst: return "stop burst";
-        case SimWhat::Unheard: return "unheard";
-        case SimWhat::Reply: return "reply";
-        case SimWhat::ReplyPart: return "reply part";
-        case SimWhat::Dropped: return "dropped";
-        case SimWhat::Echo: return "echo";
-        case SimWhat::Noise: return "noise";
-        case SimWhat::Flood: return "flood";
-        case SimWhat::Rssi: return "rssi";
-    }
-    return {};
+    static const char* const NAMES[] = {"command", "garbage",    "stop burst", "unheard",
+                                        "reply",   "reply part", "dropped",    "echo",
+                                        "noise",   "flood",      "rssi"};
+    return NAMES[int(what)];
 }
 
 QString FormatRecord(const SimRecord& record) {

@@ -13,3 +13,6 @@ radiosetup_test(reliability_hangup rs_app rs_sim)
 target_compile_definitions(reliability_hangup PRIVATE
   RELIABILITY_HELPER="$<TARGET_FILE:reliability_helper>")
 add_dependencies(reliability_hangup reliability_helper)
+
+radiosetup_test(reliability_flood rs_app rs_sim)
+set_tests_properties(reliability_flood PROPERTIES LABELS long TIMEOUT 200)

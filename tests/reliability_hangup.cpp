@@ -90,9 +90,11 @@ void ReliabilityHangUpTest::hangUpWhileOpen() {
     const double cpuAtNotice = probe::CpuSeconds();
     probe::Spin(1000);
     const double idleCpuMs = (probe::CpuSeconds() - cpuAtNotice) * 1000;
+    const double noticeCpuMs = (cpuAtNotice - cpuBefore) * 1000;
     qInfo("noticed after %lld ms (%.1f ms CPU until then); %.1f ms CPU in the second after",
-          noticedMs, (cpuAtNotice - cpuBefore) * 1000, idleCpuMs);
-    QVERIFY2(idleCpuMs < 30, qPrintable(QString("%1 ms of CPU").arg(idleCpuMs)));
+          noticedMs, noticeCpuMs, idleCpuMs);
+    QVERIFY2(noticeCpuMs < 50, qPrintable(QString("%1 ms of CPU to notice").arg(noticeCpuMs)));
+    QVERIFY2(idleCpuMs < 30, qPrintable(QString("%1 ms of CPU afterwards").arg(idleCpuMs)));
     QCOMPARE(f.box.Texts, oneCause);
     QCOMPARE(f.form->Button(1)->text(), kOpen);
 
@@ -111,7 +113,7 @@ void ReliabilityHangUpTest::hangUpWhileOpen() {
 void ReliabilityHangUpTest::repeatedHangUps() {
     constexpr int kWarmUp = 20;
     constexpr int kRounds = 200;
-    constexpr qint64 kRssToleranceKiB = 1024;
+    constexpr qint64 kRssToleranceKiB = 256;  // a leak of 1.3 KiB a round shows
     E2eFixture f;
     QVERIFY2(f.started, qPrintable(f.sim.ErrorString()));
     QVERIFY(f.PickSimPort());
@@ -152,7 +154,8 @@ void ReliabilityHangUpTest::repeatedHangUps() {
           "VmRSS %lld -> %lld KiB",
           kRounds, total.elapsed(), slowestMs, fdsBefore, fdsAfter, rssBefore, rssAfter);
     QCOMPARE(fdsAfter, fdsBefore);
-    QVERIFY2(rssAfter - rssBefore < kRssToleranceKiB,
+    if (probe::kResidentMemoryMeaningful)
+        QVERIFY2(rssAfter - rssBefore < kRssToleranceKiB,
              qPrintable(QString("VmRSS grew by %1 KiB").arg(rssAfter - rssBefore)));
     f.Click(1);
     QVERIFY(Answers(f, 32));

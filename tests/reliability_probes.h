@@ -26,6 +26,21 @@ inline int OpenFdCount() {
                    .size());
 }
 
+// Under AddressSanitizer freed memory is held in quarantine, so resident memory says nothing
+// about leaks there (LeakSanitizer reports them instead).
+inline constexpr bool kResidentMemoryMeaningful =
+#if defined(__SANITIZE_ADDRESS__)
+    false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    false;
+#else
+    true;
+#endif
+#else
+    true;
+#endif
+
 // VmRSS of /proc/self/status, in KiB; -1 where it cannot be read.
 inline qint64 ResidentKiB() {
     QFile status("/proc/self/status");

@@ -16,7 +16,9 @@ Q_DECLARE_METATYPE(SimParity)
 
 namespace {
 
-QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+QByteArray Hex(const char* hex) {
+    return QByteArray::fromHex(hex);
+}
 
 const QByteArray DETECT = Hex("55AA04270000002B");
 const QByteArray DETECT_REPLY = Hex("55AA02270029");
@@ -43,7 +45,7 @@ struct Rig {
 
 class TestSimFaults : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void dropEveryNth_data();
     void dropEveryNth();
@@ -58,7 +60,7 @@ private slots:
     void flood();
     void hangUpAndRestore();
 
-private:
+  private:
     QTemporaryDir runtimeDir_;
 };
 
@@ -177,8 +179,8 @@ void TestSimFaults::garbageBeforeEveryAnswer() {
     Rig rig;
     QVERIFY(rig.Start("ttySIMgarb"));
     rig.sim->SetGarbage(garbage);
-    for (const auto& [command, answer] : {std::pair{DETECT, DETECT_REPLY},
-                                          std::pair{READ_CHANNEL, CHANNEL_REPLY}}) {
+    for (const auto& [command, answer] :
+         {std::pair{DETECT, DETECT_REPLY}, std::pair{READ_CHANNEL, CHANNEL_REPLY}}) {
         QCOMPARE(rig.Exchange(command), garbage + answer);
         QCOMPARE(rig.line.Bursts(5).size(), 1);  // one write: garbage and answer together
     }
@@ -193,9 +195,9 @@ void TestSimFaults::garbageBeforeEveryAnswer() {
 void TestSimFaults::flood_data() {
     QTest::addColumn<int>("baud");
     QTest::addColumn<SimParity>("parity");
-    QTest::newRow("9600 none") << 9600 << SimParity::None;    // 960 bytes a second
-    QTest::newRow("1200 even") << 1200 << SimParity::Even;    // 109 bytes a second
-    QTest::newRow("38400 odd") << 38400 << SimParity::Odd;    // 3491 bytes a second
+    QTest::newRow("9600 none") << 9600 << SimParity::None;  // 960 bytes a second
+    QTest::newRow("1200 even") << 1200 << SimParity::Even;  // 109 bytes a second
+    QTest::newRow("38400 odd") << 38400 << SimParity::Odd;  // 3491 bytes a second
 }
 
 void TestSimFaults::flood() {
@@ -221,7 +223,7 @@ void TestSimFaults::flood() {
              qPrintable(QString("%1 bytes, expected about %2").arg(flood).arg(expected)));
     QVERIFY(got.contains(DETECT_REPLY));
     QCOMPARE(got.count(char(0x55)), DETECT_REPLY.count(char(0x55)));  // no headers of its own
-    QVERIFY(line.Chunks().size() > RUN_MS / 30);                       // steady, not one lump
+    QVERIFY(line.Chunks().size() > RUN_MS / 30);                      // steady, not one lump
     // Off means off.
     line.Clear();
     line.Idle(100);

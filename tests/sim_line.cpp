@@ -24,7 +24,9 @@ Q_DECLARE_METATYPE(QSerialPort::Parity)
 
 namespace {
 
-QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+QByteArray Hex(const char* hex) {
+    return QByteArray::fromHex(hex);
+}
 
 const QByteArray DETECT = Hex("55AA04270000002B");
 const QByteArray DETECT_REPLY = Hex("55AA02270029");
@@ -60,7 +62,7 @@ struct Rig {
 
 class TestSimLine : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void linkCreatedAndRemoved();
     void staleLinkReplaced();
@@ -87,15 +89,15 @@ private slots:
     void qserialPort_data();
     void qserialPort();
 
-private:
+  private:
     QTemporaryDir runtimeDir_;
 };
 
 void TestSimLine::initTestCase() {
     // Our own port directory: nothing here meets the links of a simulator someone else runs.
     QVERIFY(runtimeDir_.isValid());
-    QVERIFY(QFile::setPermissions(runtimeDir_.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                          QFile::ExeOwner));
+    QVERIFY(QFile::setPermissions(runtimeDir_.path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv("XDG_RUNTIME_DIR", runtimeDir_.path().toLocal8Bit());
 }
 
@@ -111,7 +113,7 @@ void TestSimLine::linkCreatedAndRemoved() {
         QCOMPARE(info.symLinkTarget(), sim.SlavePath());
         QVERIFY(sim.SlavePath().startsWith("/dev/pts/"));
         QVERIFY(TCommSerialPortInfo::SimulatedPortNames().contains("ttySIMa"));
-        struct stat st{};
+        struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(TCommSerialPortInfo::SimulatedPortDir()), &st), 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0700));
     }
@@ -236,14 +238,14 @@ void TestSimLine::hearing_data() {
     QTest::newRow("38400 even") << 38400 << P::Even << false << 38400 << P::Even << true << true;
     QTest::newRow("rate differs") << 9600 << P::None << false << 19200 << P::None << true << false;
     QTest::newRow("rate differs 2") << 4800 << P::Odd << false << 2400 << P::Odd << true << false;
-    QTest::newRow("line odd, radio none") << 9600 << P::None << false << 9600 << P::Odd << false
-                                          << false;
-    QTest::newRow("line none, radio odd") << 9600 << P::Odd << false << 9600 << P::None << true
-                                          << false;
-    QTest::newRow("line odd, radio even") << 9600 << P::Even << false << 9600 << P::Odd << true
-                                          << false;
-    QTest::newRow("line even, radio odd") << 9600 << P::Odd << false << 9600 << P::Even << true
-                                          << false;
+    QTest::newRow("line odd, radio none")
+        << 9600 << P::None << false << 9600 << P::Odd << false << false;
+    QTest::newRow("line none, radio odd")
+        << 9600 << P::Odd << false << 9600 << P::None << true << false;
+    QTest::newRow("line odd, radio even")
+        << 9600 << P::Even << false << 9600 << P::Odd << true << false;
+    QTest::newRow("line even, radio odd")
+        << 9600 << P::Odd << false << 9600 << P::Even << true << false;
     QTest::newRow("line even marked, radio none")
         << 9600 << P::None << false << 9600 << P::Even << true << false;
     QTest::newRow("line none, radio even, strict")
@@ -325,14 +327,14 @@ void TestSimLine::inputAcrossWrites_data() {
     QTest::newRow("false header first") << L{Hex("55AA7E01") + read} << 0 << channel;
     QTest::newRow("garbage written before") << L{Hex("1234"), read} << 20 << channel;
     QTest::newRow("split in two") << L{read.left(3), read.mid(3)} << 20 << channel;
-    QTest::newRow("byte by byte")
-        << L{read.mid(0, 1), read.mid(1, 1), read.mid(2, 1), read.mid(3, 1), read.mid(4, 1),
-             read.mid(5, 1), read.mid(6, 1)}
-        << 5 << channel;
+    QTest::newRow("byte by byte") << L{read.mid(0, 1), read.mid(1, 1), read.mid(2, 1),
+                                       read.mid(3, 1), read.mid(4, 1), read.mid(5, 1),
+                                       read.mid(6, 1)}
+                                  << 5 << channel;
     QTest::newRow("two commands in one write") << L{read + DETECT} << 0 << channel + DETECT_REPLY;
     QTest::newRow("bad sum then good") << L{Hex("55AA0324000026") + DETECT} << 0 << DETECT_REPLY;
-    QTest::newRow("rest comes too late") << L{read.left(4), read.mid(4)}
-                                         << RadioSim::DEFAULT_FRAME_TIMEOUT_MS + 70 << QByteArray();
+    QTest::newRow("rest comes too late")
+        << L{read.left(4), read.mid(4)} << RadioSim::DEFAULT_FRAME_TIMEOUT_MS + 70 << QByteArray();
     QTest::newRow("given-up part then whole")
         << L{read.left(4), read} << RadioSim::DEFAULT_FRAME_TIMEOUT_MS + 70 << channel;
 }
@@ -420,7 +422,8 @@ void TestSimLine::receiveTestSendsLevels() {
 void TestSimLine::airChannelAndStopBurstRecorded() {
     Rig rig;
     QVERIFY(rig.Start("ttySIMair"));
-    for (int i = 0; i < 3; ++i) QCOMPARE(rig.Exchange(Hex("55AA069603000000009F"), 60), QByteArray());
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(rig.Exchange(Hex("55AA069603000000009F"), 60), QByteArray());
     QCOMPARE(rig.Exchange(Hex("55AA0324000027"), 100), Hex("55AA0324010028"));
     QCOMPARE(rig.Exchange(QByteArray(7, char(0x55)), QUIET_MS), QByteArray());
     QCOMPARE(rig.sim->Received(CMD_AIR_SET_CHANNEL).size(), 3);

@@ -17,7 +17,9 @@ Q_DECLARE_METATYPE(WriteReplyMode)
 
 namespace {
 
-QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+QByteArray Hex(const char* hex) {
+    return QByteArray::fromHex(hex);
+}
 
 int Field(const RadioState& s, const QString& field) {
     if (field == "channel") return s.channel;
@@ -27,8 +29,10 @@ int Field(const RadioState& s, const QString& field) {
     if (field == "frameHead") return s.frameHead;
     if (field == "test") return int(s.test);
     if (field == "trim") return s.trim100Hz;
-    if (field.startsWith("tx")) return int(UnpackFreq(s.Freq(field.mid(2).toInt()).tx).value_or(-1));
-    if (field.startsWith("rx")) return int(UnpackFreq(s.Freq(field.mid(2).toInt()).rx).value_or(-1));
+    if (field.startsWith("tx"))
+        return int(UnpackFreq(s.Freq(field.mid(2).toInt()).tx).value_or(-1));
+    if (field.startsWith("rx"))
+        return int(UnpackFreq(s.Freq(field.mid(2).toInt()).rx).value_or(-1));
     return 0;
 }
 
@@ -42,7 +46,7 @@ QByteArray Joined(const QList<QByteArray>& frames) {
 
 class TestSimLogic : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void respond_data();
     void respond();
     void setSerialSwitchesOnlyAfterTheAnswer();
@@ -80,41 +84,39 @@ void TestSimLogic::respond_data() {
     const QByteArray ok = Hex("55AA02200022");
     const QByteArray none;
 
-    QTest::newRow("detect") << none << Hex("55AA04270000002B") << Hex("55AA02270029")
-                            << "channel" << 1;
+    QTest::newRow("detect") << none << Hex("55AA04270000002B") << Hex("55AA02270029") << "channel"
+                            << 1;
     QTest::newRow("read channel") << none << Hex("55AA0324000027") << Hex("55AA0324010028")
                                   << "channel" << 1;
-    QTest::newRow("read air rate") << none << Hex("55AA0323000026") << Hex("55AA03239600BC")
-                                   << "airRate" << 0x96;
-    QTest::newRow("read power") << none << Hex("55AA0353000056") << Hex("55AA035304005A")
-                                << "power" << 4;
-    QTest::newRow("set channel 5") << none << Hex("55AA06070500000000 12") << ok << "channel"
-                                   << 5;
-    QTest::newRow("set channel 200") << none << MakeFrame(CMD_SET_CHANNEL, {200, 0, 0, 0}) << ok
-                                     << "channel" << 200;
+    QTest::newRow("read air rate")
+        << none << Hex("55AA0323000026") << Hex("55AA03239600BC") << "airRate" << 0x96;
+    QTest::newRow("read power") << none << Hex("55AA0353000056") << Hex("55AA035304005A") << "power"
+                                << 4;
+    QTest::newRow("set channel 5") << none << Hex("55AA06070500000000 12") << ok << "channel" << 5;
+    QTest::newRow("set channel 200")
+        << none << MakeFrame(CMD_SET_CHANNEL, {200, 0, 0, 0}) << ok << "channel" << 200;
     QTest::newRow("read after set channel")
         << MakeFrame(CMD_SET_CHANNEL, {9, 0, 0, 0}) << MakeFrame(CMD_READ_CHANNEL, {0})
         << Hex("55AA0324090030") << "channel" << 9;
-    QTest::newRow("set air rate 19200") << none << MakeFrame(CMD_SET_AIR_RATE, {0x05, 0x19})
-                                        << ok << "airRate" << 0x19;
+    QTest::newRow("set air rate 19200")
+        << none << MakeFrame(CMD_SET_AIR_RATE, {0x05, 0x19}) << ok << "airRate" << 0x19;
     QTest::newRow("set air rate unknown code kept")
         << none << MakeFrame(CMD_SET_AIR_RATE, {0x05, 0x57}) << ok << "airRate" << 0x96;
     QTest::newRow("set power 2") << none << MakeFrame(CMD_SET_POWER, {2}) << ok << "power" << 2;
-    QTest::newRow("set power 0 kept") << none << MakeFrame(CMD_SET_POWER, {0}) << ok << "power"
-                                      << 4;
+    QTest::newRow("set power 0 kept")
+        << none << MakeFrame(CMD_SET_POWER, {0}) << ok << "power" << 4;
     QTest::newRow("read after set power")
-        << MakeFrame(CMD_SET_POWER, {3}) << MakeFrame(CMD_READ_POWER, {0})
-        << Hex("55AA0353030059") << "power" << 3;
+        << MakeFrame(CMD_SET_POWER, {3}) << MakeFrame(CMD_READ_POWER, {0}) << Hex("55AA0353030059")
+        << "power" << 3;
     QTest::newRow("set mode") << none << MakeFrame(CMD_SET_MODE, {0x22}) << ok << "mode" << 0x22;
-    QTest::newRow("set frame head") << none << Hex("55AA0382A5012A") << ok << "frameHead"
-                                    << 0xA5;
+    QTest::newRow("set frame head") << none << Hex("55AA0382A5012A") << ok << "frameHead" << 0xA5;
     QTest::newRow("freq up 1k") << none << Hex("55AA03510A005E") << ok << "tx1" << 43312600;
     QTest::newRow("freq down 1k") << none << MakeFrame(CMD_FREQ_DOWN_1K, {0x0A}) << ok << "rx1"
                                   << 44012400;
     QTest::newRow("freq up 100") << none << MakeFrame(CMD_FREQ_UP_100, {0}) << ok << "tx1"
                                  << 43312510;
-    QTest::newRow("freq down 100 counted") << none << MakeFrame(CMD_FREQ_DOWN_100, {0}) << ok
-                                           << "trim" << -1;
+    QTest::newRow("freq down 100 counted")
+        << none << MakeFrame(CMD_FREQ_DOWN_100, {0}) << ok << "trim" << -1;
     QTest::newRow("trim on working channel 7")
         << MakeFrame(CMD_SET_CHANNEL, {7, 0, 0, 0}) << MakeFrame(CMD_FREQ_UP_1K, {0x0A}) << ok
         << "tx7" << 43387600;
@@ -124,11 +126,10 @@ void TestSimLogic::respond_data() {
                                   << int(RadioTest::Carrier);
     QTest::newRow("test 01") << none << MakeFrame(CMD_TEST_01, {0}) << ok << "test"
                              << int(RadioTest::Pattern01);
-    QTest::newRow("test stop") << MakeFrame(CMD_TEST_RX, {0}) << MakeFrame(CMD_TEST_STOP, {0})
-                               << ok << "test" << int(RadioTest::None);
-    QTest::newRow("read freq 17")
-        << none << Hex("55AA04591100006E") << Hex("55AA0B59114351250044212500 01B8") << "tx17"
-        << 43512500;
+    QTest::newRow("test stop") << MakeFrame(CMD_TEST_RX, {0}) << MakeFrame(CMD_TEST_STOP, {0}) << ok
+                               << "test" << int(RadioTest::None);
+    QTest::newRow("read freq 17") << none << Hex("55AA04591100006E")
+                                  << Hex("55AA0B59114351250044212500 01B8") << "tx17" << 43512500;
     QTest::newRow("read freq 1") << none << MakeFrame(CMD_READ_FREQ, {1, 0})
                                  << Hex("55AA0B59014331250044012500 0168") << "rx1" << 44012500;
     QTest::newRow("read freq 32") << none << MakeFrame(CMD_READ_FREQ, {32, 0})
@@ -148,10 +149,10 @@ void TestSimLogic::respond_data() {
         << MakeFrame(RPL_FREQ, {5, 0x12, 0x34, 0x56, 0x78, 0x87, 0x65, 0x43, 0x21}) << "tx5"
         << 12345678;
     QTest::newRow("write freq 33 not stored")
-        << none << MakeFrame(CMD_WRITE_FREQ, {33, 0x43, 0x39, 0x25, 0, 0x43, 0x39, 0x25, 0})
-        << none << "tx32" << 43700000;
-    QTest::newRow("air set channel not answered") << none << Hex("55AA06960300000000 9F") << none
-                                                  << "channel" << 1;
+        << none << MakeFrame(CMD_WRITE_FREQ, {33, 0x43, 0x39, 0x25, 0, 0x43, 0x39, 0x25, 0}) << none
+        << "tx32" << 43700000;
+    QTest::newRow("air set channel not answered")
+        << none << Hex("55AA06960300000000 9F") << none << "channel" << 1;
     QTest::newRow("unknown code") << none << MakeFrame(0x42, {1}) << none << "channel" << 1;
     QTest::newRow("set channel without parameter")
         << none << MakeFrame(CMD_SET_CHANNEL, QByteArray()) << none << "channel" << 1;
@@ -287,36 +288,35 @@ void TestSimLogic::scanner_data() {
     const QString F = "F 55 AA 03 24 00 00 27";
 
     QTest::newRow("one frame") << L{read} << false << QStringList{F};
-    QTest::newRow("garbage first") << L{Hex("0102") + read} << false
-                                   << QStringList{"G 01 02", F};
+    QTest::newRow("garbage first") << L{Hex("0102") + read} << false << QStringList{"G 01 02", F};
     QTest::newRow("split in two") << L{read.left(3), read.mid(3)} << false << QStringList{F};
-    QTest::newRow("byte by byte")
-        << L{read.mid(0, 1), read.mid(1, 1), read.mid(2, 1), read.mid(3, 1), read.mid(4, 1),
-             read.mid(5, 1), read.mid(6, 1)}
-        << false << QStringList{F};
+    QTest::newRow("byte by byte") << L{read.mid(0, 1), read.mid(1, 1), read.mid(2, 1),
+                                       read.mid(3, 1), read.mid(4, 1), read.mid(5, 1),
+                                       read.mid(6, 1)}
+                                  << false << QStringList{F};
     QTest::newRow("two frames in one chunk")
         << L{read + Hex("55AA02270029")} << false << QStringList{F, "F 55 AA 02 27 00 29"};
-    QTest::newRow("bad sum then frame") << L{Hex("55AA0324000028") + read} << false
-                                        << QStringList{"G 55 AA 03 24 00 00 28", F};
+    QTest::newRow("bad sum then frame")
+        << L{Hex("55AA0324000028") + read} << false << QStringList{"G 55 AA 03 24 00 00 28", F};
     QTest::newRow("long false header then frame")
         << L{Hex("55AA7E") + read} << false << QStringList{"G 55 AA 7E", F};
     QTest::newRow("header inside a bad candidate")
         << L{Hex("55AA0555AA02270029")} << false
         << QStringList{"G 55 AA 05", "F 55 AA 02 27 00 29"};
-    QTest::newRow("length below 2") << L{Hex("55AA0000") + read} << false
-                                    << QStringList{"G 55 AA 00 00", F};
+    QTest::newRow("length below 2")
+        << L{Hex("55AA0000") + read} << false << QStringList{"G 55 AA 00 00", F};
     QTest::newRow("trailing garbage waits") << L{read + Hex("0102")} << false << QStringList{F};
-    QTest::newRow("trailing garbage flushed") << L{read + Hex("0102")} << true
-                                              << QStringList{F, "G 01 02"};
+    QTest::newRow("trailing garbage flushed")
+        << L{read + Hex("0102")} << true << QStringList{F, "G 01 02"};
     QTest::newRow("partial frame waits") << L{read.left(5)} << false << QStringList{};
-    QTest::newRow("partial frame given up") << L{read.left(5)} << true
-                                            << QStringList{"G 55 AA 03 24 00"};
+    QTest::newRow("partial frame given up")
+        << L{read.left(5)} << true << QStringList{"G 55 AA 03 24 00"};
     QTest::newRow("stop burst is one run")
         << L{QByteArray(7, char(0x55))} << true << QStringList{"G 55 55 55 55 55 55 55"};
     QTest::newRow("frame inside a given-up candidate")
         << L{Hex("55AA30") + Hex("55AA0324")} << true << QStringList{"G 55 AA 30 55 AA 03 24"};
-    QTest::newRow("55 AA across chunks") << L{Hex("0055"), Hex("AA0324000027")} << false
-                                         << QStringList{"G 00", F};
+    QTest::newRow("55 AA across chunks")
+        << L{Hex("0055"), Hex("AA0324000027")} << false << QStringList{"G 00", F};
 }
 
 void TestSimLogic::scanner() {
@@ -354,17 +354,16 @@ void TestSimLogic::describe_data() {
     QTest::newRow("read channel") << false << Hex("55AA0324000027") << "READ_CHANNEL";
     QTest::newRow("set channel") << false << MakeFrame(CMD_SET_CHANNEL, {5, 0, 0, 0})
                                  << "SET_CHANNEL 5";
-    QTest::newRow("set air rate") << false << Hex("55AA0420059600BF")
-                                  << "SET_AIR_RATE 0x96 (9600)";
+    QTest::newRow("set air rate") << false << Hex("55AA0420059600BF") << "SET_AIR_RATE 0x96 (9600)";
     QTest::newRow("set serial") << false << MakeFrame(CMD_SET_SERIAL, {0x26})
                                 << "SET_SERIAL 0x26 (19200 odd)";
-    QTest::newRow("set serial unknown") << false << MakeFrame(CMD_SET_SERIAL, {0x14})
-                                        << "SET_SERIAL 0x14 (? ?)";
+    QTest::newRow("set serial unknown")
+        << false << MakeFrame(CMD_SET_SERIAL, {0x14}) << "SET_SERIAL 0x14 (? ?)";
     QTest::newRow("write freq") << false << Hex("55AA0B58014331250043312500 0196")
                                 << "WRITE_FREQ 1 TX 433.12500 RX 433.12500";
     QTest::newRow("read freq") << false << MakeFrame(CMD_READ_FREQ, {17, 0}) << "READ_FREQ 17";
-    QTest::newRow("air set channel") << false << Hex("55AA06960300000000 9F")
-                                     << "AIR_SET_CHANNEL 3";
+    QTest::newRow("air set channel")
+        << false << Hex("55AA06960300000000 9F") << "AIR_SET_CHANNEL 3";
     QTest::newRow("set mode") << false << MakeFrame(CMD_SET_MODE, {0x11}) << "SET_MODE 0x11";
     QTest::newRow("frame head") << false << Hex("55AA0382A5012A") << "SET_FRAME_HEAD 0xA5";
     QTest::newRow("set power") << false << MakeFrame(CMD_SET_POWER, {4}) << "SET_POWER 4";
@@ -373,8 +372,8 @@ void TestSimLogic::describe_data() {
                                << "WRITE_FREQ (too short)";
     QTest::newRow("rpl channel") << true << Hex("55AA032405002C") << "CHANNEL 5";
     QTest::newRow("rpl ok") << true << Hex("55AA02200022") << "OK";
-    QTest::newRow("rpl air rate odd code") << true << MakeFrame(RPL_AIR_RATE, {0x57})
-                                           << "AIR_RATE 0x57";
+    QTest::newRow("rpl air rate odd code")
+        << true << MakeFrame(RPL_AIR_RATE, {0x57}) << "AIR_RATE 0x57";
     QTest::newRow("rpl freq") << true << Hex("55AA0B59114351250044212500 01B8")
                               << "FREQ 17 TX 435.12500 RX 442.12500";
     QTest::newRow("rpl freq written") << true << Hex("55AA0258005A") << "FREQ_WRITTEN";
@@ -414,14 +413,17 @@ void TestSimLogic::options_data() {
 
     QTest::newRow("defaults") << QStringList{} << "ttySIM0" << 9600 << SimParity::None << 10
                               << WriteReplyMode::Ok << 0 << "" << QByteArray();
-    QTest::newRow("everything")
-        << QStringList{"--name", "ttySIM3", "--baud", "19200", "--parity", "odd", "--latency",
-                       "25", "--write-reply", "both", "--drop", "3", "--split", "--echo",
-                       "--garbage", "--flood", "--log", "--strict-parity"}
-        << "ttySIM3" << 19200 << SimParity::Odd << 25 << WriteReplyMode::Both << 3 << "lsefx"
-        << RadioSim::DefaultGarbage();
-    QTest::newRow("garbage bytes") << QStringList{"--garbage-bytes", "01 02 ff", "--parity",
-                                                  "even", "--write-reply", "written"}
+    QTest::newRow("everything") << QStringList{"--name",    "ttySIM3",  "--baud",
+                                               "19200",     "--parity", "odd",
+                                               "--latency", "25",       "--write-reply",
+                                               "both",      "--drop",   "3",
+                                               "--split",   "--echo",   "--garbage",
+                                               "--flood",   "--log",    "--strict-parity"}
+                                << "ttySIM3" << 19200 << SimParity::Odd << 25
+                                << WriteReplyMode::Both << 3 << "lsefx"
+                                << RadioSim::DefaultGarbage();
+    QTest::newRow("garbage bytes") << QStringList{"--garbage-bytes", "01 02 ff", "--parity", "even",
+                                                  "--write-reply",   "written"}
                                    << "ttySIM0" << 9600 << SimParity::Even << 10
                                    << WriteReplyMode::Written << 0 << "" << Hex("0102FF");
 }
@@ -480,9 +482,9 @@ void TestSimLogic::helpListsEveryOption() {
     const SimOptionsResult r = ParseSimOptions({"radiosim", "--help"});
     QVERIFY(r.error.isEmpty());
     QVERIFY(r.options.help);
-    for (const char* option : {"--name", "--baud", "--parity", "--latency", "--log",
-                               "--write-reply", "--drop", "--split", "--echo", "--garbage",
-                               "--flood", "--help"}) {
+    for (const char* option :
+         {"--name", "--baud", "--parity", "--latency", "--log", "--write-reply", "--drop",
+          "--split", "--echo", "--garbage", "--flood", "--help"}) {
         QVERIFY2(r.helpText.contains(option), option);
     }
 }

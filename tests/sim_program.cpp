@@ -1,12 +1,11 @@
 // The radiosim program: its help, its command line, its traffic log, and its link, which it
 // removes when it is told to stop.
-#include <csignal>
-
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 #include "portinfo.h"
 #include "radiostate.h"
@@ -14,7 +13,9 @@
 
 namespace {
 
-QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+QByteArray Hex(const char* hex) {
+    return QByteArray::fromHex(hex);
+}
 
 const QByteArray DETECT = Hex("55AA04270000002B");
 const QByteArray DETECT_REPLY = Hex("55AA02270029");
@@ -23,7 +24,7 @@ const QByteArray DETECT_REPLY = Hex("55AA02270029");
 
 class TestSimProgram : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void helpListsOptions();
     void version();
@@ -34,7 +35,7 @@ private slots:
     void killedSimulatorsLinkNotListed();
     void optionsReachTheRadio();
 
-private:
+  private:
     // Starts radiosim with args and waits until its link points at the pseudo-terminal it
     // reports in its start line (a stale link of a killed simulator may point at a terminal
     // number that another process has since been given). *startLine gets that line.

@@ -8,19 +8,18 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <QByteArray>
 #include <QList>
 #include <QSocketNotifier>
 #include <QTest>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 
 #include "radiostate.h"
 
 class TestLine {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
     struct Chunk {
         QByteArray bytes;
@@ -115,16 +114,23 @@ public:
         return std::chrono::duration<double, std::milli>(d).count();
     }
 
-private:
+  private:
     static speed_t Speed(int baud) {
         switch (baud) {
-            case 1200: return B1200;
-            case 2400: return B2400;
-            case 4800: return B4800;
-            case 19200: return B19200;
-            case 38400: return B38400;
-            case 57600: return B57600;
-            default: return B9600;
+            case 1200:
+                return B1200;
+            case 2400:
+                return B2400;
+            case 4800:
+                return B4800;
+            case 19200:
+                return B19200;
+            case 38400:
+                return B38400;
+            case 57600:
+                return B57600;
+            default:
+                return B9600;
         }
     }
 

@@ -49,6 +49,13 @@ replies("channel_at_2", bytes.fromhex("00FF55AA0324 05002C"), 0, [PACKAGE])
 replies("ok_and_power", bytes.fromhex("55AA02200022 55AA0353020058"), 0, [PACKAGE])
 replies("freq", frame(0x59, [5, 0x43, 0x39, 0x25, 0, 0x43, 0x39, 0x25, 0]) + frame(0x58, []), 0,
         [PACKAGE])
+# A frequency reply with a short L: its fields run past the frame; 13 bytes from its start
+# are dispatched, 12 are not.
+short_freq = frame(0x59, [3, 0x43, 0x39])
+replies("freq_short_13", short_freq + b"\x25\x00\x43\x39\x25\x00"[:13 - len(short_freq)], 0,
+        [PACKAGE])
+replies("freq_short_12", short_freq + b"\x25\x00\x43\x39\x25\x00"[:12 - len(short_freq)], 0,
+        [PACKAGE])
 replies("rssi", bytes.fromhex("102030") + frame(0x27, []), 1, [PACKAGE])
 replies("line_error", frame(0x24, [7]) + frame(0x20, []), 0,
         [(1, 0, 1), (0, 0, 1), (0, 1, 1), (4, 0, 0)])
@@ -59,15 +66,17 @@ for offset in (0, 200, 500, 992):
     long_package[offset:offset + len(f)] = f
 replies("long", bytes(long_package), 0, [PACKAGE])
 
-# fuzz_convert: text kind (0 Latin-1, 1 UTF-8, 2 UTF-16), separator, an int32, a double's bits.
-def convert(name, text, how=0, separator=0, integer=12345, number=433.925):
+# fuzz_convert: text kind (0 Latin-1, 1 UTF-8, 2 UTF-16), separator, an int32, a double's bits,
+# then a wide number: a delta and which edge (0 INT32_MAX, 1 INT32_MIN, 2 UINT32_MAX).
+def convert(name, text, how=0, separator=0, integer=12345, number=433.925, delta=1, edge=0):
     bits = struct.unpack("<Q", struct.pack("<d", number))[0]
     write("fuzz_convert", name, text, u8(how), u8(separator), struct.pack("<i", integer)[::-1],
-          u64(bits))
+          u64(bits), u8(delta), u8(edge))
 
 
 convert("decimal", b"  -2147483648")
-convert("hex", b"$FFFFFFFF", integer=-1)
+convert("hex", b"$FFFFFFFF", integer=-1, edge=2)
+convert("too_large", b"2147483648", delta=0xFF, edge=1)
 convert("hex_0x", b"0x7fffffff", integer=2147483647, number=5e-324)
 convert("float", b" 433.92500 ")
 convert("exponent", b"-1.5E-3", number=1e308)
