@@ -21,4 +21,5 @@ fi
 scripts/setup.sh "${extra[@]}"
 cmake -S . -B "$build" -G Ninja "${options[@]}"
 cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j 2
+# Soak tests (hours of running) are left out; run them with: ctest --test-dir build -L soak
+ctest --test-dir "$build" --output-on-failure -j 2 -LE soak

@@ -57,7 +57,7 @@ int CountCode(const QList<SimRecord>& records, int code) {
 }
 
 Row LatencyAt(BenchRig& rig, int baudIndex, int reads) {
-    Row row{.figure = "reply latency (channel read)", .setting = LineText(baudIndex, 0), .unit = "ms"};
+    Row row = Row::Of("reply latency (channel read)", LineText(baudIndex, 0), "ms");
     const int gap = IdleGapAt(baudIndex);
     row.floor = gap;
     row.target = gap + 5;
@@ -84,6 +84,7 @@ Row LatencyAt(BenchRig& rig, int baudIndex, int reads) {
             continue;
         }
         const SimRecord& reply = rig.Replies().last();
+        if (qEnvironmentVariableIsSet("BENCH_DBG")) std::fprintf(stderr, "DBG reply %.3f text %.3f paint %.3f\n", std::chrono::duration<double, std::milli>(reply.steady.time_since_epoch()).count(), std::chrono::duration<double, std::milli>(probe.textAt->time_since_epoch()).count(), std::chrono::duration<double, std::milli>(probe.paintAt->time_since_epoch()).count());
         toPaint << MsBetween(reply.steady, *probe.paintAt);
         toText << MsBetween(reply.steady, *probe.textAt);
         rig.Run(5 + int(jitter.bounded(20)));  // no lock-step with any timer of the window
@@ -113,8 +114,7 @@ void SetBlockFloors(Row& row, bool paced, int baudIndex, int cmdBytes, int reply
 
 Row BlockReadAt(BenchRig& rig, int baudIndex, int repeats) {
     const bool paced = rig.Paced();
-    Row row{.figure = paced ? "block read, 16 ch (paced line)" : "block read, 16 ch (pty)",
-            .setting = LineText(baudIndex, 0), .unit = "ms"};
+    Row row = Row::Of(paced ? "block read, 16 ch (paced line)" : "block read, 16 ch (pty)", LineText(baudIndex, 0), "ms");
     rig.SetRadioLine(baudIndex, 0);
     if (!rig.OpenAt(baudIndex, 0)) {
         row.error = "port did not open";
@@ -153,8 +153,7 @@ Row BlockReadAt(BenchRig& rig, int baudIndex, int repeats) {
 
 Row BlockWriteAt(BenchRig& rig, int baudIndex, int repeats) {
     const bool paced = rig.Paced();
-    Row row{.figure = paced ? "block write, 16 ch (paced line)" : "block write, 16 ch (pty)",
-            .setting = LineText(baudIndex, 0), .unit = "ms"};
+    Row row = Row::Of(paced ? "block write, 16 ch (paced line)" : "block write, 16 ch (pty)", LineText(baudIndex, 0), "ms");
     rig.SetRadioLine(baudIndex, 0);
     if (!rig.OpenAt(baudIndex, 0)) {
         row.error = "port did not open";
@@ -211,9 +210,7 @@ Row BlockWriteAt(BenchRig& rig, int baudIndex, int repeats) {
 
 Row DetectionAt(BenchRig& rig, int combo) {
     const int baudIndex = combo / 3, parityIndex = combo % 3;
-    Row row{.figure = "detection scan (from 1200 8N1)",
-            .setting = QString("%1, k=%2").arg(LineText(baudIndex, parityIndex)).arg(combo),
-            .unit = "ms"};
+    Row row = Row::Of("detection scan (from 1200 8N1)", QString("%1, k=%2").arg(LineText(baudIndex, parityIndex)).arg(combo), "ms");
     rig.ClosePort();
     rig.SetRadioLine(baudIndex, parityIndex);
     if (!rig.OpenAt(0, 0)) {
@@ -279,9 +276,8 @@ CpuUse CpuOver(BenchRig& rig, int ms) {
 }
 
 QList<Row> CpuAt(BenchRig& rig, int baudIndex, int seconds) {
-    Row idle{.figure = "CPU idle, port open", .setting = LineText(baudIndex, 0), .unit = "% core"};
-    Row repeat{.figure = "CPU over-the-air repeat", .setting = LineText(baudIndex, 0),
-               .unit = "% core"};
+    Row idle = Row::Of("CPU idle, port open", LineText(baudIndex, 0), "% core");
+    Row repeat = Row::Of("CPU over-the-air repeat", LineText(baudIndex, 0), "% core");
     idle.floor = repeat.floor = 0;
     idle.target = 0.1;
     idle.targetText = "< 0.1";

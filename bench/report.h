@@ -26,6 +26,13 @@ struct Row {
     QString note;
     QString error;  // the figure could not be measured
 
+    static Row Of(const QString& figure, const QString& setting, const QString& unit) {
+        Row r;
+        r.figure = figure;
+        r.setting = setting;
+        r.unit = unit;
+        return r;
+    }
     double Ratio() const { return median / floor; }
     double RatioNoWire() const { return median / floorNoWire; }
     bool HasTarget() const { return target == target; }

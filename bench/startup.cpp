@@ -92,8 +92,8 @@ Launch LaunchOnce(const QString& exe) {
 }  // namespace
 
 QList<Row> MeasureStartup(const BenchOptions& options) {
-    Row time{.figure = "start-up to the window painted", .setting = "offscreen", .unit = "ms"};
-    Row memory{.figure = "peak resident memory at start-up", .setting = "offscreen", .unit = "MB"};
+    Row time = Row::Of("start-up to the window painted", "offscreen", "ms");
+    Row memory = Row::Of("peak resident memory at start-up", "offscreen", "MB");
     time.target = 300;
     time.targetText = "< 300";
     memory.target = 60;
@@ -126,7 +126,7 @@ QList<Row> MeasureStartup(const BenchOptions& options) {
 #else
 
 QList<Row> MeasureStartup(const BenchOptions&) {
-    Row time{.figure = "start-up to the window painted", .setting = "offscreen", .unit = "ms"};
+    Row time = Row::Of("start-up to the window painted", "offscreen", "ms");
     time.error = "measured on Linux only";
     return {time};
 }

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "codes.h"
+#include "frame.h"
 
 namespace {
 
@@ -182,9 +183,15 @@ QList<SimRecord> RadioSim::Entries(SimWhat what) const {
 void RadioSim::OnBytes(const QByteArray& bytes, const LineReading& line) {
     const double now = ElapsedMs();
     if (!Hears(line)) {
-        const QString text =
-            QString("unheard: line %1, radio %2").arg(line.Text(), SerialText(state_.serial));
-        Add(SimDir::Received, SimWhat::Unheard, bytes, now, false, -1, text);
+        // A whole frame is named, so a log shows what the tool tried at the wrong settings.
+        const bool frame = IsValidFrameAt(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                          int(bytes.size())) &&
+                           uint8_t(bytes.at(2)) + 4 == bytes.size();
+        const QString text = QString("%1unheard: line %2, radio %3")
+                                 .arg(frame ? DescribeCommand(bytes) + " " : QString(), line.Text(),
+                                      SerialText(state_.serial));
+        Add(SimDir::Received, SimWhat::Unheard, bytes, now, false,
+            frame ? uint8_t(bytes.at(3)) : -1, text);
         return;
     }
     if (echo_) {
@@ -326,6 +333,10 @@ void RadioSim::SendRssi() {
 
 void RadioSim::SendFlood() {
     const double now = ElapsedMs();
+    if (!line_.IsOpen()) {  // unplugged: nothing to flood
+        floodLastMs_ = now;
+        return;
+    }
     floodCredit_ += (now - floodLastMs_) * state_.serial.baud / BitsPerChar(state_.serial) / 1000;
     floodLastMs_ = now;
     const int count = int(floodCredit_);

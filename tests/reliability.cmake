@@ -16,3 +16,16 @@ add_dependencies(reliability_hangup reliability_helper)
 
 radiosetup_test(reliability_flood rs_app rs_sim)
 set_tests_properties(reliability_flood PROPERTIES LABELS long TIMEOUT 200)
+
+radiosetup_test(reliability_lineerrors rs_app)
+
+# rs_reliability_soak(<name> <test executable> <test function>): the function as a soak test,
+# listed only in the "soak" configuration.
+function(rs_reliability_soak name executable function)
+  add_test(NAME ${name} COMMAND ${executable} ${function} CONFIGURATIONS soak)
+  set_tests_properties(${name} PROPERTIES LABELS soak TIMEOUT 3000
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RADIOSETUP_SOAK=1")
+endfunction()
+
+radiosetup_test(reliability_rssilog rs_app rs_sim)
+rs_reliability_soak(reliability_rssilog_soak reliability_rssilog tenMinutesInRealTime)

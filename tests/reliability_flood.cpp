@@ -18,7 +18,7 @@ constexpr int kFloodSeconds = 60;
 constexpr int kBaudIndex38400 = 5;
 constexpr int kTickMs = 100;
 constexpr int kTickToleranceMs = 50;       // a tick may come this much later than due
-constexpr qint64 kRssToleranceKiB = 2048;  // growth allowed over the flood, after the first 5 s
+constexpr qint64 kRssToleranceKiB = 512;  // growth allowed over the flood, after the first 5 s
 
 // A 100 ms timer that stands in for the window's own: it notes how late each tick comes.
 class TickWatch : public QObject {

@@ -243,6 +243,10 @@ void TestSimFaults::hangUpAndRestore() {
     QCOMPARE(TCommSerialPortInfo::SimulatedPortNames().contains("ttySIMplug"),
              QFileInfo::exists(oldSlave));
     rig.line.Close();
+    rig.sim->SetFlood(true);  // nothing to flood while unplugged
+    QTest::qWait(60);
+    QVERIFY(rig.sim->Entries(SimWhat::Flood).isEmpty());
+    rig.sim->SetFlood(false);
 
     QVERIFY(rig.sim->Restore());
     QVERIFY(rig.sim->IsRunning());

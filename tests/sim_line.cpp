@@ -284,6 +284,8 @@ void TestSimLine::hearing() {
         QCOMPARE(unheard[0].bytes, DETECT);
         QVERIFY(!unheard[0].heard);
         QCOMPARE(unheard[0].dir, SimDir::Received);
+        QCOMPARE(unheard[0].code, int(CMD_DETECT));
+        QVERIFY2(unheard[0].text.startsWith("DETECT unheard: line "), qPrintable(unheard[0].text));
     }
 }
 
