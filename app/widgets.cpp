@@ -4,6 +4,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolButton>
+#include <limits>
 
 #include "convert.h"
 #include "errors.h"
@@ -91,6 +92,8 @@ void LogMemo::DropOldestLines() {
 
 TypedLengthLimit::TypedLengthLimit(QLineEdit* edit, int maxChars)
     : QValidator(edit), maxChars_(maxChars), acceptedLength_(edit->text().size()) {
+    // QLineEdit cuts any text, the program's too, at its maximum length (32767 by default).
+    edit->setMaxLength(std::numeric_limits<int>::max());
     edit->setValidator(this);
     connect(edit, &QLineEdit::textChanged, this,
             [this](const QString& text) { acceptedLength_ = text.size(); });

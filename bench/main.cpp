@@ -182,6 +182,19 @@ QStringList Notes(const BenchOptions& o, int radioLatency) {
     };
 }
 
+// Qt's offscreen platform and a missing runtime directory say so on every window; not ours.
+QtMessageHandler previousHandler = nullptr;
+
+void QuietKnownNoise(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.contains("propagateSizeHints") || text.startsWith("QStandardPaths: XDG_RUNTIME_DIR"))
+        return;
+    if (previousHandler) {
+        previousHandler(type, context, text);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+}
+
 bool WriteFile(const QString& path, const QString& text) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
@@ -195,6 +208,7 @@ int main(int argc, char* argv[]) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName("radiosetup_bench");
+    previousHandler = qInstallMessageHandler(QuietKnownNoise);
     const Parsed parsed = ParseOptions(app);
     if (!parsed.error.isEmpty()) {
         std::fprintf(stderr, "radiosetup_bench: %s\n", qPrintable(parsed.error));

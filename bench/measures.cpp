@@ -1,5 +1,6 @@
 #include "measures.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -84,7 +85,6 @@ Row LatencyAt(BenchRig& rig, int baudIndex, int reads) {
             continue;
         }
         const SimRecord& reply = rig.Replies().last();
-        if (qEnvironmentVariableIsSet("BENCH_DBG")) std::fprintf(stderr, "DBG reply %.3f text %.3f paint %.3f\n", std::chrono::duration<double, std::milli>(reply.steady.time_since_epoch()).count(), std::chrono::duration<double, std::milli>(probe.textAt->time_since_epoch()).count(), std::chrono::duration<double, std::milli>(probe.paintAt->time_since_epoch()).count());
         toPaint << MsBetween(reply.steady, *probe.paintAt);
         toText << MsBetween(reply.steady, *probe.textAt);
         rig.Run(5 + int(jitter.bounded(20)));  // no lock-step with any timer of the window
@@ -98,6 +98,38 @@ Row LatencyAt(BenchRig& rig, int baudIndex, int reads) {
     if (lost) row.note += QString("; %1 reads unanswered").arg(lost);
     if (row.samples == 0) row.error = "no reply was shown";
     return row;
+}
+
+// Where a block's time goes beyond its floor, channel by channel, on the radio's clock: from a
+// command's first byte heard to its reply written (the radio's part), and from a reply written
+// to the next command's first byte heard (the window's part), each less its share of the floor.
+struct ChannelParts {
+    QList<double> window, radio;
+
+    void Add(const QList<SimRecord>& commands, const QList<SimRecord>& replies, double radioFloor,
+             double windowFloor) {
+        const int n = int(std::min(commands.size(), replies.size()));
+        for (int i = 0; i < n; ++i) radio << replies[i].ms - commands[i].ms - radioFloor;
+        for (int i = 0; i + 1 < n; ++i) window << commands[i + 1].ms - replies[i].ms - windowFloor;
+    }
+    QString Text() const {
+        return QString("a channel over its floor: window %1 ms, radio %2 ms")
+            .arg(Median(window), 0, 'f', 2)
+            .arg(Median(radio), 0, 'f', 2);
+    }
+};
+
+// The floor's shares of one channel: the radio's from the command's first byte heard to its
+// reply written, the window's from that reply written to the next command's first byte heard.
+void AddBlockParts(ChannelParts& parts, const BenchRig& rig, bool paced, int baudIndex,
+                   int latency) {
+    if (rig.Commands().isEmpty() || rig.Replies().isEmpty()) return;
+    const int cmdBytes = int(rig.Commands().first().bytes.size());
+    const int replyBytes = int(rig.Replies().first().bytes.size());
+    const double radioFloor = latency + (paced ? WireMs(cmdBytes - 1, 0, baudIndex) : 0);
+    const double windowFloor =
+        IdleGapAt(baudIndex) + (paced ? WireMs(replyBytes + 1, 0, baudIndex) : 0);
+    parts.Add(rig.Commands(), rig.Replies(), radioFloor, windowFloor);
 }
 
 // The block's floor: per channel, the command and the reply on the wire, the radio's latency
@@ -123,7 +155,9 @@ Row BlockReadAt(BenchRig& rig, int baudIndex, int repeats) {
     TForm1& form = rig.Form();
     form.PageControl1->setCurrentIndex(1);  // the user looks at the table being filled
     EditProbe last(form.RxEdits[kBlockLength]);
+    const int latency = rig.RadioLatency();
     QList<double> times;
+    ChannelParts parts;
     int cmdBytes = 0, replyBytes = 0;
     for (int r = 0; r < repeats; ++r) {
         last.Reset();
@@ -142,12 +176,13 @@ Row BlockReadAt(BenchRig& rig, int baudIndex, int repeats) {
         }
         cmdBytes = int(rig.Commands().first().bytes.size());
         replyBytes = int(rig.Replies().first().bytes.size());
+        AddBlockParts(parts, rig, paced, baudIndex, latency);
     }
     row.samples = int(times.size());
     row.median = Median(times);
     row.worst = Worst(times);
-    SetBlockFloors(row, paced, baudIndex, cmdBytes, replyBytes, rig.RadioLatency());
-    row.note = QString("%1 + %2 bytes a channel").arg(cmdBytes).arg(replyBytes);
+    SetBlockFloors(row, paced, baudIndex, cmdBytes, replyBytes, latency);
+    row.note = QString("%1 + %2 bytes a channel; %3").arg(cmdBytes).arg(replyBytes).arg(parts.Text());
     return row;
 }
 
@@ -174,7 +209,9 @@ Row BlockWriteAt(BenchRig& rig, int baudIndex, int repeats) {
                 writing = false;
             }
         });
+    const int latency = rig.RadioLatency();
     QList<double> times;
+    ChannelParts parts;
     int cmdBytes = 0, replyBytes = 0;
     for (int r = 0; r < repeats; ++r) {
         for (int ch = 1; ch <= kBlockLength; ++ch) {
@@ -198,13 +235,14 @@ Row BlockWriteAt(BenchRig& rig, int baudIndex, int repeats) {
         }
         cmdBytes = int(rig.Commands().first().bytes.size());
         replyBytes = int(rig.Replies().first().bytes.size());
+        AddBlockParts(parts, rig, paced, baudIndex, latency);
     }
     QObject::disconnect(watch);
     row.samples = int(times.size());
     row.median = Median(times);
     row.worst = Worst(times);
-    SetBlockFloors(row, paced, baudIndex, cmdBytes, replyBytes, rig.RadioLatency());
-    row.note = QString("%1 + %2 bytes a channel").arg(cmdBytes).arg(replyBytes);
+    SetBlockFloors(row, paced, baudIndex, cmdBytes, replyBytes, latency);
+    row.note = QString("%1 + %2 bytes a channel; %3").arg(cmdBytes).arg(replyBytes).arg(parts.Text());
     return row;
 }
 
@@ -289,6 +327,11 @@ QList<Row> CpuAt(BenchRig& rig, int baudIndex, int seconds) {
     TForm1& form = rig.Form();
     form.PageControl1->setCurrentIndex(0);
     rig.Run(1000);  // let the open settle
+    if (qEnvironmentVariableIsSet("BENCH_FOCUS")) {
+        QWidget* w = qEnvironmentVariable("BENCH_FOCUS") == "button" ? static_cast<QWidget*>(form.Button(1)) : static_cast<QWidget*>(form.Edit1);
+        w->setFocus(Qt::MouseFocusReason);
+    }
+    std::fprintf(stderr, "DBG focus %s active %d\n", QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName() + "/" + QApplication::focusWidget()->metaObject()->className()) : "none", form.isActiveWindow());
     const CpuUse quiet = CpuOver(rig, seconds * 1000);
     idle.samples = 1;
     idle.median = idle.worst = quiet.toolPercent;
@@ -302,6 +345,9 @@ QList<Row> CpuAt(BenchRig& rig, int baudIndex, int seconds) {
     rig.Click(29);  // stops it: a channel read and the stop burst follow
     rig.WaitFor([&] { return form.Button(1)->isEnabled(); }, 5000);
     rig.Run(300);
+    { QStringList codes; for (const SimRecord& r : rig.Commands()) codes << QString::number(r.code, 16);
+      std::fprintf(stderr, "DBG %d commands: %s; box %s; replies %d\n", int(rig.Commands().size()), qPrintable(codes.join(',')), qPrintable(rig.Box().Texts.join('|')), int(rig.Replies().size()));
+      rig.OnRadio([](RadioSim& r) { const auto u = r.Entries(SimWhat::Unheard); std::fprintf(stderr, "DBG unheard %d last: %s\n", int(u.size()), u.isEmpty() ? "" : qPrintable(u.last().text)); }); }
     repeat.samples = 1;
     repeat.median = repeat.worst = busy.toolPercent;
     repeat.note = QString("window thread; radio thread %1, whole process %2; %3 frames sent")

@@ -164,12 +164,16 @@ void TIniFile::InsertLine(int index, const QString& text) {
 }
 
 // QSaveFile writes a temporary file beside the target and renames it over the target only
-// when everything was written, so a failed save leaves the old file whole.
+// when everything was written, so a failed save leaves the old file whole. Its commit() does
+// not notice when flushing its write buffer fails (a full disk) and would put the short file
+// in place of the old one, so the buffer is flushed and checked first; a QSaveFile destroyed
+// without a commit removes its temporary file.
 void TIniFile::UpdateFile() {
     const QByteArray bytes = Bytes();
     QSaveFile file(fileName_);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit())
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
 }
 

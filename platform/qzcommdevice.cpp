@@ -279,11 +279,7 @@ int TQzCommDevice::ReadPackage(uint8_t* buffer, int size) {
     return count;
 }
 
-#include <chrono>
-#include <cstdio>
-static double NowMsDbg() { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 void TQzCommDevice::OnReadyRead() {
-    std::fprintf(stderr, "DBG readyRead %.3f\n", NowMsDbg());
     if (!Active() || losing_) return;
     const QByteArray bytes = port_->readAll();
     if (bytes.isEmpty()) {
@@ -298,7 +294,6 @@ void TQzCommDevice::OnReadyRead() {
 }
 
 void TQzCommDevice::OnPackageTimeout() {
-    std::fprintf(stderr, "DBG timeout %.3f\n", NowMsDbg());
     if (current_.isEmpty()) return;
     const bool queued = queue_.size() < QueueSize;
     if (queued) queue_.append(current_);

@@ -29,3 +29,13 @@ endfunction()
 
 radiosetup_test(reliability_rssilog rs_app rs_sim)
 rs_reliability_soak(reliability_rssilog_soak reliability_rssilog tenMinutesInRealTime)
+
+radiosetup_test(reliability_airchange rs_app rs_sim)
+rs_reliability_soak(reliability_airchange_soak reliability_airchange thirtyMinutes)
+
+radiosetup_test(reliability_save rs_app)
+target_compile_definitions(reliability_save PRIVATE
+  RELIABILITY_HELPER="$<TARGET_FILE:reliability_helper>")
+add_dependencies(reliability_save reliability_helper)
+
+radiosetup_test(reliability_handedited rs_app)
