@@ -127,6 +127,12 @@ bool BenchRig::SetRadioLine(int baudIndex, int parityIndex) {
     return true;
 }
 
+void BenchRig::Click(int button) {
+    QPushButton* b = form_->Button(button);
+    b->setFocus(Qt::MouseFocusReason);
+    b->click();
+}
+
 void BenchRig::ClosePort() {
     if (device_.Active()) Click(1);
 }

@@ -77,7 +77,8 @@ public:
     bool OpenAt(int baudIndex, int parityIndex);
     bool SetRadioLine(int baudIndex, int parityIndex);
     void ClosePort();
-    void Click(int button) { form_->Button(button)->click(); }
+    // A click as with the mouse: the button takes the focus, then its click handler runs.
+    void Click(int button);
 
     // Runs the event loop until done() holds (checked every 2 ms) or timeoutMs passes.
     bool WaitFor(const std::function<bool()>& done, int timeoutMs);

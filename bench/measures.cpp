@@ -314,30 +314,40 @@ CpuUse CpuOver(BenchRig& rig, int ms) {
 }
 
 QList<Row> CpuAt(BenchRig& rig, int baudIndex, int seconds) {
-    Row idle = Row::Of("CPU idle, port open", LineText(baudIndex, 0), "% core");
-    Row repeat = Row::Of("CPU over-the-air repeat", LineText(baudIndex, 0), "% core");
-    idle.floor = repeat.floor = 0;
-    idle.target = 0.1;
-    idle.targetText = "< 0.1";
+    const QString line = LineText(baudIndex, 0);
+    Row idle = Row::Of("CPU idle, port open", line, "% core");
+    Row caret = Row::Of("CPU idle, caret blinking", line, "% core");
+    Row repeat = Row::Of("CPU over-the-air repeat", line, "% core");
+    for (Row* r : {&idle, &caret, &repeat}) r->floor = 0;
+    for (Row* r : {&idle, &caret}) {
+        r->target = 0.1;
+        r->targetText = "< 0.1";
+    }
     rig.SetRadioLine(baudIndex, 0);
     if (!rig.OpenAt(baudIndex, 0)) {
-        idle.error = repeat.error = "port did not open";
-        return {idle, repeat};
+        idle.error = caret.error = repeat.error = "port did not open";
+        return {idle, caret, repeat};
     }
     TForm1& form = rig.Form();
     form.PageControl1->setCurrentIndex(0);
     rig.Run(1000);  // let the open settle
-    if (qEnvironmentVariableIsSet("BENCH_FOCUS")) {
-        QWidget* w = qEnvironmentVariable("BENCH_FOCUS") == "button" ? static_cast<QWidget*>(form.Button(1)) : static_cast<QWidget*>(form.Edit1);
-        w->setFocus(Qt::MouseFocusReason);
-    }
-    std::fprintf(stderr, "DBG focus %s active %d\n", QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName() + "/" + QApplication::focusWidget()->metaObject()->className()) : "none", form.isActiveWindow());
-    const CpuUse quiet = CpuOver(rig, seconds * 1000);
-    idle.samples = 1;
-    idle.median = idle.worst = quiet.toolPercent;
-    idle.note = QString("window thread; radio thread %1, whole process %2")
-                    .arg(quiet.radioPercent, 0, 'f', 3)
-                    .arg(quiet.processPercent, 0, 'f', 3);
+    auto describe = [](const CpuUse& use) {
+        return QString("window thread; radio thread %1, whole process %2")
+            .arg(use.radioPercent, 0, 'f', 3)
+            .arg(use.processPercent, 0, 'f', 3);
+    };
+    auto fill = [&](Row& row, const CpuUse& use, const QString& more) {
+        row.samples = 1;
+        row.median = row.worst = use.toolPercent;
+        row.note = describe(use) + more;
+    };
+
+    // The focus stays on Button1, where the click that opened the port put it.
+    fill(idle, CpuOver(rig, seconds * 1000), "; focus on Button1 after the Open click");
+
+    form.Edit1->setFocus(Qt::MouseFocusReason);  // the user clicked into the channel edit
+    fill(caret, CpuOver(rig, seconds * 1000),
+         QString("; Qt's caret blink, %1 ms a cycle").arg(QApplication::cursorFlashTime()));
 
     rig.ClearTraffic();
     rig.Click(29);  // starts the repeat
@@ -345,16 +355,10 @@ QList<Row> CpuAt(BenchRig& rig, int baudIndex, int seconds) {
     rig.Click(29);  // stops it: a channel read and the stop burst follow
     rig.WaitFor([&] { return form.Button(1)->isEnabled(); }, 5000);
     rig.Run(300);
-    { QStringList codes; for (const SimRecord& r : rig.Commands()) codes << QString::number(r.code, 16);
-      std::fprintf(stderr, "DBG %d commands: %s; box %s; replies %d\n", int(rig.Commands().size()), qPrintable(codes.join(',')), qPrintable(rig.Box().Texts.join('|')), int(rig.Replies().size()));
-      rig.OnRadio([](RadioSim& r) { const auto u = r.Entries(SimWhat::Unheard); std::fprintf(stderr, "DBG unheard %d last: %s\n", int(u.size()), u.isEmpty() ? "" : qPrintable(u.last().text)); }); }
-    repeat.samples = 1;
-    repeat.median = repeat.worst = busy.toolPercent;
-    repeat.note = QString("window thread; radio thread %1, whole process %2; %3 frames sent")
-                      .arg(busy.radioPercent, 0, 'f', 3)
-                      .arg(busy.processPercent, 0, 'f', 3)
-                      .arg(CountCode(rig.Commands(), CMD_AIR_SET_CHANNEL));
-    return {idle, repeat};
+    const int frames = CountCode(rig.Commands(), CMD_AIR_SET_CHANNEL);
+    fill(repeat, busy, QString("; %1 frames heard by the radio").arg(frames));
+    if (frames == 0) repeat.error = "the radio heard no over-the-air frame";
+    return {idle, caret, repeat};
 }
 
 }  // namespace
@@ -391,12 +395,15 @@ QList<Row> MeasureDetection(BenchRig& rig, const BenchOptions& options) {
 }
 
 QList<Row> MeasureCpu(BenchRig& rig, const BenchOptions& options) {
-    QList<Row> idle, repeat;
+    QList<Row> idle, caret, repeat;
     for (int b : options.cpuRates) {
-        Progress(QString("CPU at %1, %2 s idle and %2 s repeating").arg(LineText(b, 0)).arg(options.cpuSeconds));
-        const QList<Row> pair = CpuAt(rig, b, options.cpuSeconds);
-        idle << pair[0];
-        repeat << pair[1];
+        Progress(QString("CPU at %1: %2 s idle, %2 s with a blinking caret, %2 s repeating")
+                     .arg(LineText(b, 0))
+                     .arg(options.cpuSeconds));
+        const QList<Row> rows = CpuAt(rig, b, options.cpuSeconds);
+        idle << rows[0];
+        caret << rows[1];
+        repeat << rows[2];
     }
-    return idle + repeat;
+    return idle + caret + repeat;
 }

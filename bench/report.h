@@ -33,8 +33,9 @@ struct Row {
         r.unit = unit;
         return r;
     }
-    double Ratio() const { return median / floor; }
-    double RatioNoWire() const { return median / floorNoWire; }
+    // Against a floor of 0 (CPU time) there is no ratio.
+    double Ratio() const { return floor > 0 ? median / floor : kNone; }
+    double RatioNoWire() const { return floorNoWire > 0 ? median / floorNoWire : kNone; }
     bool HasTarget() const { return target == target; }
     bool Met() const { return error.isEmpty() && HasTarget() && median <= target; }
     QString Verdict() const;

@@ -77,12 +77,18 @@ bool IsPseudoTerminal(int fd) {
 void EnableParityCheck(int fd, bool on) {
     termios tio{};
     if (tcgetattr(fd, &tio) != 0) return;
-    const tcflag_t before = tio.c_iflag;
-    if (on)
+    const termios before = tio;
+    if (on) {
         tio.c_iflag |= INPCK;
-    else
+    } else {
+        // QSerialPort's no parity clears only PARENB; an odd flag left from an earlier odd
+        // setting changes nothing on a real line but reads as odd parity on a pseudo-terminal.
         tio.c_iflag &= ~tcflag_t(INPCK);
-    if (tio.c_iflag != before) tcsetattr(fd, TCSANOW, &tio);
+        tio.c_cflag &= ~tcflag_t(PARODD);
+    }
+    if (tio.c_iflag != before.c_iflag || tio.c_cflag != before.c_cflag) {
+        tcsetattr(fd, TCSANOW, &tio);
+    }
 }
 #endif
 
@@ -160,18 +166,23 @@ void TQzCommDevice::Open() {
     }
     ++openSerial_;
     openPath_ = path;
-    WatchReadNotifier();
-    watchTimer_.start();
+    // Polling for a vanished device is only the fallback where no read notifier is found:
+    // its wake-ups would cost CPU for as long as the port stays open.
+    if (!WatchReadNotifier()) watchTimer_.start();
 }
 
-void TQzCommDevice::WatchReadNotifier() {
+bool TQzCommDevice::WatchReadNotifier() {
     // A hung-up line keeps its descriptor readable while reads return nothing, and some Qt
     // versions then say nothing at all. Looking at every wake-up of QSerialPort's read
     // notifier closes the port before that turns into a busy loop; the watch timer stays as
     // the fallback where no notifier is found.
+    bool found = false;
     for (QSocketNotifier* notifier : port_->findChildren<QSocketNotifier*>()) {
-        if (notifier->type() == QSocketNotifier::Read) notifier->installEventFilter(this);
+        if (notifier->type() != QSocketNotifier::Read) continue;
+        notifier->installEventFilter(this);
+        found = true;
     }
+    return found;
 }
 
 bool TQzCommDevice::eventFilter(QObject* watched, QEvent* event) {

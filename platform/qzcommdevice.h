@@ -40,7 +40,7 @@ private:
     void OnBytesWritten(qint64 bytes);
     void OnError(int error);
     void OnWatch();
-    void WatchReadNotifier();
+    bool WatchReadNotifier();  // false when QSerialPort has no read notifier to watch
     bool eventFilter(QObject* watched, QEvent* event) override;
     void CheckLineErrors();
     bool DeviceGone() const;
