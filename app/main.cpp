@@ -11,21 +11,22 @@ namespace {
 // With RADIOSETUP_EXIT_AFTER_SHOW set, the program prints "shown <monotonic clock in ns>" once
 // the window's first paint is done, and quits: the benchmark times start-up with it.
 class ExitAfterFirstPaint : public QObject {
-public:
+  public:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::Paint || painted_) return false;
         painted_ = true;
         QTimer::singleShot(0, [] {
             const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            std::printf("shown %lld\n", static_cast<long long>(
-                                            std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+            std::printf("shown %lld\n",
+                        static_cast<long long>(
+                            std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
             std::fflush(stdout);
             QApplication::quit();
         });
         return false;
     }
 
-private:
+  private:
     bool painted_ = false;
 };
 }  // namespace

@@ -13,16 +13,22 @@ double MsBetween(BenchClock::time_point a, BenchClock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-int BaudAt(int baudIndex) { return BaudForIndex(baudIndex); }
+int BaudAt(int baudIndex) {
+    return BaudForIndex(baudIndex);
+}
 
-int IdleGapAt(int baudIndex) { return PackageIntervalForIndex(baudIndex); }
+int IdleGapAt(int baudIndex) {
+    return PackageIntervalForIndex(baudIndex);
+}
 
 SimParity SimParityAt(int parityIndex) {
     static constexpr SimParity PARITIES[] = {SimParity::None, SimParity::Odd, SimParity::Even};
     return PARITIES[parityIndex];
 }
 
-int BitsPerByte(int parityIndex) { return parityIndex == 0 ? 10 : 11; }
+int BitsPerByte(int parityIndex) {
+    return parityIndex == 0 ? 10 : 11;
+}
 
 QString LineText(int baudIndex, int parityIndex) {
     static const char* const FRAMING[] = {"8N1", "8O1", "8E1"};
@@ -89,7 +95,8 @@ BenchRig::~BenchRig() {
 }
 
 void BenchRig::OnRadio(const std::function<void(RadioSim&)>& fn) {
-    QMetaObject::invokeMethod(radioContext_, [&] { fn(*radio_); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        radioContext_, [&] { fn(*radio_); }, Qt::BlockingQueuedConnection);
 }
 
 int BenchRig::RadioLatency() {

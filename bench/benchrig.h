@@ -37,25 +37,25 @@ int BitsPerByte(int parityIndex);  // start, 8 data, parity, stop: 10 for 8N1, 1
 QString LineText(int baudIndex, int parityIndex);  // "9600 8N1", "19200 8E1"
 
 class BenchBox : public IMessageBox {
-public:
+  public:
     void Show(const QString& text) override { Texts.append(text); }
     QStringList Texts;
 };
 
 class BenchDialogs : public IFileDialogs {
-public:
+  public:
     QString SaveFileName(const QString&) override { return {}; }
     QString OpenFileName(const QString&) override { return {}; }
 };
 
 class BenchLang : public ILangIdSource {
-public:
+  public:
     uint16_t LangId() override { return 2052; }
 };
 
 class BenchRig : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit BenchRig(bool paced);
     ~BenchRig() override;
 
@@ -90,7 +90,7 @@ public:
     const QList<SimRecord>& Replies() const { return replies_; }
     void ClearTraffic();
 
-private:
+  private:
     bool PickPort();
 
     QThread radioThread_;

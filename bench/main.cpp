@@ -23,7 +23,8 @@ QString CpuModel() {
     QFile info("/proc/cpuinfo");
     if (!info.open(QIODevice::ReadOnly)) return "unknown CPU";
     for (const QByteArray& line : info.readAll().split('\n')) {
-        if (line.startsWith("model name")) return QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
+        if (line.startsWith("model name"))
+            return QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
     }
     return "unknown CPU";
 }
@@ -84,8 +85,9 @@ Parsed ParseOptions(const QApplication& app) {
         "pseudo-terminal at each bit rate, and compares each figure with the serial line's own "
         "limit. Prints a table and writes bench.txt, bench.csv and bench.png.");
     parser.addHelpOption();
-    const QCommandLineOption quick("quick", "A subset: fewer reads and repeats, 3 detection "
-                                            "combinations, 3 s of CPU at 9600 bit/s.");
+    const QCommandLineOption quick("quick",
+                                   "A subset: fewer reads and repeats, 3 detection "
+                                   "combinations, 3 s of CPU at 9600 bit/s.");
     const QCommandLineOption only("only", "Only these figures: startup,latency,block,detect,cpu.",
                                   "list");
     const QCommandLineOption rates("rates", "Bit rates (e.g. 1200,9600; default all).", "list");
@@ -218,15 +220,16 @@ int main(int argc, char* argv[]) {
     const auto started = BenchClock::now();
 
     Report report;
-    report.title = QString("radiosetup benchmark (%1), %2, %3, Qt %4")
-                       .arg(o.quick ? "--quick" : "full set",
-                            QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm"), Machine(),
-                            qVersion());
+    report.title =
+        QString("radiosetup benchmark (%1), %2, %3, Qt %4")
+            .arg(o.quick ? "--quick" : "full set",
+                 QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm"), Machine(), qVersion());
     std::fprintf(stderr, "%s\n", qPrintable(report.title));
     if (o.Wants("startup")) report.rows += MeasureStartup(o);
 
     int radioLatency = RadioSim::DEFAULT_LATENCY_MS;
-    const bool onPty = o.Wants("latency") || o.Wants("block") || o.Wants("detect") || o.Wants("cpu");
+    const bool onPty =
+        o.Wants("latency") || o.Wants("block") || o.Wants("detect") || o.Wants("cpu");
     if (onPty) {
         BenchRig rig(false);
         if (!rig.Ready()) {
@@ -248,7 +251,8 @@ int main(int argc, char* argv[]) {
         report.rows += MeasureBlocks(rig, o);
     }
     report.notes = Notes(o, radioLatency);
-    report.notes << QString("Whole run: %1 s.").arg(MsBetween(started, BenchClock::now()) / 1000, 0, 'f', 0);
+    report.notes
+        << QString("Whole run: %1 s.").arg(MsBetween(started, BenchClock::now()) / 1000, 0, 'f', 0);
 
     const QString table = report.Table();
     std::fputs(qPrintable("\n" + table), stdout);

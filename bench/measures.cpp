@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -27,7 +28,7 @@ double WireMs(int bytes, int parityIndex, int baudIndex) {
 
 // When an edit's text last became non-empty, and when it was next painted after that.
 class EditProbe : public QObject {
-public:
+  public:
     explicit EditProbe(QLineEdit* edit) : edit_(edit) {
         connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
             const auto now = BenchClock::now();
@@ -47,7 +48,7 @@ public:
 
     std::optional<BenchClock::time_point> textAt, paintAt;
 
-private:
+  private:
     QLineEdit* edit_;
 };
 
@@ -92,7 +93,13 @@ Row LatencyAt(BenchRig& rig, int baudIndex, int reads) {
     row.samples = int(toPaint.size());
     row.median = Median(toPaint);
     row.worst = Worst(toPaint);
-    row.note = QString("to the edit's paint event; to its text set: median %1, worst %2")
+    const auto over =
+        std::count_if(toPaint.begin(), toPaint.end(), [&](double ms) { return ms > row.target; });
+    row.note = QString(
+                   "to the edit's paint event: 95th percentile %1, %2 over target; to its "
+                   "text set: median %3, worst %4")
+                   .arg(Percentile(toPaint, 0.95), 0, 'f', 2)
+                   .arg(over)
                    .arg(Median(toText), 0, 'f', 2)
                    .arg(Worst(toText), 0, 'f', 2);
     if (lost) row.note += QString("; %1 reads unanswered").arg(lost);
@@ -119,8 +126,8 @@ struct ChannelParts {
     }
 };
 
-// The floor's shares of one channel: the radio's from the command's first byte heard to its
-// reply written, the window's from that reply written to the next command's first byte heard.
+// On a paced line the shares include wire time: the rest of the command after its first byte
+// for the radio, the reply and the next command's first byte for the window.
 void AddBlockParts(ChannelParts& parts, const BenchRig& rig, bool paced, int baudIndex,
                    int latency) {
     if (rig.Commands().isEmpty() || rig.Replies().isEmpty()) return;
@@ -146,7 +153,8 @@ void SetBlockFloors(Row& row, bool paced, int baudIndex, int cmdBytes, int reply
 
 Row BlockReadAt(BenchRig& rig, int baudIndex, int repeats) {
     const bool paced = rig.Paced();
-    Row row = Row::Of(paced ? "block read, 16 ch (paced line)" : "block read, 16 ch (pty)", LineText(baudIndex, 0), "ms");
+    Row row = Row::Of(paced ? "block read, 16 ch (paced line)" : "block read, 16 ch (pty)",
+                      LineText(baudIndex, 0), "ms");
     rig.SetRadioLine(baudIndex, 0);
     if (!rig.OpenAt(baudIndex, 0)) {
         row.error = "port did not open";
@@ -182,13 +190,15 @@ Row BlockReadAt(BenchRig& rig, int baudIndex, int repeats) {
     row.median = Median(times);
     row.worst = Worst(times);
     SetBlockFloors(row, paced, baudIndex, cmdBytes, replyBytes, latency);
-    row.note = QString("%1 + %2 bytes a channel; %3").arg(cmdBytes).arg(replyBytes).arg(parts.Text());
+    row.note =
+        QString("%1 + %2 bytes a channel; %3").arg(cmdBytes).arg(replyBytes).arg(parts.Text());
     return row;
 }
 
 Row BlockWriteAt(BenchRig& rig, int baudIndex, int repeats) {
     const bool paced = rig.Paced();
-    Row row = Row::Of(paced ? "block write, 16 ch (paced line)" : "block write, 16 ch (pty)", LineText(baudIndex, 0), "ms");
+    Row row = Row::Of(paced ? "block write, 16 ch (paced line)" : "block write, 16 ch (pty)",
+                      LineText(baudIndex, 0), "ms");
     rig.SetRadioLine(baudIndex, 0);
     if (!rig.OpenAt(baudIndex, 0)) {
         row.error = "port did not open";
@@ -215,7 +225,8 @@ Row BlockWriteAt(BenchRig& rig, int baudIndex, int repeats) {
     int cmdBytes = 0, replyBytes = 0;
     for (int r = 0; r < repeats; ++r) {
         for (int ch = 1; ch <= kBlockLength; ++ch) {
-            form.TxEdits[ch]->setText(QString("%1.%2").arg(420 + ch).arg(125 * (r + 1), 5, 10, QChar('0')));
+            form.TxEdits[ch]->setText(
+                QString("%1.%2").arg(420 + ch).arg(125 * (r + 1), 5, 10, QChar('0')));
             form.RxEdits[ch]->setText(QString("%1.5").arg(430 + ch));
         }
         doneAt.reset();
@@ -242,13 +253,15 @@ Row BlockWriteAt(BenchRig& rig, int baudIndex, int repeats) {
     row.median = Median(times);
     row.worst = Worst(times);
     SetBlockFloors(row, paced, baudIndex, cmdBytes, replyBytes, latency);
-    row.note = QString("%1 + %2 bytes a channel; %3").arg(cmdBytes).arg(replyBytes).arg(parts.Text());
+    row.note =
+        QString("%1 + %2 bytes a channel; %3").arg(cmdBytes).arg(replyBytes).arg(parts.Text());
     return row;
 }
 
 Row DetectionAt(BenchRig& rig, int combo) {
     const int baudIndex = combo / 3, parityIndex = combo % 3;
-    Row row = Row::Of("detection scan (from 1200 8N1)", QString("%1, k=%2").arg(LineText(baudIndex, parityIndex)).arg(combo), "ms");
+    Row row = Row::Of("detection scan (from 1200 8N1)",
+                      QString("%1, k=%2").arg(LineText(baudIndex, parityIndex)).arg(combo), "ms");
     rig.ClosePort();
     rig.SetRadioLine(baudIndex, parityIndex);
     if (!rig.OpenAt(0, 0)) {
@@ -284,7 +297,8 @@ Row DetectionAt(BenchRig& rig, int combo) {
     const double reply = latency + IdleGapAt(baudIndex);
     row.floorNoWire = combo * 800.0 + reply;
     row.floor = row.floorNoWire + WireMs(cmdBytes + replyBytes, parityIndex, baudIndex);
-    row.note = QString("%1 x 800 ms + one reply (%2 + %3 bytes)").arg(combo).arg(cmdBytes).arg(replyBytes);
+    row.note =
+        QString("%1 x 800 ms + one reply (%2 + %3 bytes)").arg(combo).arg(cmdBytes).arg(replyBytes);
     return row;
 }
 

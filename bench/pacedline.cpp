@@ -21,9 +21,8 @@ struct Speed {
     speed_t code;
     int baud;
 };
-constexpr Speed SPEEDS[] = {{B1200, 1200},   {B2400, 2400},   {B4800, 4800},
-                            {B9600, 9600},   {B19200, 19200}, {B38400, 38400},
-                            {B57600, 57600}, {B115200, 115200}};
+constexpr Speed SPEEDS[] = {{B1200, 1200},   {B2400, 2400},   {B4800, 4800},   {B9600, 9600},
+                            {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
 
 int BaudOf(speed_t code) {
     for (const Speed& s : SPEEDS) {
@@ -32,7 +31,9 @@ int BaudOf(speed_t code) {
     return 9600;
 }
 
-QString Errno(const char* what) { return QString("%1: %2").arg(what, strerror(errno)); }
+QString Errno(const char* what) {
+    return QString("%1: %2").arg(what, strerror(errno));
+}
 
 bool MakeRaw(int fd) {
     termios tio{};
@@ -60,7 +61,9 @@ QByteArray ReadAll(int fd) {
 
 PacedLine::PacedLine(QObject* parent) : QObject(parent) {}
 
-PacedLine::~PacedLine() { Stop(); }
+PacedLine::~PacedLine() {
+    Stop();
+}
 
 bool PacedLine::Fail(const QString& what) {
     error_ = what;
@@ -185,7 +188,8 @@ void PacedLine::Arm() {
     }
     itimerspec spec{};
     if (next != Clock::time_point::max()) {
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch());
+        const auto ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch());
         spec.it_value.tv_sec = time_t(ns.count() / 1000000000);
         spec.it_value.tv_nsec = long(ns.count() % 1000000000);
         if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
@@ -209,7 +213,9 @@ void PacedLine::Queue(Direction&, const QByteArray&) {}
 void PacedLine::SendDue(Direction&, Clock::time_point) {}
 void PacedLine::Arm() {}
 void PacedLine::MirrorSettings() {}
-PacedLine::Clock::duration PacedLine::CharTime() const { return {}; }
+PacedLine::Clock::duration PacedLine::CharTime() const {
+    return {};
+}
 bool PacedLine::Fail(const QString& what) {
     error_ = what;
     return false;

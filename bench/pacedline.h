@@ -19,7 +19,7 @@ class QSocketNotifier;
 
 class PacedLine : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit PacedLine(QObject* parent = nullptr);
     ~PacedLine() override;
 
@@ -29,7 +29,7 @@ public:
     void Stop();
     QString ErrorString() const { return error_; }
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
     struct Pending {
         char byte;
@@ -54,7 +54,7 @@ private:
     int toolMaster_ = -1;
     int toolSlaveHeld_ = -1;  // keeps the tool's terminal up while the tool has it closed
     int radioSide_ = -1;
-    int timer_ = -1;          // timerfd: wakes on the due time to the microsecond
+    int timer_ = -1;  // timerfd: wakes on the due time to the microsecond
     QString portName_, linkTarget_, error_;
     Direction toRadio_, toTool_;
     std::unique_ptr<QSocketNotifier> toolNotifier_, radioNotifier_, timerNotifier_;

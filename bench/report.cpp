@@ -10,13 +10,17 @@
 
 namespace {
 
-bool IsSet(double v) { return !std::isnan(v); }
+bool IsSet(double v) {
+    return !std::isnan(v);
+}
 
 QString Number(double v, int decimals) {
     return IsSet(v) ? QString::number(v, 'f', decimals) : QStringLiteral("-");
 }
 
-int DecimalsFor(const QString& unit) { return unit == "% core" ? 3 : 1; }
+int DecimalsFor(const QString& unit) {
+    return unit == "% core" ? 3 : 1;
+}
 
 QString Pad(const QString& s, int width, bool right = false) {
     return right ? s.rightJustified(width) : s.leftJustified(width);
@@ -28,7 +32,9 @@ QString CsvField(const QString& s) {
 }
 
 // The floor a row is judged against: the line's own, or the one without wire time.
-double Basis(const Row& r) { return r.judgedWithoutWire ? r.floorNoWire : r.floor; }
+double Basis(const Row& r) {
+    return r.judgedWithoutWire ? r.floorNoWire : r.floor;
+}
 
 }  // namespace
 
@@ -48,6 +54,13 @@ double Median(QList<double> samples) {
 double Worst(const QList<double>& samples) {
     if (samples.isEmpty()) return kNone;
     return *std::max_element(samples.begin(), samples.end());
+}
+
+double Percentile(QList<double> samples, double fraction) {
+    if (samples.isEmpty()) return kNone;
+    std::sort(samples.begin(), samples.end());
+    const auto rank = qsizetype(std::ceil(fraction * double(samples.size())));
+    return samples[std::clamp<qsizetype>(rank - 1, 0, samples.size() - 1)];
 }
 
 QString Report::Table() const {
@@ -82,15 +95,25 @@ QString Report::Table() const {
 }
 
 QString Report::Csv() const {
-    QString out = "figure,line,unit,median,worst,samples,floor,ratio,pty_floor,pty_ratio,target,"
-                  "target_text,verdict,note\n";
+    QString out =
+        "figure,line,unit,median,worst,samples,floor,ratio,pty_floor,pty_ratio,target,"
+        "target_text,verdict,note\n";
     for (const Row& r : rows) {
         const int d = DecimalsFor(r.unit) + 2;
-        const QStringList fields = {
-            r.figure, r.setting, r.unit, Number(r.median, d), Number(r.worst, d),
-            QString::number(r.samples), Number(r.floor, d), Number(r.Ratio(), 4),
-            Number(r.floorNoWire, d), Number(r.RatioNoWire(), 4), Number(r.target, d),
-            r.targetText, r.Verdict(), r.error.isEmpty() ? r.note : r.error};
+        const QStringList fields = {r.figure,
+                                    r.setting,
+                                    r.unit,
+                                    Number(r.median, d),
+                                    Number(r.worst, d),
+                                    QString::number(r.samples),
+                                    Number(r.floor, d),
+                                    Number(r.Ratio(), 4),
+                                    Number(r.floorNoWire, d),
+                                    Number(r.RatioNoWire(), 4),
+                                    Number(r.target, d),
+                                    r.targetText,
+                                    r.Verdict(),
+                                    r.error.isEmpty() ? r.note : r.error};
         QStringList quoted;
         for (const QString& f : fields) quoted << CsvField(f);
         out += quoted.join(',') + "\n";
@@ -99,7 +122,8 @@ QString Report::Csv() const {
 }
 
 bool Report::SaveChart(const QString& path) const {
-    constexpr int width = 1200, labelWidth = 440, plotLeft = labelWidth + 10, plotRight = width - 170;
+    constexpr int width = 1300, labelWidth = 300, plotLeft = labelWidth + 10,
+                  plotRight = width - 250;
     constexpr int barHeight = 14, rowHeight = 20, headHeight = 24, top = 70;
     // Bars: median over the floor the row is judged by, else over its target.
     double maxRatio = 1.5;
@@ -121,7 +145,9 @@ bool Report::SaveChart(const QString& path) const {
     const QFontMetrics metrics(font);
     QList<int> noteHeights;
     for (const QString& n : notes) {
-        noteHeights << metrics.boundingRect(QRect(0, 0, width - 20, 1000), Qt::TextWordWrap, n).height() + 6;
+        noteHeights
+            << metrics.boundingRect(QRect(0, 0, width - 20, 1000), Qt::TextWordWrap, n).height() +
+                   6;
     }
     height = notesTop + std::accumulate(noteHeights.begin(), noteHeights.end(), 0) + 30;
 
@@ -139,13 +165,16 @@ bool Report::SaveChart(const QString& path) const {
     p.setFont(bold);
     p.drawText(QRect(10, 8, width - 20, 22), Qt::AlignLeft, title);
     p.setFont(font);
-    p.drawText(QRect(10, 30, width - 20, 36), Qt::AlignLeft | Qt::TextWordWrap,
-               "Bar: median / floor (grey whisker: worst). Rows without a floor: median / target. "
-               "Black line: the floor; orange tick: the target. Green: target met, red: missed, "
-               "blue: no target.");
+    p.drawText(
+        QRect(10, 30, width - 20, 36), Qt::AlignLeft | Qt::TextWordWrap,
+        "Bar: median / the floor the row is judged on (grey whisker: worst); '(pty)' rows: the "
+        "floor without wire time. Rows without a floor: median / target. "
+        "Black line: the floor; orange tick: the target. Green: target met, red: missed, "
+        "blue: no target.");
     // Grid.
     p.setPen(QColor(225, 225, 225));
-    for (double g = 0; g <= maxRatio + 1e-9; g += 0.25) p.drawLine(xOf(g), top, xOf(g), notesTop - 30);
+    for (double g = 0; g <= maxRatio + 1e-9; g += 0.25)
+        p.drawLine(xOf(g), top, xOf(g), notesTop - 30);
     p.setPen(Qt::black);
     for (double g = 0; g <= maxRatio + 1e-9; g += 0.5) {
         p.drawText(QRect(xOf(g) - 20, notesTop - 28, 40, 16), Qt::AlignCenter, QString::number(g));
@@ -188,10 +217,13 @@ bool Report::SaveChart(const QString& path) const {
             }
             value = QString("%1 %2  (%3 of %4)")
                         .arg(Number(r.median, d), r.unit, Number(ratio, 3),
-                             onFloor ? "floor" : "target");
+                             !onFloor              ? "target"
+                             : r.judgedWithoutWire ? "pty floor"
+                                                   : "floor");
         } else {
-            value = QString("%1 %2  (floor %3)").arg(Number(r.median, d), r.unit,
-                                                    IsSet(r.floor) ? Number(r.floor, d) : "-");
+            value =
+                QString("%1 %2  (floor %3)")
+                    .arg(Number(r.median, d), r.unit, IsSet(r.floor) ? Number(r.floor, d) : "-");
         }
         p.setPen(Qt::black);
         p.drawText(QRect(plotRight + 6, y, width - plotRight - 6, rowHeight),

@@ -21,7 +21,7 @@ struct Row {
     double floor = kNone;
     double floorNoWire = kNone;
     bool judgedWithoutWire = false;  // the target is set on floorNoWire (no pacing on the line)
-    double target = kNone;  // the median must not exceed it
+    double target = kNone;           // the median must not exceed it
     QString targetText;
     QString note;
     QString error;  // the figure could not be measured
@@ -44,10 +44,11 @@ struct Row {
 // Median and worst (largest) of samples, in place order does not matter.
 double Median(QList<double> samples);
 double Worst(const QList<double>& samples);
+double Percentile(QList<double> samples, double fraction);  // nearest rank
 
 struct Report {
-    QString title;       // what ran, where
-    QStringList notes;   // printed under the table
+    QString title;      // what ran, where
+    QStringList notes;  // printed under the table
     QList<Row> rows;
 
     QString Table() const;

@@ -80,7 +80,8 @@ Launch LaunchOnce(const QString& exe) {
 
     const QList<QByteArray> words = printed.trimmed().split(' ');
     if (words.size() != 2 || words[0] != "shown") {
-        result.error = "the program printed no start-up time (is RADIOSETUP_EXIT_AFTER_SHOW handled?)";
+        result.error =
+            "the program printed no start-up time (is RADIOSETUP_EXIT_AFTER_SHOW handled?)";
         return result;
     }
     const BenchClock::time_point shown{std::chrono::nanoseconds(words[1].toLongLong())};
@@ -102,7 +103,8 @@ QList<Row> MeasureStartup(const BenchOptions& options) {
         time.error = memory.error = options.exe + " is not an executable";
         return {time, memory};
     }
-    std::fprintf(stderr, "  start-up of %s, %d runs\n", qPrintable(options.exe), options.startupRuns);
+    std::fprintf(stderr, "  start-up of %s, %d runs\n", qPrintable(options.exe),
+                 options.startupRuns);
     QList<double> times, sizes;
     for (int i = 0; i < options.startupRuns; ++i) {
         const Launch launch = LaunchOnce(options.exe);
@@ -118,7 +120,8 @@ QList<Row> MeasureStartup(const BenchOptions& options) {
     time.worst = Worst(times);
     memory.median = Median(sizes);
     memory.worst = Worst(sizes);
-    time.note = QString("first run %1 ms; process start (fork+exec) to the first paint").arg(times.first(), 0, 'f', 1);
+    time.note = QString("first run %1 ms; process start (fork+exec) to the first paint")
+                    .arg(times.first(), 0, 'f', 1);
     memory.note = "peak RSS of the process (ru_maxrss)";
     return {time, memory};
 }

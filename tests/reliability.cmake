@@ -1,7 +1,7 @@
 # Faults the tool survives: a device that goes away, a port held by another program, a flood of
 # noise, line errors, long runs, file saves that fail or are killed, hand-edited files.
-# Tests labelled "long" take about a minute each; "soak" tests run only when asked for:
-#   ctest --test-dir build -C soak -L soak
+# Tests labelled "long" take about a minute each. Tests labelled "soak" run for many minutes;
+# ./test.sh leaves them out, run them with: ctest --test-dir build -L soak
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
   return()
 endif()
@@ -19,10 +19,10 @@ set_tests_properties(reliability_flood PROPERTIES LABELS long TIMEOUT 200)
 
 radiosetup_test(reliability_lineerrors rs_app)
 
-# rs_reliability_soak(<name> <test executable> <test function>): the function as a soak test,
-# listed only in the "soak" configuration.
+# rs_reliability_soak(<name> <test executable> <test function>): the function as a soak test.
+# The executable's own entry skips it; this one runs it alone.
 function(rs_reliability_soak name executable function)
-  add_test(NAME ${name} COMMAND ${executable} ${function} CONFIGURATIONS soak)
+  add_test(NAME ${name} COMMAND ${executable} ${function})
   set_tests_properties(${name} PROPERTIES LABELS soak TIMEOUT 3000
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RADIOSETUP_SOAK=1")
 endfunction()

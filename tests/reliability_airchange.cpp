@@ -1,7 +1,7 @@
 // The over-the-air channel change left running, through the window against the simulated
 // radio: the change is heard every 200 ms within one timer tick, without drift, memory stays
 // flat, and the stop sequence still follows. 20 s in the normal suite; 30 minutes as a soak
-// test (`ctest --test-dir build -C soak -L soak`).
+// test (`ctest --test-dir build -L soak`).
 
 #include <QTest>
 #include <algorithm>
@@ -72,18 +72,21 @@ void RunAirChange(int seconds) {
 
     const int skip = std::min<int>(5, int(rss.size()) - 1);  // start-up allocations settle
     const qint64 rssGrowth = *std::max_element(rss.begin() + skip, rss.end()) - rss[skip];
-    qInfo("%d changes in %d s: intervals %.2f .. %.2f ms, mean %.3f ms; VmRSS %lld KiB, grew by "
-          "%lld KiB",
-          sends.count, seconds, sends.shortest, sends.longest, sends.Mean(), rss[skip], rssGrowth);
+    qInfo(
+        "%d changes in %d s: intervals %.2f .. %.2f ms, mean %.3f ms; VmRSS %lld KiB, grew by "
+        "%lld KiB",
+        sends.count, seconds, sends.shortest, sends.longest, sends.Mean(), rss[skip], rssGrowth);
     const int due = int(seconds * 1000 / kRepeatMs) + 1;
     QVERIFY2(std::abs(sends.count - due) <= 2, qPrintable(QString::number(sends.count)));
     QVERIFY(allChannel7);
-    QVERIFY2(sends.shortest >= kRepeatMs - kTimerTickMs && sends.longest <= kRepeatMs + kTimerTickMs,
-             qPrintable(QString("%1 .. %2 ms").arg(sends.shortest).arg(sends.longest)));
+    QVERIFY2(
+        sends.shortest >= kRepeatMs - kTimerTickMs && sends.longest <= kRepeatMs + kTimerTickMs,
+        qPrintable(QString("%1 .. %2 ms").arg(sends.shortest).arg(sends.longest)));
     QVERIFY2(std::abs(sends.Mean() - kRepeatMs) <= kDriftToleranceMs,
              qPrintable(QString::number(sends.Mean(), 'f', 3)));
     if (probe::kResidentMemoryMeaningful)
-        QVERIFY2(rssGrowth < kRssToleranceKiB, qPrintable(QString("VmRSS grew by %1 KiB").arg(rssGrowth)));
+        QVERIFY2(rssGrowth < kRssToleranceKiB,
+                 qPrintable(QString("VmRSS grew by %1 KiB").arg(rssGrowth)));
 
     // The stop sequence: no more changes, one channel read, the stop burst, Button1 back.
     QCOMPARE(f.sim.Received(CMD_AIR_SET_CHANNEL).size(), 0);
@@ -97,15 +100,15 @@ void RunAirChange(int seconds) {
 
 class ReliabilityAirChangeTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void twentySeconds() { RunAirChange(20); }
     void thirtyMinutes();
 };
 
-// A soak test, skipped unless RADIOSETUP_SOAK is set: `ctest --test-dir build -C soak -L soak`.
+// A soak test, skipped unless RADIOSETUP_SOAK is set: `ctest --test-dir build -L soak`.
 void ReliabilityAirChangeTest::thirtyMinutes() {
     if (!qEnvironmentVariableIsSet("RADIOSETUP_SOAK"))
-        QSKIP("a soak test: run it with ctest -C soak -L soak (or set RADIOSETUP_SOAK=1)");
+        QSKIP("a soak test: run it with ctest -L soak (or set RADIOSETUP_SOAK=1)");
     RunAirChange(30 * 60);
 }
 

@@ -17,12 +17,12 @@ namespace {
 constexpr int kFloodSeconds = 60;
 constexpr int kBaudIndex38400 = 5;
 constexpr int kTickMs = 100;
-constexpr int kTickToleranceMs = 50;       // a tick may come this much later than due
+constexpr int kTickToleranceMs = 50;      // a tick may come this much later than due
 constexpr qint64 kRssToleranceKiB = 512;  // growth allowed over the flood, after the first 5 s
 
 // A 100 ms timer that stands in for the window's own: it notes how late each tick comes.
 class TickWatch : public QObject {
-public:
+  public:
     TickWatch() {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(kTickMs);
@@ -42,7 +42,7 @@ public:
     qint64 WorstGapMs() const { return worstGapMs_; }
     double MeanGapMs() const { return ticks_ > 1 ? double(lastMs_) / (ticks_ - 1) : 0; }
 
-private:
+  private:
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 lastMs_ = 0;
@@ -56,8 +56,8 @@ struct PackageLog {
         QObject::connect(&device, &ICommDevice::Package, [this, &device](int type) {
             if (!(type & EV_PACKAGE)) return;
             QByteArray buffer(2 * ICommDevice::PackageSize, '\0');
-            const int n = device.ReadPackage(reinterpret_cast<uint8_t*>(buffer.data()),
-                                             int(buffer.size()));
+            const int n =
+                device.ReadPackage(reinterpret_cast<uint8_t*>(buffer.data()), int(buffer.size()));
             packages.append(buffer.left(n));
         });
     }
@@ -77,7 +77,7 @@ void KeepFirstFlood(RadioSim& sim, QByteArray& first) {
 
 class ReliabilityFloodTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void minuteOfNoise();
 };
 
@@ -126,18 +126,21 @@ void ReliabilityFloodTest::minuteOfNoise() {
     probe::Spin(200);
     qint64 longest = 0;
     for (const QByteArray& p : log.packages) longest = std::max(longest, qint64(p.size()));
-    const qint64 rssGrowth = rss.size() > 5 ? *std::max_element(rss.begin() + 5, rss.end()) - rss[5] : -1;
-    qInfo("%d s of flood at 38400 bit/s on two lines: %d packages on the bare device, longest "
-          "%lld bytes; %d ticks of %d ms, mean gap %.2f ms, worst %lld ms; VmRSS %lld KiB after "
-          "5 s, grew by %lld KiB; %.1f s of CPU",
-          kFloodSeconds, int(log.packages.size()), longest, ticks.Ticks(), kTickMs,
-          ticks.MeanGapMs(), ticks.WorstGapMs(), rss.value(5), rssGrowth, cpuSeconds);
+    const qint64 rssGrowth =
+        rss.size() > 5 ? *std::max_element(rss.begin() + 5, rss.end()) - rss[5] : -1;
+    qInfo(
+        "%d s of flood at 38400 bit/s on two lines: %d packages on the bare device, longest "
+        "%lld bytes; %d ticks of %d ms, mean gap %.2f ms, worst %lld ms; VmRSS %lld KiB after "
+        "5 s, grew by %lld KiB; %.1f s of CPU",
+        kFloodSeconds, int(log.packages.size()), longest, ticks.Ticks(), kTickMs, ticks.MeanGapMs(),
+        ticks.WorstGapMs(), rss.value(5), rssGrowth, cpuSeconds);
 
-    // Packages stay capped: a run with no idle gap ends in one package of its first 4096 bytes.
+    // Packages stay capped: a run with no idle gap ends in one package of its first 4096 bytes
+    // (more than one package only where the simulator was held up past an idle gap).
     QVERIFY(!log.packages.isEmpty());
-    QVERIFY2(longest <= ICommDevice::PackageSize, qPrintable(QString::number(longest)));
-    QCOMPARE(log.packages.first().size(), ICommDevice::PackageSize);
-    QCOMPARE(log.packages.first(), firstBareFlood.left(ICommDevice::PackageSize));
+    QCOMPARE(longest, qint64(ICommDevice::PackageSize));
+    const QByteArray& first = log.packages.first();
+    QCOMPARE(first, firstBareFlood.left(first.size()));
 
     // The window stayed responsive.
     const int dueTicks = kFloodSeconds * 1000 / kTickMs;

@@ -20,8 +20,12 @@ struct FileLine {
     QByteArray end;  // null: the file's usual line end
 };
 
-FileLine Keep(const QByteArray& text, const QByteArray& end = {}) { return {text, true, end}; }
-FileLine Entry(const QByteArray& text) { return {text, false, {}}; }
+FileLine Keep(const QByteArray& text, const QByteArray& end = {}) {
+    return {text, true, end};
+}
+FileLine Entry(const QByteArray& text) {
+    return {text, false, {}};
+}
 
 // "公司", "名称" and "频率表" in code page 936.
 const QByteArray kCompany = QByteArray::fromHex("B9ABCBBE");
@@ -74,7 +78,7 @@ Q_DECLARE_METATYPE(QList<FileLine>)
 
 class ReliabilityHandEditedTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void loadThenSave_data();
     void loadThenSave();
 };
@@ -98,20 +102,20 @@ void ReliabilityHandEditedTest::loadThenSave_data() {
     QTest::newRow("mixed line ends") << mixed << QByteArray("\r") << false << common;
 
     QList<FileLine> duplicates = CommonFile();
-    duplicates << Keep("[TX]") << Keep("TX1=999.00000") << Keep("TX5=405.00000")
-               << Keep("[tx]") << Keep("TX5=406.00000");
+    duplicates << Keep("[TX]") << Keep("TX1=999.00000") << Keep("TX5=405.00000") << Keep("[tx]")
+               << Keep("TX5=406.00000");
     duplicates.insert(6, Keep("TX1=111.00000"));  // a second TX1 in the first section
-    QTest::newRow("duplicate sections and keys") << duplicates << QByteArray("\r\n") << true
-                                                 << common;
+    QTest::newRow("duplicate sections and keys")
+        << duplicates << QByteArray("\r\n") << true << common;
 
     QList<FileLine> invalid = CommonFile();
     invalid << Keep("; \x81\x20 cut \xFF\xFE")  // lead byte before a blank, bytes 936 never uses
             << Keep("[\x81\x7F]")               // a section name that does not decode
             << Keep("k\x80y=\xFF\xFF") << Keep("tail=\xB9");  // a lead byte at the line's end
-    invalid.insert(7, Entry("TX5=\xB9\xAB"));  // a valid two-byte character: "公"
-    QTest::newRow("invalid code page 936") << invalid << QByteArray("\r\n") << true
-                                           << QStringList{"433.92500", "434.00000", "433.92500",
-                                                          QStringLiteral("公")};
+    invalid.insert(7, Entry("TX5=\xB9\xAB"));                 // a valid two-byte character: "公"
+    QTest::newRow("invalid code page 936")
+        << invalid << QByteArray("\r\n") << true
+        << QStringList{"433.92500", "434.00000", "433.92500", QStringLiteral("公")};
 
     QList<FileLine> huge = CommonFile();
     huge << Keep("notes=" + QByteArray(1 << 20, 'n'));
@@ -120,9 +124,9 @@ void ReliabilityHandEditedTest::loadThenSave_data() {
     QList<FileLine> hugeEntry = CommonFile();
     const QByteArray megabyte(1 << 20, '7');
     hugeEntry.insert(7, Entry("TX5=" + megabyte));
-    QTest::newRow("1 MB table entry") << hugeEntry << QByteArray("\r\n") << true
-                                      << QStringList{"433.92500", "434.00000", "433.92500",
-                                                     QString::fromLatin1(megabyte)};
+    QTest::newRow("1 MB table entry")
+        << hugeEntry << QByteArray("\r\n") << true
+        << QStringList{"433.92500", "434.00000", "433.92500", QString::fromLatin1(megabyte)};
 }
 
 void ReliabilityHandEditedTest::loadThenSave() {
@@ -166,8 +170,9 @@ void ReliabilityHandEditedTest::loadThenSave() {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (!lines[i].kept) continue;
         while (next < saved.size() && saved[next] != before[i]) ++next;
-        QVERIFY2(next < saved.size(),
-                 qPrintable(QString("line %1 lost: %2").arg(i + 1).arg(before[i].left(60).toHex(' '))));
+        QVERIFY2(
+            next < saved.size(),
+            qPrintable(QString("line %1 lost: %2").arg(i + 1).arg(before[i].left(60).toHex(' '))));
         ++next;
     }
 

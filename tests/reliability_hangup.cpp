@@ -38,15 +38,14 @@ bool Answers(E2eFixture& f, uint8_t channel) {
     f.sim.State().channel = channel;
     f.form->Edit1->setText("x");
     f.Click(7);
-    return QTest::qWaitFor(
-        [&] { return f.form->Edit1->text() == QString::number(channel); }, 1000);
+    return QTest::qWaitFor([&] { return f.form->Edit1->text() == QString::number(channel); }, 1000);
 }
 
 }  // namespace
 
 class ReliabilityHangUpTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void hangUpWhileOpen_data();
     void hangUpWhileOpen();
     void repeatedHangUps();
@@ -150,13 +149,14 @@ void ReliabilityHangUpTest::repeatedHangUps() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const int fdsAfter = probe::OpenFdCount();
     const qint64 rssAfter = probe::ResidentKiB();
-    qInfo("%d hang-ups in %lld ms, slowest noticed after %lld ms; descriptors %d -> %d; "
-          "VmRSS %lld -> %lld KiB",
-          kRounds, total.elapsed(), slowestMs, fdsBefore, fdsAfter, rssBefore, rssAfter);
+    qInfo(
+        "%d hang-ups in %lld ms, slowest noticed after %lld ms; descriptors %d -> %d; "
+        "VmRSS %lld -> %lld KiB",
+        kRounds, total.elapsed(), slowestMs, fdsBefore, fdsAfter, rssBefore, rssAfter);
     QCOMPARE(fdsAfter, fdsBefore);
     if (probe::kResidentMemoryMeaningful)
         QVERIFY2(rssAfter - rssBefore < kRssToleranceKiB,
-             qPrintable(QString("VmRSS grew by %1 KiB").arg(rssAfter - rssBefore)));
+                 qPrintable(QString("VmRSS grew by %1 KiB").arg(rssAfter - rssBefore)));
     f.Click(1);
     QVERIFY(Answers(f, 32));
 }

@@ -64,8 +64,10 @@ struct Groups {
     }
     void Fill(const QStringList& texts) {
         for (int n = 1; n <= 32; ++n) {
-            window.findChild<QLineEdit*>("TxEdit" + QString::number(n))->setText(texts.value(2 * n - 2));
-            window.findChild<QLineEdit*>("RxEdit" + QString::number(n))->setText(texts.value(2 * n - 1));
+            window.findChild<QLineEdit*>("TxEdit" + QString::number(n))
+                ->setText(texts.value(2 * n - 2));
+            window.findChild<QLineEdit*>("RxEdit" + QString::number(n))
+                ->setText(texts.value(2 * n - 1));
         }
     }
     QWidget window;
@@ -101,8 +103,9 @@ int SaveLoop(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "hold") == 0) return Hold(argv[2], argv[3]);
     if (argc == 5 && std::strcmp(argv[1], "save-loop") == 0) return SaveLoop(argc, argv);
-    std::fputs("usage: reliability_helper hold <device> <exclusive|lock|both>\n"
-               "       reliability_helper save-loop <file> <tableA> <tableB>\n",
-               stderr);
+    std::fputs(
+        "usage: reliability_helper hold <device> <exclusive|lock|both>\n"
+        "       reliability_helper save-loop <file> <tableA> <tableB>\n",
+        stderr);
     return 2;
 }

@@ -12,7 +12,7 @@
 
 class ReliabilityLineErrorsTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void discardingEndsOneQuietSecondAfterTraffic_data();
     void discardingEndsOneQuietSecondAfterTraffic();
 };
@@ -46,7 +46,8 @@ void ReliabilityLineErrorsTest::discardingEndsOneQuietSecondAfterTraffic() {
     QElapsedTimer sinceLastEvent;
     qint64 endedAfterMs = -1;
     connect(f.Timer2, &QTimer::timeout, this, [&] {
-        if (endedAfterMs < 0 && !f.Dispatcher().DiscardReplies) endedAfterMs = sinceLastEvent.elapsed();
+        if (endedAfterMs < 0 && !f.Dispatcher().DiscardReplies)
+            endedAfterMs = sinceLastEvent.elapsed();
     });
 
     w.device.EmitPackage(EV_LINE_ERROR);
@@ -64,7 +65,8 @@ void ReliabilityLineErrorsTest::discardingEndsOneQuietSecondAfterTraffic() {
 
     QTRY_VERIFY_WITH_TIMEOUT(endedAfterMs >= 0, 2000);
     qInfo("discarding ended %lld ms after the last event", endedAfterMs);
-    QVERIFY2(endedAfterMs >= 995 && endedAfterMs <= 1100, qPrintable(QString::number(endedAfterMs)));
+    QVERIFY2(endedAfterMs >= 995 && endedAfterMs <= 1100,
+             qPrintable(QString::number(endedAfterMs)));
     QVERIFY(!f.Timer2->isActive());
 
     w.device.Deliver(accepted);

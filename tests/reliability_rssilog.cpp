@@ -16,7 +16,9 @@ namespace {
 
 constexpr int kTenMinutesOfBytes = 6000;  // one every 100 ms
 
-QString RssiLine(uint8_t level) { return QStringLiteral("RSSI:%1").arg(level); }
+QString RssiLine(uint8_t level) {
+    return QStringLiteral("RSSI:%1").arg(level);
+}
 
 // The longest run of the newest lines that fits into the memo's limit, newline separated.
 QStringList NewestThatFit(const QStringList& all) {
@@ -34,7 +36,7 @@ QStringList NewestThatFit(const QStringList& all) {
 
 class ReliabilityRssiLogTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void tenMinutesOfBytes();
     void tenMinutesInRealTime();
 };
@@ -65,10 +67,10 @@ void ReliabilityRssiLogTest::tenMinutesOfBytes() {
     QVERIFY(w.form->Memo1->Lines().size() < kTenMinutesOfBytes / 2);
 }
 
-// A soak test, skipped unless RADIOSETUP_SOAK is set: `ctest --test-dir build -C soak -L soak`.
+// A soak test, skipped unless RADIOSETUP_SOAK is set: `ctest --test-dir build -L soak`.
 void ReliabilityRssiLogTest::tenMinutesInRealTime() {
     if (!qEnvironmentVariableIsSet("RADIOSETUP_SOAK"))
-        QSKIP("a soak test: run it with ctest -C soak -L soak (or set RADIOSETUP_SOAK=1)");
+        QSKIP("a soak test: run it with ctest -L soak (or set RADIOSETUP_SOAK=1)");
     E2eFixture f;
     E2E_START(f);
     f.Click(17);

@@ -60,7 +60,7 @@ void SaveThroughWindow(WindowFixture& w, const QString& path, const QStringList&
 
 // A small file system of its own (tmpfs), mounted for the test; needs CAP_SYS_ADMIN.
 class ScratchFileSystem {
-public:
+  public:
     ScratchFileSystem(const QString& dir, const QByteArray& options)
         : dir_(dir.toLocal8Bit()), options_(options) {
         QDir().mkpath(dir);
@@ -77,7 +77,7 @@ public:
         return mount("tmpfs", dir_.constData(), "tmpfs", flags, options_.constData()) == 0;
     }
 
-private:
+  private:
     QByteArray dir_, options_;
     bool mounted_ = false;
     int error_ = 0;
@@ -106,7 +106,7 @@ QStringList OtherFiles(const QString& dir, const QStringList& known) {
 
 class ReliabilitySaveTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void saveCannotComplete_data();
     void saveCannotComplete();
     void killedWhileSaving();
@@ -205,7 +205,9 @@ void ReliabilitySaveTest::killedWhileSaving() {
         const QByteArray now = ReadAll(path);
         QVERIFY2(now == bytesA || now == bytesB,
                  qPrintable(QString("round %1 (seed %2) left %3 bytes that are neither table")
-                                .arg(round).arg(seed).arg(now.size())));
+                                .arg(round)
+                                .arg(seed)
+                                .arg(now.size())));
         (now == bytesA ? endedOnA : endedOnB)++;
         // A save killed half way leaves its temporary file beside the table, never in its place.
         for (const QString& name : OtherFiles(dir.path(), {"table.ini", "a.txt", "b.txt"})) {
@@ -213,9 +215,10 @@ void ReliabilitySaveTest::killedWhileSaving() {
             QVERIFY(QFile::remove(dir.filePath(name)));
         }
     }
-    qInfo("%d saves killed in %lld ms (seed %u): %d left table A, %d table B, %d left a "
-          "temporary file beside it",
-          kKillRounds, clock.elapsed(), seed, endedOnA, endedOnB, temporaries);
+    qInfo(
+        "%d saves killed in %lld ms (seed %u): %d left table A, %d table B, %d left a "
+        "temporary file beside it",
+        kKillRounds, clock.elapsed(), seed, endedOnA, endedOnB, temporaries);
     QVERIFY(endedOnA > 0 && endedOnB > 0);  // the saves did run
 }
 
