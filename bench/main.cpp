@@ -208,9 +208,9 @@ bool WriteFile(const QString& path, const QString& text) {
 
 int main(int argc, char* argv[]) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    previousHandler = qInstallMessageHandler(QuietKnownNoise);
     QApplication app(argc, argv);
     QApplication::setApplicationName("radiosetup_bench");
-    previousHandler = qInstallMessageHandler(QuietKnownNoise);
     const Parsed parsed = ParseOptions(app);
     if (!parsed.error.isEmpty()) {
         std::fprintf(stderr, "radiosetup_bench: %s\n", qPrintable(parsed.error));

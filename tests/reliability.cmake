@@ -23,8 +23,9 @@ radiosetup_test(reliability_lineerrors rs_app)
 # The executable's own entry skips it; this one runs it alone.
 function(rs_reliability_soak name executable function)
   add_test(NAME ${name} COMMAND ${executable} ${function})
+  # Qt Test ends a test function after 5 minutes unless told otherwise (in ms).
   set_tests_properties(${name} PROPERTIES LABELS soak TIMEOUT 3000
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RADIOSETUP_SOAK=1")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RADIOSETUP_SOAK=1;QTEST_FUNCTION_TIMEOUT=2900000")
 endfunction()
 
 radiosetup_test(reliability_rssilog rs_app rs_sim)
