@@ -5,7 +5,7 @@
 //   reliability_helper save-loop <file> <tableA> <tableB>
 //       fills the 64 channel edits from the two table files (one text a line, transmit then
 //       receive for channels 1 to 32) and saves them to <file> in turn, A, B, A, ... until it is
-//       killed; prints "saving" before the first save.
+//       killed; prints "saving" before the first save and "saved" after each.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -95,6 +95,8 @@ int SaveLoop(int argc, char** argv) {
     for (unsigned round = 0;; ++round) {
         groups.Fill(tables[round % 2]);
         SaveFrequencyConfig(target, edits);
+        std::puts("saved");
+        std::fflush(stdout);
     }
 }
 

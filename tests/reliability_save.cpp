@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 
 #include "freqconfig.h"
@@ -96,6 +97,18 @@ bool FillUp(const QString& path) {
     return true;
 }
 
+// Reads the child's output up to and including the line want; false after timeoutMs.
+bool WaitForLine(QProcess& process, const QByteArray& want, int timeoutMs = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        while (process.canReadLine())
+            if (process.readLine().trimmed() == want) return true;
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0 || !process.waitForReadyRead(int(left))) return false;
+    }
+}
+
 QStringList OtherFiles(const QString& dir, const QStringList& known) {
     QStringList others = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : known) others.removeAll(name);
@@ -161,7 +174,8 @@ void ReliabilitySaveTest::saveCannotComplete() {
     QCOMPARE(OtherFiles(dir, {"table.ini"}), QStringList());
 }
 
-// A child process saves two tables in turn, A, B, A, ..., and is killed at a random moment.
+// A child process saves two tables in turn, A, B, A, ..., and is killed at a random moment
+// once its first save is done.
 void ReliabilitySaveTest::killedWhileSaving() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -187,6 +201,20 @@ void ReliabilitySaveTest::killedWhileSaving() {
     QCOMPARE(ReadAll(path), bytesB);
     QVERIFY(bytesA != bytesB && bytesA.size() == bytesB.size());
 
+    const QStringList saveLoop = {"save-loop", path, tableFiles[0], tableFiles[1]};
+    // How long one save takes in the child, so the kills land anywhere in a save.
+    qint64 saveUs = 0;
+    {
+        QProcess saver;
+        saver.start(RELIABILITY_HELPER, saveLoop);
+        QVERIFY2(WaitForLine(saver, "saved"), qPrintable(saver.readAllStandardError()));
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 10; ++i) QVERIFY(WaitForLine(saver, "saved"));
+        saveUs = std::max<qint64>(1, clock.nsecsElapsed() / 10000);
+        saver.kill();
+        QVERIFY(saver.waitForFinished(5000));
+    }
     const quint32 seed = QRandomGenerator::global()->generate();
     QRandomGenerator random(seed);
     int endedOnA = 0, endedOnB = 0, temporaries = 0;
@@ -194,10 +222,9 @@ void ReliabilitySaveTest::killedWhileSaving() {
     clock.start();
     for (int round = 0; round < kKillRounds; ++round) {
         QProcess saver;
-        saver.start(RELIABILITY_HELPER, {"save-loop", path, tableFiles[0], tableFiles[1]});
-        QVERIFY2(saver.waitForReadyRead(10000), qPrintable(saver.readAllStandardError()));
-        QCOMPARE(saver.readLine().trimmed(), QByteArray("saving"));
-        QThread::usleep(random.bounded(20000u));
+        saver.start(RELIABILITY_HELPER, saveLoop);
+        QVERIFY2(WaitForLine(saver, "saved"), qPrintable(saver.readAllStandardError()));
+        QThread::usleep(random.bounded(quint32(2 * saveUs)));
         saver.kill();
         QVERIFY(saver.waitForFinished(5000));
         QCOMPARE(saver.exitStatus(), QProcess::CrashExit);
@@ -216,9 +243,9 @@ void ReliabilitySaveTest::killedWhileSaving() {
         }
     }
     qInfo(
-        "%d saves killed in %lld ms (seed %u): %d left table A, %d table B, %d left a "
-        "temporary file beside it",
-        kKillRounds, clock.elapsed(), seed, endedOnA, endedOnB, temporaries);
+        "%d saves killed in %lld ms (one save takes %lld us; seed %u): %d left table A, %d "
+        "table B, %d left a temporary file beside it",
+        kKillRounds, clock.elapsed(), saveUs, seed, endedOnA, endedOnB, temporaries);
     QVERIFY(endedOnA > 0 && endedOnB > 0);  // the saves did run
 }
 
