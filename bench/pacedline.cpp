@@ -186,15 +186,15 @@ void PacedLine::Arm() {
     for (const Direction* d : {&toRadio_, &toTool_}) {
         if (!d->pending.empty()) next = std::min(next, d->pending.front().due);
     }
-    itimerspec spec{};
+    itimerspec wake{};
     if (next != Clock::time_point::max()) {
         const auto ns =
             std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch());
-        spec.it_value.tv_sec = time_t(ns.count() / 1000000000);
-        spec.it_value.tv_nsec = long(ns.count() % 1000000000);
-        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+        wake.it_value.tv_sec = time_t(ns.count() / 1000000000);
+        wake.it_value.tv_nsec = long(ns.count() % 1000000000);
+        if (wake.it_value.tv_sec == 0 && wake.it_value.tv_nsec == 0) wake.it_value.tv_nsec = 1;
     }
-    timerfd_settime(timer_, TFD_TIMER_ABSTIME, &spec, nullptr);
+    timerfd_settime(timer_, TFD_TIMER_ABSTIME, &wake, nullptr);
 }
 
 #else  // pacing needs Linux pseudo-terminals and timerfd
