@@ -17,6 +17,7 @@ private slots:
     void splitReplyLostNextWorks();
     void garbageBetweenReplies();
     void otherSettingsAnswerNothing();
+    void parityBackToNone();
 };
 
 void E2eLinkTest::simulatorIsListed() {
@@ -137,6 +138,21 @@ void E2eLinkTest::otherSettingsAnswerNothing() {
     QCOMPARE(f.form->Edit1->text(), QString());
     QCOMPARE(f.sim.Sent().size(), 0);
     QVERIFY(!f.sim.Entries(SimWhat::Unheard).isEmpty());
+}
+
+// After odd parity, a reopen at no parity must leave no odd flag on the line.
+void E2eLinkTest::parityBackToNone() {
+    E2eFixture f;
+    E2E_START(f);
+    f.form->ComboBox4->setCurrentIndex(1);
+    emit f.form->ComboBox4->activated(1);
+    f.Click(7);
+    QTest::qWait(200);
+    QCOMPARE(f.form->Edit1->text(), QString());  // the radio at no parity does not hear odd
+    f.form->ComboBox4->setCurrentIndex(0);
+    emit f.form->ComboBox4->activated(0);
+    f.Click(7);
+    QTRY_COMPARE(f.form->Edit1->text(), QStringLiteral("1"));
 }
 
 QTEST_MAIN(E2eLinkTest)
