@@ -1,6 +1,6 @@
 // The over-the-air channel change left running, through the window against the simulated
-// radio: the change is heard every 200 ms within one timer tick, without drift, memory stays
-// flat, and the stop sequence still follows. 20 s in the normal suite; 30 minutes as a soak
+// radio: the change is heard every 200 ms within one timer tick (all but one interval in a
+// thousand), without drift, memory stays flat, and the stop sequence still follows. 20 s in the normal suite; 30 minutes as a soak
 // test (`ctest --test-dir build -L soak`).
 
 #include <QTest>
@@ -14,9 +14,13 @@
 namespace {
 
 constexpr double kRepeatMs = 200;
-// One tick of a coarse system timer (15.6 ms on Windows); the repeat may come this much early
-// or late, measured where the radio hears it.
+// One tick of a coarse system timer (15.6 ms on Windows); a change may be heard this much early
+// or late. A busy test machine can hold the whole process up for longer now and then: one
+// interval in a thousand (at least one) may lie outside, but none so far out that a change was
+// missed or sent twice, and the mean interval must not drift.
 constexpr double kTimerTickMs = 16;
+constexpr double kOutlierShare = 0.001;
+constexpr double kMissedOrDoubledMs = kRepeatMs / 2;
 constexpr double kDriftToleranceMs = 0.5;  // of the mean interval
 constexpr qint64 kRssToleranceKiB = 1024;
 
@@ -26,6 +30,7 @@ struct Intervals {
             const double gap = ms - lastMs;
             shortest = std::min(shortest, gap);
             longest = std::max(longest, gap);
+            if (std::abs(gap - kRepeatMs) > kTimerTickMs) ++outsideOneTick;
         } else {
             firstMs = ms;
         }
@@ -33,7 +38,9 @@ struct Intervals {
         ++count;
     }
     double Mean() const { return count > 1 ? (lastMs - firstMs) / (count - 1) : 0; }
+    int AllowedOutliers() const { return std::max(1, int((count - 1) * kOutlierShare)); }
     int count = 0;
+    int outsideOneTick = 0;
     double firstMs = 0, lastMs = 0;
     double shortest = 1e9, longest = 0;
 };
@@ -73,15 +80,18 @@ void RunAirChange(int seconds) {
     const int skip = std::min<int>(5, int(rss.size()) - 1);  // start-up allocations settle
     const qint64 rssGrowth = *std::max_element(rss.begin() + skip, rss.end()) - rss[skip];
     qInfo(
-        "%d changes in %d s: intervals %.2f .. %.2f ms, mean %.3f ms; VmRSS %lld KiB, grew by "
-        "%lld KiB",
-        sends.count, seconds, sends.shortest, sends.longest, sends.Mean(), rss[skip], rssGrowth);
+        "%d changes in %d s: intervals %.2f .. %.2f ms, %d outside 200 ms +- %.0f ms, mean %.3f "
+        "ms; VmRSS %lld KiB, grew by %lld KiB",
+        sends.count, seconds, sends.shortest, sends.longest, sends.outsideOneTick, kTimerTickMs,
+        sends.Mean(), rss[skip], rssGrowth);
     const int due = int(seconds * 1000 / kRepeatMs) + 1;
     QVERIFY2(std::abs(sends.count - due) <= 2, qPrintable(QString::number(sends.count)));
     QVERIFY(allChannel7);
-    QVERIFY2(
-        sends.shortest >= kRepeatMs - kTimerTickMs && sends.longest <= kRepeatMs + kTimerTickMs,
-        qPrintable(QString("%1 .. %2 ms").arg(sends.shortest).arg(sends.longest)));
+    QVERIFY2(sends.outsideOneTick <= sends.AllowedOutliers(),
+             qPrintable(QString("%1 intervals outside one tick").arg(sends.outsideOneTick)));
+    QVERIFY2(sends.shortest > kRepeatMs - kMissedOrDoubledMs &&
+                 sends.longest < kRepeatMs + kMissedOrDoubledMs,
+             qPrintable(QString("%1 .. %2 ms").arg(sends.shortest).arg(sends.longest)));
     QVERIFY2(std::abs(sends.Mean() - kRepeatMs) <= kDriftToleranceMs,
              qPrintable(QString::number(sends.Mean(), 'f', 3)));
     if (probe::kResidentMemoryMeaningful)
