@@ -562,12 +562,7 @@ void TForm1::ComboBox1DropDown() {
     const QString current = ComboBox1->currentText();
     const int selected = ComboBox1->SelectedIndex();
     const QStringList names = lister_->PortNames();
-    if (names == QStringList([&] {
-            QStringList items;
-            for (int i = 0; i < ComboBox1->count(); ++i) items << ComboBox1->itemText(i);
-            return items;
-        }()))
-        return;
+    if (names == ComboBox1->Items()) return;
     QSignalBlocker block(ComboBox1);
     ComboBox1->clear();
     ComboBox1->addItems(names);

@@ -22,6 +22,12 @@ int EditCombo::SelectedIndex() const {
     return index;
 }
 
+QStringList EditCombo::Items() const {
+    QStringList items;
+    for (int i = 0; i < count(); ++i) items << itemText(i);
+    return items;
+}
+
 void EditCombo::ClearSelection() {
     setCurrentIndex(-1);
     setEditText(QString());

@@ -17,6 +17,7 @@ class EditCombo : public QComboBox {
 public:
     explicit EditCombo(QWidget* parent = nullptr);
     int SelectedIndex() const;
+    QStringList Items() const;
     void ClearSelection();
     // The user's change only: an item picked or the text edited; never a change by the program.
     // The handler lives as long as context.

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "errors.h"
+#include <exception>
 
 namespace {
 constexpr std::array<int, 6> kBauds = {1200, 2400, 4800, 9600, 19200, 38400};
@@ -37,9 +37,6 @@ void PortControl::OpenPort() {
     ApplyChoices(host_.CurrentLineChoices());
     try {
         device_.SetActive(true);
-    } catch (const Exception& e) {
-        box_.Show(QStringLiteral("错误类型: ") + e.Message());
-        return;
     } catch (const std::exception& e) {
         box_.Show(QStringLiteral("错误类型: ") + QString::fromUtf8(e.what()));
         return;
