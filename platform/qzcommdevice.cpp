@@ -1,9 +1,11 @@
 #include "qzcommdevice.h"
 
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSocketNotifier>
+#include <QThread>
 #include <algorithm>
 #include <cstring>
 
@@ -192,11 +194,31 @@ bool TQzCommDevice::eventFilter(QObject* watched, QEvent* event) {
     return losing_;
 }
 
+bool TQzCommDevice::OpenQtPort(const QString& path) {
+    if (port_->open(QIODevice::ReadWrite)) return true;
+#ifdef Q_OS_LINUX
+    // QSerialPort also takes a lock file named after the device node (LCK..pts_3), and a
+    // program closing its port removes that file just after its descriptor. A terminal number
+    // freed in that moment can go straight to a new device, which is then refused by a lock
+    // that is about to go. Such a lock is waited out briefly; a holder that stays is refused.
+    QDeadlineTimer grace(kLockGraceMs);
+    while (port_->error() == QSerialPort::PermissionError && !AccessDenied(path) &&
+           !grace.hasExpired()) {
+        port_->clearError();
+        QThread::msleep(kLockRetryMs);
+        if (port_->open(QIODevice::ReadWrite)) return true;
+    }
+#else
+    Q_UNUSED(path);
+#endif
+    return false;
+}
+
 void TQzCommDevice::OpenPort(const QString& path) {
     const QString name = PortNo();
     port_->setPortName(path);
     port_->setFlowControl(QSerialPort::NoFlowControl);
-    if (!port_->open(QIODevice::ReadWrite)) {
+    if (!OpenQtPort(path)) {
         const QSerialPort::SerialPortError error = port_->error();
         const QString detail = port_->errorString();
         port_->clearError();

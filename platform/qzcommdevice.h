@@ -29,10 +29,14 @@ public:
 
     // How often an open port is checked for a device that went away without a word.
     static constexpr int WatchInterval = 200;
+    // How long a port refused by a lock file is tried again before it counts as in use.
+    static constexpr int kLockGraceMs = 200;
+    static constexpr int kLockRetryMs = 5;
 
 private:
     void Open();
     void OpenPort(const QString& path);
+    bool OpenQtPort(const QString& path);
     void ApplySettings();
     void Close();
     void OnReadyRead();

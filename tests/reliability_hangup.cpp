@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <cerrno>
@@ -41,6 +42,19 @@ bool Answers(E2eFixture& f, uint8_t channel) {
     return QTest::qWaitFor([&] { return f.form->Edit1->text() == QString::number(channel); }, 1000);
 }
 
+// The lock file QSerialPort keeps for the device node while it has the port open, found by
+// looking in the directories it may choose; empty when there is none.
+QString QtLockFileOf(const QString& devicePath) {
+    QString name = QFileInfo(devicePath).canonicalFilePath().mid(QString("/dev/").size());
+    name.replace(u'/', u'_');
+    for (const char* dir : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
+                            "/tmp", "/var/tmp", "/var/lock/lockdev", "/run/lock"}) {
+        const QString path = QString("%1/LCK..%2").arg(dir, name);
+        if (QFileInfo::exists(path)) return path;
+    }
+    return {};
+}
+
 }  // namespace
 
 class ReliabilityHangUpTest : public QObject {
@@ -51,6 +65,8 @@ class ReliabilityHangUpTest : public QObject {
     void repeatedHangUps();
     void portHeldByAnotherProgram_data();
     void portHeldByAnotherProgram();
+    void lockFileOfAnotherProgram_data();
+    void lockFileOfAnotherProgram();
 };
 
 void ReliabilityHangUpTest::hangUpWhileOpen_data() {
@@ -193,6 +209,46 @@ void ReliabilityHangUpTest::portHeldByAnotherProgram() {
     f.Click(1);
     QVERIFY2(f.device.Active(), qPrintable(f.box.Texts.join(" | ")));
     QVERIFY(Answers(f, 4));
+}
+
+void ReliabilityHangUpTest::lockFileOfAnotherProgram_data() {
+    QTest::addColumn<int>("heldMs");  // 0: until the other program is told to end
+    // A program closing its port removes its lock file just after the descriptor; a new
+    // terminal can get the freed number in that moment.
+    QTest::newRow("removed in a moment") << 30;
+    QTest::newRow("kept") << 0;
+}
+
+void ReliabilityHangUpTest::lockFileOfAnotherProgram() {
+    QFETCH(int, heldMs);
+    E2eFixture f;
+    E2E_START(f);
+    const QString lockFile = QtLockFileOf(f.sim.SlavePath());
+    QVERIFY2(!lockFile.isEmpty(), "no lock file while the port is open");
+    f.Click(1);
+    QVERIFY(!QFileInfo::exists(lockFile));
+
+    QProcess holder;
+    holder.start(RELIABILITY_HELPER, {"lockfile", lockFile, QString::number(heldMs)});
+    QVERIFY(holder.waitForReadyRead(5000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+    f.Click(1);
+    if (heldMs > 0) {
+        QVERIFY2(f.device.Active(), qPrintable(f.box.Texts.join(" | ")));
+        QVERIFY(f.box.Texts.isEmpty());
+        QVERIFY(Answers(f, 5));
+        QVERIFY(holder.state() == QProcess::NotRunning || holder.waitForFinished(5000));
+        QCOMPARE(holder.exitCode(), 0);
+        return;
+    }
+    QVERIFY(!f.device.Active());
+    QCOMPARE(f.box.Texts, QStringList{kCausePrefix + CommErrorText::InUse(f.name)});
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(5000));
+    QCOMPARE(holder.exitCode(), 0);
+    f.Click(1);
+    QVERIFY2(f.device.Active(), qPrintable(f.box.Texts.join(" | ")));
+    QVERIFY(Answers(f, 6));
 }
 
 QTEST_MAIN(ReliabilityHangUpTest)

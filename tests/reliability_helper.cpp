@@ -2,6 +2,9 @@
 //   reliability_helper hold <device> <exclusive|lock|both>
 //       opens the device as a terminal program does (exclusive use, a lock, or both), prints
 //       "held" and keeps it until its standard input is closed;
+//   reliability_helper lockfile <lock file> <ms>
+//       takes the lock file as QSerialPort does for a device, prints "held", and removes it after
+//       <ms> milliseconds, or when its standard input is closed if <ms> is 0;
 //   reliability_helper save-loop <file> <tableA> <tableB>
 //       fills the 64 channel edits from the two table files (one text a line, transmit then
 //       receive for channels 1 to 32) and saves them to <file> in turn, A, B, A, ... until it is
@@ -16,8 +19,11 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QStringList>
+#include <QThread>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -48,6 +54,26 @@ int Hold(const char* path, const char* how) {
     while (::read(STDIN_FILENO, &byte, 1) > 0) {
     }
     ::close(fd);
+    return 0;
+}
+
+int HoldLockFile(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QLockFile lock(QString::fromLocal8Bit(argv[2]));
+    if (!lock.tryLock()) {
+        std::fprintf(stderr, "lock file refused (%d)\n", int(lock.error()));
+        return 2;
+    }
+    std::puts("held");
+    std::fflush(stdout);
+    const int ms = std::atoi(argv[3]);
+    if (ms > 0) {
+        QThread::msleep(ms);
+    } else {
+        char byte;
+        while (::read(STDIN_FILENO, &byte, 1) > 0) {
+        }
+    }
     return 0;
 }
 
@@ -104,9 +130,11 @@ int SaveLoop(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "hold") == 0) return Hold(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "lockfile") == 0) return HoldLockFile(argc, argv);
     if (argc == 5 && std::strcmp(argv[1], "save-loop") == 0) return SaveLoop(argc, argv);
     std::fputs(
         "usage: reliability_helper hold <device> <exclusive|lock|both>\n"
+        "       reliability_helper lockfile <lock file> <ms>\n"
         "       reliability_helper save-loop <file> <tableA> <tableB>\n",
         stderr);
     return 2;
