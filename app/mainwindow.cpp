@@ -5,6 +5,7 @@
 #include <QStatusBar>
 #include <QMenuBar>
 
+#include "caretblink.h"
 #include "codes.h"
 #include "commands.h"
 #include "frequencywiring.h"
@@ -64,6 +65,7 @@ TForm1::TForm1(TFormSeams seams, QWidget* parent) : QMainWindow(parent) {
 
     FillPortList();
     ChooseStartupLanguage();
+    new CaretBlinkTimeout(CaretBlinkTimeout::kDefaultTimeoutMs, this);
 }
 
 TForm1::~TForm1() {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "benchrig.h"
+#include "caretblink.h"
 #include "codes.h"
 #include "frequencywiring.h"
 
@@ -330,17 +331,20 @@ CpuUse CpuOver(BenchRig& rig, int ms) {
 QList<Row> CpuAt(BenchRig& rig, int baudIndex, int seconds) {
     const QString line = LineText(baudIndex, 0);
     Row idle = Row::Of("CPU idle, port open", line, "% core");
-    Row caret = Row::Of("CPU idle, caret blinking", line, "% core");
+    Row blinking = Row::Of("CPU, caret blinking after input", line, "% core");
+    Row caretIdle = Row::Of("CPU idle, caret in an edit", line, "% core");
     Row repeat = Row::Of("CPU over-the-air repeat", line, "% core");
-    for (Row* r : {&idle, &caret, &repeat}) r->floor = 0;
-    for (Row* r : {&idle, &caret}) {
+    const QList<Row*> all{&idle, &blinking, &caretIdle, &repeat};
+    for (Row* r : all) r->floor = 0;
+    for (Row* r : {&idle, &caretIdle}) {
         r->target = 0.1;
         r->targetText = "< 0.1";
     }
+    auto rows = [&] { return QList<Row>{idle, blinking, caretIdle, repeat}; };
     rig.SetRadioLine(baudIndex, 0);
     if (!rig.OpenAt(baudIndex, 0)) {
-        idle.error = caret.error = repeat.error = "port did not open";
-        return {idle, caret, repeat};
+        for (Row* r : all) r->error = "port did not open";
+        return rows();
     }
     TForm1& form = rig.Form();
     form.PageControl1->setCurrentIndex(0);
@@ -359,9 +363,19 @@ QList<Row> CpuAt(BenchRig& rig, int baudIndex, int seconds) {
     // The focus stays on Button1, where the click that opened the port put it.
     fill(idle, CpuOver(rig, seconds * 1000), "; focus on Button1 after the Open click");
 
-    form.Edit1->setFocus(Qt::MouseFocusReason);  // the user clicked into the channel edit
-    fill(caret, CpuOver(rig, seconds * 1000),
-         QString("; Qt's caret blink, %1 ms a cycle").arg(QApplication::cursorFlashTime()));
+    // The user clicks into the channel edit: the caret blinks until the window has had no
+    // input for the blink timeout, then stays shown.
+    const int flashTime = QApplication::cursorFlashTime();
+    form.Edit1->setFocus(Qt::MouseFocusReason);
+    const int blinkMs = CaretBlinkTimeout::kDefaultTimeoutMs;
+    fill(blinking, CpuOver(rig, blinkMs),
+         QString("; the first %1 s after input, %2 ms a blink cycle")
+             .arg(blinkMs / 1000)
+             .arg(flashTime));
+    rig.Run(500);
+    const bool stopped = QApplication::cursorFlashTime() == 0;
+    fill(caretIdle, CpuOver(rig, seconds * 1000), "; focus in Edit1, blink stopped");
+    if (!stopped) caretIdle.error = "the caret still blinks after the timeout";
 
     rig.ClearTraffic();
     rig.Click(29);  // starts the repeat
@@ -372,7 +386,7 @@ QList<Row> CpuAt(BenchRig& rig, int baudIndex, int seconds) {
     const int frames = CountCode(rig.Commands(), CMD_AIR_SET_CHANNEL);
     fill(repeat, busy, QString("; %1 frames heard by the radio").arg(frames));
     if (frames == 0) repeat.error = "the radio heard no over-the-air frame";
-    return {idle, caret, repeat};
+    return rows();
 }
 
 }  // namespace
@@ -409,15 +423,17 @@ QList<Row> MeasureDetection(BenchRig& rig, const BenchOptions& options) {
 }
 
 QList<Row> MeasureCpu(BenchRig& rig, const BenchOptions& options) {
-    QList<Row> idle, caret, repeat;
+    QList<QList<Row>> figures(4);
     for (int b : options.cpuRates) {
-        Progress(QString("CPU at %1: %2 s idle, %2 s with a blinking caret, %2 s repeating")
+        Progress(QString("CPU at %1: %2 s idle, %3 s after a click into an edit, %2 s with the "
+                         "caret idle, %2 s repeating")
                      .arg(LineText(b, 0))
-                     .arg(options.cpuSeconds));
+                     .arg(options.cpuSeconds)
+                     .arg(CaretBlinkTimeout::kDefaultTimeoutMs / 1000));
         const QList<Row> rows = CpuAt(rig, b, options.cpuSeconds);
-        idle << rows[0];
-        caret << rows[1];
-        repeat << rows[2];
+        for (int i = 0; i < figures.size(); ++i) figures[i] << rows[i];
     }
-    return idle + caret + repeat;
+    QList<Row> all;
+    for (const QList<Row>& figure : figures) all += figure;
+    return all;
 }
