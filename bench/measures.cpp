@@ -365,8 +365,8 @@ QList<Row> CpuAt(BenchRig& rig, int baudIndex, int seconds) {
 
     // The user clicks into the channel edit: the caret blinks until the window has had no
     // input for the blink timeout, then stays shown.
-    const int flashTime = QApplication::cursorFlashTime();
     form.Edit1->setFocus(Qt::MouseFocusReason);
+    const int flashTime = QApplication::cursorFlashTime();  // 0 again once the blink stops
     const int blinkMs = CaretBlinkTimeout::kDefaultTimeoutMs;
     fill(blinking, CpuOver(rig, blinkMs),
          QString("; the first %1 s after input, %2 ms a blink cycle")
