@@ -2,7 +2,7 @@
 # Sets up what is missing, builds into build/ and runs the benchmark: the window with the real
 # serial device against the simulated radio at every bit rate, each figure set against the
 # serial line's own limit. Prints the table and writes build/bench/results/bench.txt, .csv, .png.
-#   ./bench.sh            the full set (about 14 minutes)
+#   ./bench.sh            the full set (about 13 minutes)
 #   ./bench.sh --quick    a subset (about 4 minutes)
 #   ./bench.sh --help     every option (figures, bit rates, counts)
 set -euo pipefail
