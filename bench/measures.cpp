@@ -152,6 +152,28 @@ void SetBlockFloors(Row& row, bool paced, int baudIndex, int cmdBytes, int reply
     row.targetText = paced ? "<= 1.10 x floor" : "<= 1.10 x pty flr";
 }
 
+// The timed blocks of one row: their times, where each channel's time went, and the frame sizes.
+struct BlockRun {
+    QList<double> times;
+    ChannelParts parts;
+    int cmdBytes = 0, replyBytes = 0;
+
+    void Record(const BenchRig& rig, bool paced, int baudIndex, int latency, double ms) {
+        times << ms;
+        cmdBytes = int(rig.Commands().first().bytes.size());
+        replyBytes = int(rig.Replies().first().bytes.size());
+        AddBlockParts(parts, rig, paced, baudIndex, latency);
+    }
+    void Fill(Row& row, bool paced, int baudIndex, int latency) const {
+        row.samples = int(times.size());
+        row.median = Median(times);
+        row.worst = Worst(times);
+        SetBlockFloors(row, paced, baudIndex, cmdBytes, replyBytes, latency);
+        row.note =
+            QString("%1 + %2 bytes a channel; %3").arg(cmdBytes).arg(replyBytes).arg(parts.Text());
+    }
+};
+
 Row BlockReadAt(BenchRig& rig, int baudIndex, int repeats) {
     const bool paced = rig.Paced();
     Row row = Row::Of(paced ? "block read, 16 ch (paced line)" : "block read, 16 ch (pty)",
@@ -165,9 +187,7 @@ Row BlockReadAt(BenchRig& rig, int baudIndex, int repeats) {
     form.PageControl1->setCurrentIndex(1);  // the user looks at the table being filled
     EditProbe last(form.RxEdits[kBlockLength]);
     const int latency = rig.RadioLatency();
-    QList<double> times;
-    ChannelParts parts;
-    int cmdBytes = 0, replyBytes = 0;
+    BlockRun run;
     for (int r = 0; r < repeats; ++r) {
         last.Reset();
         rig.ClearTraffic();
@@ -177,22 +197,15 @@ Row BlockReadAt(BenchRig& rig, int baudIndex, int repeats) {
             row.error = "the 16th edit was not filled";
             break;
         }
-        times << MsBetween(start, *last.textAt);
+        const double ms = MsBetween(start, *last.textAt);
         rig.Run(150);  // nothing more is asked after the block
         if (CountCode(rig.Commands(), CMD_READ_FREQ) != kBlockLength) {
             row.error = QString("the radio heard %1 reads").arg(rig.Commands().size());
             break;
         }
-        cmdBytes = int(rig.Commands().first().bytes.size());
-        replyBytes = int(rig.Replies().first().bytes.size());
-        AddBlockParts(parts, rig, paced, baudIndex, latency);
+        run.Record(rig, paced, baudIndex, latency, ms);
     }
-    row.samples = int(times.size());
-    row.median = Median(times);
-    row.worst = Worst(times);
-    SetBlockFloors(row, paced, baudIndex, cmdBytes, replyBytes, latency);
-    row.note =
-        QString("%1 + %2 bytes a channel; %3").arg(cmdBytes).arg(replyBytes).arg(parts.Text());
+    run.Fill(row, paced, baudIndex, latency);
     return row;
 }
 
@@ -221,9 +234,7 @@ Row BlockWriteAt(BenchRig& rig, int baudIndex, int repeats) {
             }
         });
     const int latency = rig.RadioLatency();
-    QList<double> times;
-    ChannelParts parts;
-    int cmdBytes = 0, replyBytes = 0;
+    BlockRun run;
     for (int r = 0; r < repeats; ++r) {
         for (int ch = 1; ch <= kBlockLength; ++ch) {
             form.TxEdits[ch]->setText(
@@ -239,23 +250,16 @@ Row BlockWriteAt(BenchRig& rig, int baudIndex, int repeats) {
             row.error = "the block write did not end: " + rig.Box().Texts.join(" | ");
             break;
         }
-        times << MsBetween(start, *doneAt);
+        const double ms = MsBetween(start, *doneAt);
         rig.Run(150);
         if (CountCode(rig.Commands(), CMD_WRITE_FREQ) != kBlockLength) {
             row.error = QString("the radio heard %1 writes").arg(rig.Commands().size());
             break;
         }
-        cmdBytes = int(rig.Commands().first().bytes.size());
-        replyBytes = int(rig.Replies().first().bytes.size());
-        AddBlockParts(parts, rig, paced, baudIndex, latency);
+        run.Record(rig, paced, baudIndex, latency, ms);
     }
     QObject::disconnect(watch);
-    row.samples = int(times.size());
-    row.median = Median(times);
-    row.worst = Worst(times);
-    SetBlockFloors(row, paced, baudIndex, cmdBytes, replyBytes, latency);
-    row.note =
-        QString("%1 + %2 bytes a channel; %3").arg(cmdBytes).arg(replyBytes).arg(parts.Text());
+    run.Fill(row, paced, baudIndex, latency);
     return row;
 }
 
