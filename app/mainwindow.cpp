@@ -3,8 +3,10 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QMenuBar>
 
+#include "appicon.h"
 #include "caretblink.h"
 #include "codes.h"
 #include "commands.h"
@@ -130,6 +132,7 @@ void TForm1::CreateControls() {
     font.setFamilies(FontFamilies(LANG_SIMPLIFIED));
     font.setPixelSize(11);
     setFont(font);
+    setWindowIcon(RadioSetupIcon());
 
     auto* client = new QWidget(this);
     client->setObjectName("ClientArea");
@@ -436,6 +439,9 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::FormShow() {
     PageControl1->setTabVisible(2, false);
+    // Qt's tab switching by Ctrl+Tab, the arrow keys and the wheel skips disabled tabs only, not
+    // hidden ones; the page itself stays enabled for the program.
+    PageControl1->tabBar()->setTabEnabled(2, false);
     Edit1->setText(QString());
 }
 
@@ -511,6 +517,7 @@ void TForm1::ApplyLanguage(int index) {
     if (Buttons[29]->text() != QStringLiteral("停止")) Buttons[29]->setText(Text(TXT_SEND));
     for (QLabel* l : {Label1, Label2, Label3, Label4, Label5}) l->adjustSize();
     ApplyLanguageFont();
+    qtTexts_.Apply(index);  // message box buttons, file dialogs, context menus
 }
 
 void TForm1::ApplyLanguageFont() {

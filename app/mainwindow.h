@@ -21,6 +21,7 @@
 #include "messagebox.h"
 #include "portcontrol.h"
 #include "portinfo.h"
+#include "qttexts.h"
 #include "radiolink.h"
 #include "replies.h"
 #include "widgets.h"
@@ -213,6 +214,7 @@ private:
     std::unique_ptr<DetectScan> detect_;
     std::unique_ptr<AirChange> air_;
     std::unique_ptr<FrequencyWiring> freq_;
+    QtOwnTexts qtTexts_;
     bool shownOnce_ = false;
 };
 

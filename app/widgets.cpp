@@ -73,6 +73,7 @@ void UpDown::Step(int delta) {
 LogMemo::LogMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setTabChangesFocus(true);  // Tab moves on to the next control instead of typing a tab
 }
 
 void LogMemo::AddLine(const QString& line) {

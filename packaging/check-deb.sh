@@ -68,6 +68,12 @@ depends_on() {
 depends_on libqt6widgets6 ||
     fail "Depends lists no libqt6widgets6 (dpkg-shlibdeps off, or radiosetup links no Qt Widgets)"
 
+# Qt's own texts in Chinese come from Qt's translations, which no binary links.
+recommends=$(field Recommends)
+echo "Recommends: $recommends"
+echo "$recommends" | tr ',' '\n' | sed 's/[[:space:]]//g' | grep -q -x -F qt6-translations-l10n ||
+    fail "Recommends lists no qt6-translations-l10n (Qt's own texts would stay English)"
+
 rm -rf "$out/root"
 dpkg-deb -x "$deb" "$out/root" || fail "dpkg-deb cannot unpack $deb"
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ ninja-build pkg-config
-          qt6-base-dev qt6-serialport-dev
+          qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-translations-l10n
           fonts-wqy-microhei fonts-noto-cjk
           xvfb xauth desktop-file-utils appstream dpkg-dev file "$@")
 
