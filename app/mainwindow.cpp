@@ -30,6 +30,14 @@ QStringList FontFamilies(int lang) {
     return {"Microsoft Sans Serif", "Noto Sans CJK SC", "WenQuanYi Micro Hei", "Noto Sans SC",
             "Noto Sans CJK TC", "Sans Serif"};
 }
+
+// The designed client area. It sets the window's first size; it asks for no minimum, so the
+// window can be made smaller, which hides part of the controls and moves none.
+class ClientArea : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return {701, 489}; }
+};
 }  // namespace
 
 template <class F>
@@ -67,6 +75,9 @@ TForm1::TForm1(TFormSeams seams, QWidget* parent) : QMainWindow(parent) {
 
     FillPortList();
     ChooseStartupLanguage();
+    // The first size holds the designed client area below the menu captions just set.
+    ensurePolished();
+    resize(sizeHint());
     new CaretBlinkTimeout(CaretBlinkTimeout::kDefaultTimeoutMs, this);
 }
 
@@ -134,7 +145,7 @@ void TForm1::CreateControls() {
     setFont(font);
     setWindowIcon(RadioSetupIcon());
 
-    auto* client = new QWidget(this);
+    auto* client = new ClientArea(this);
     client->setObjectName("ClientArea");
     setCentralWidget(client);
 
@@ -156,8 +167,6 @@ void TForm1::CreateControls() {
     CreateMenu();
     CreateTimers();
 
-    client->setMinimumSize(701, 489);
-    resize(701, 489 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     move(320, 118);
 }
 
@@ -274,6 +283,7 @@ void TForm1::CreateFrequencyTab() {
     CreateFrequencyGroup(GroupBox6, 17, 24);
     NewButton(15, GroupBox6, 32, 418);
     NewButton(16, GroupBox6, 136, 418)->setVisible(false);
+    for (QGroupBox* group : {GroupBox5, GroupBox6}) new FitHeightToParent(group);
 }
 
 void TForm1::CreateFactoryTab() {
@@ -310,15 +320,23 @@ void TForm1::CreateStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName("StatusBar1");
     bar->setSizeGripEnabled(false);
+    // The panels stand at fixed places on a strip that the bar may cut short, so the window can
+    // be made narrower than the four panels without moving them.
+    auto* strip = new QWidget(bar);
+    strip->setObjectName("StatusPanels");
+    strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     const int widths[4] = {100, 200, 200, 50};
+    int x = 0;
     for (int i = 0; i < 4; ++i) {
-        auto* panel = new QLabel(bar);
+        auto* panel = new QLabel(strip);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panel->setFixedWidth(widths[i]);
         panel->setFrameShape(QFrame::StyledPanel);
-        bar->addWidget(panel);
+        panel->setGeometry(x, 0, widths[i], panel->sizeHint().height());
+        x += widths[i] + 2;
         StatusPanels[i] = panel;
     }
+    strip->setFixedHeight(StatusPanels[0]->height());
+    bar->addWidget(strip, 1);
 }
 
 void TForm1::CreateMenu() {

@@ -1,6 +1,8 @@
 #include "widgets.h"
 
 #include <QAbstractItemView>
+#include <QEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolButton>
@@ -40,6 +42,12 @@ void EditCombo::OnUserChange(QObject* context, std::function<void()> handler) {
 
 void EditCombo::showPopup() {
     emit AboutToShowPopup();
+    // The list is as wide as its widest item (never narrower than the box), so no item is cut
+    // short; the box keeps its own width.
+    QAbstractItemView* list = view();
+    int width = list->sizeHintForColumn(0) + 2 * list->frameWidth();
+    if (count() > maxVisibleItems()) width += list->verticalScrollBar()->sizeHint().width();
+    list->setMinimumWidth(width);
     QComboBox::showPopup();
 }
 
@@ -95,6 +103,22 @@ void LogMemo::DropOldestLines() {
         cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
     }
+}
+
+FitHeightToParent::FitHeightToParent(QWidget* widget)
+    : QObject(widget), widget_(widget), designedHeight_(widget->height()) {
+    widget->parentWidget()->installEventFilter(this);
+    Fit();
+}
+
+bool FitHeightToParent::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == QEvent::Resize) Fit();
+    return false;
+}
+
+void FitHeightToParent::Fit() {
+    const int room = widget_->parentWidget()->height() - widget_->y();
+    widget_->resize(widget_->width(), std::min(designedHeight_, room));
 }
 
 TypedLengthLimit::TypedLengthLimit(QLineEdit* edit, int maxChars)

@@ -59,6 +59,19 @@ private:
     void DropOldestLines();
 };
 
+// Keeps a widget no taller than the room below its top in its parent: a tab page is a few
+// pixels shorter than the designed group box, by how tall the tab bar's font makes the tabs.
+class FitHeightToParent : public QObject {
+public:
+    explicit FitHeightToParent(QWidget* widget);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Fit();
+    QWidget* widget_;
+    int designedHeight_;
+};
+
 // Limits typed and pasted text to a number of characters. Text set by the program is not
 // validated, so a longer text loaded from a file stays whole and can still be shortened.
 class TypedLengthLimit : public QValidator {

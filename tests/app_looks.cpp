@@ -140,6 +140,7 @@ void AppLooksTest::windowShrinks() {
     WindowFixture w;
     w.Show();
     TForm1& f = *w.form;
+    QCOMPARE(f.centralWidget()->size(), QSize(701, 489));  // the first size shows everything
     const QSize first = f.size();
     QList<QWidget*> controls = {f.GroupBox1, f.PageControl1, f.GroupBox13, f.GroupBox5,
                                 f.Buttons[29], f.Memo1};
@@ -151,7 +152,10 @@ void AppLooksTest::windowShrinks() {
         QCoreApplication::processEvents();
         QCOMPARE(f.size(), smaller);
         for (int i = 0; i < controls.size(); ++i)
-            QVERIFY2(controls[i]->geometry() == before[i], qPrintable(controls[i]->objectName()));
+            QVERIFY2(controls[i]->geometry() == before[i],
+                     qPrintable(QStringLiteral("%1: %2,%3 %4x%5").arg(controls[i]->objectName())
+                                    .arg(controls[i]->x()).arg(controls[i]->y())
+                                    .arg(controls[i]->width()).arg(controls[i]->height())));
     }
     f.resize(first);
     QCoreApplication::processEvents();
