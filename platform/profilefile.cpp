@@ -3,6 +3,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <optional>
 
 #include "errors.h"
@@ -33,6 +34,9 @@ QStringEncoder MakeEncoder(bool utf8) {
 // The appended LF makes the decoder give up a cut-off last character instead of keeping it
 // pending; a fresh state per line keeps one bad line from spoiling the next.
 QString DecodeLine(QStringDecoder& decoder, const QByteArray& text) {
+    // ASCII is the same in code page 936 and in UTF-8, and most lines are nothing else.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(text);
     decoder.resetState();
     QString decoded = decoder.decode(text + '\n');
     decoded.chop(1);
