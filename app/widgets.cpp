@@ -122,16 +122,43 @@ void FitHeightToParent::Fit() {
 }
 
 TypedLengthLimit::TypedLengthLimit(QLineEdit* edit, int maxChars)
-    : QValidator(edit), maxChars_(maxChars), acceptedLength_(edit->text().size()) {
+    : QValidator(edit), edit_(edit), maxChars_(maxChars), accepted_(edit->text()) {
     // QLineEdit cuts any text, the program's too, at its maximum length (32767 by default).
     edit->setMaxLength(std::numeric_limits<int>::max());
     edit->setValidator(this);
-    connect(edit, &QLineEdit::textChanged, this,
-            [this](const QString& text) { acceptedLength_ = text.size(); });
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { accepted_ = text; });
 }
 
-QValidator::State TypedLengthLimit::validate(QString& input, int&) const {
-    // Growing past the limit is refused; shortening a longer text is allowed.
-    if (input.size() > maxChars_ && input.size() > acceptedLength_) return Invalid;
+namespace {
+// A single-line edit takes the first line of what is pasted, without other control characters.
+QString SingleLine(QStringView text) {
+    QString line;
+    for (QChar c : text) {
+        if (c == u'\r' || c == u'\n' || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph)
+            break;
+        if (c.category() != QChar::Other_Control) line += c;
+    }
+    return line;
+}
+}  // namespace
+
+QValidator::State TypedLengthLimit::validate(QString& input, int& pos) const {
+    // The text the program sets is validated too, but not by the user's hand: it stays whole
+    // (a loaded file may hold a longer text). The user's changes leave an undo step behind.
+    if (!edit_->isModified() || input == accepted_) return Acceptable;
+    // The change replaced accepted_[head, accepted_.size() - tail) by input[head, pos).
+    const qsizetype tail = std::min<qsizetype>(input.size() - pos, accepted_.size());
+    qsizetype head = 0;
+    const qsizetype headLimit = std::min<qsizetype>(pos, accepted_.size() - tail);
+    while (head < headLimit && input.at(head) == accepted_.at(head)) ++head;
+    const QString inserted = SingleLine(QStringView(input).sliced(head, pos - head));
+    // The first characters that fit are kept; a text already longer can only shrink.
+    const qsizetype room = std::max<qsizetype>(0, maxChars_ - (head + tail));
+    const QString kept = inserted.left(room);
+    if (kept.size() == pos - head) return Acceptable;  // all of it, unchanged
+    if (kept.isEmpty()) return Invalid;                 // nothing of it fits: refused
+    input = input.left(head) + kept + input.right(tail);
+    pos = int(head + kept.size());
     return Acceptable;
 }

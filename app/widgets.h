@@ -72,14 +72,16 @@ private:
     int designedHeight_;
 };
 
-// Limits typed and pasted text to a number of characters. Text set by the program is not
-// validated, so a longer text loaded from a file stays whole and can still be shortened.
+// Limits typed and pasted text to a number of characters: a paste keeps its first line, without
+// control characters, and of that the first characters that fit. Text set by the program is
+// not cut, so a longer text loaded from a file stays whole and can still be shortened.
 class TypedLengthLimit : public QValidator {
 public:
     TypedLengthLimit(QLineEdit* edit, int maxChars);
     State validate(QString& input, int& pos) const override;
 
 private:
+    QLineEdit* edit_;
     int maxChars_;
-    qsizetype acceptedLength_;  // length of the text before the change being validated
+    QString accepted_;  // the text before the change being validated
 };

@@ -20,10 +20,14 @@ void SaveFrequencyConfig(const QString& fileName, const ChannelEdits& edits) {
     ini.UpdateFile();
 }
 
+// Every entry is read before any edit is set, so a file that cannot be read changes nothing.
 void LoadFrequencyConfig(const QString& fileName, const ChannelEdits& edits) {
     const TIniFile ini(fileName);
-    for (const ChannelEdit& e : edits.AllInChildOrder()) {
+    const QList<ChannelEdit> all = edits.AllInChildOrder();
+    QStringList texts;
+    for (const ChannelEdit& e : all) {
         const QString prefix = e.transmit ? QStringLiteral("Tx") : QStringLiteral("Rx");
-        e.edit->setText(ini.ReadString(prefix, prefix + QString::number(e.channel), MissingEntry));
+        texts << ini.ReadString(prefix, prefix + QString::number(e.channel), MissingEntry);
     }
+    for (qsizetype i = 0; i < all.size(); ++i) all[i].edit->setText(texts[i]);
 }

@@ -4,6 +4,10 @@
 // end) or by the inserted lines (the entry, with its section when that was missing, each ending
 // in CRLF, and a CRLF given to a last line that had none). Saved and loaded again, the bytes and
 // every entry are the same.
+// Names and values may hold line breaks, other control characters and characters the file's
+// encoding lacks (code page 936, or UTF-8 after a byte-order mark): such a write is refused
+// with "Unable to write to <file>: ...", and the file, its bytes and its entries stay as they
+// were, also after a save.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -15,6 +19,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "errors.h"
 #include "fuzzcheck.h"
 #include "profilefile.h"
 
@@ -42,15 +47,26 @@ QList<RawLine> SplitLines(const QByteArray& bytes) {
     return lines;
 }
 
+const QByteArray ByteOrderMark = "\xEF\xBB\xBF";
+bool g_utf8 = false;  // the file under test opens with the mark: its lines are UTF-8
+
 QString Decode(const QByteArray& bytes) {
-    QStringDecoder decoder("GBK");
+    QStringDecoder decoder = g_utf8 ? QStringDecoder(QStringDecoder::Utf8) : QStringDecoder("GBK");
     return QString(decoder.decode(bytes + '\n'))
         .chopped(1);  // the LF ends a cut-off last character
 }
 
 QByteArray Encode(const QString& text) {
-    QStringEncoder encoder("GBK");
+    QStringEncoder encoder = g_utf8 ? QStringEncoder(QStringEncoder::Utf8) : QStringEncoder("GBK");
     return encoder.encode(text);
+}
+
+// Would end a line, or start one, in the file.
+bool HoldsControl(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+               c.category() == QChar::Separator_Paragraph;
+    });
 }
 
 bool IsBlank(QChar c) {
@@ -119,20 +135,37 @@ Names NamesIn(const QList<RawLine>& lines) {
     return names;
 }
 
-// A name or value drawn from characters code page 936 holds; names never hold "[", "]" or "=".
+// A name or value, mostly of characters code page 936 holds, sometimes with a line break, a
+// control character or a character it lacks (Hangul, an emoji half, U+2028, U+0085, a lone
+// surrogate); names never hold "[", "]" or "=".
 QString MakeText(FuzzedDataProvider& input, bool isValue) {
     static const QString nameChars = QStringLiteral("ABTXRxtr0123456789_-. 公司名称发射接收频率");
     static const QString valueChars = QStringLiteral(" \t\"'=[]#;.0123456789TXRx公司名称频率");
+    static const QString oddChars = QStringLiteral("\n\r\t\x01\x1B\x7F\u0085\u2028주€é")
+                                    + QChar(0xD83D) + QChar(0xDE00) + QChar(0xDC00);
     const QString& chars = isValue ? valueChars : nameChars;
     QString text;
     for (int n = input.ConsumeIntegralInRange(0, 12); n > 0; --n) {
-        const int pick = input.ConsumeIntegralInRange<int>(0, int(chars.size()));
-        QChar c =
-            pick < chars.size() ? chars[pick] : QChar(input.ConsumeIntegralInRange(0x20, 0x7E));
+        const int pick = input.ConsumeIntegralInRange<int>(0, int(chars.size()) + 1);
+        QChar c;
+        if (pick < chars.size())
+            c = chars[pick];
+        else if (pick == chars.size())
+            c = QChar(input.ConsumeIntegralInRange(0x20, 0x7E));
+        else
+            c = oddChars[input.ConsumeIntegralInRange<int>(0, int(oddChars.size()) - 1)];
         if (!isValue && (c == u'[' || c == u']' || c == u'=')) c = u'_';
         text += c;
     }
     return text;
+}
+
+// What the writer must refuse: names are trimmed of blanks first, values are written whole.
+bool Refused(const QString& section, const QString& key, const QString& value) {
+    const QString name = Trimmed(section), keyName = Trimmed(key);
+    for (const QString& text : {name, keyName, value})
+        if (HoldsControl(text) || !Encodable(text)) return true;
+    return false;
 }
 
 QString Pick(FuzzedDataProvider& input, const QStringList& from, bool isValue) {
@@ -230,7 +263,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> header = input.ConsumeBytes<uint8_t>(headerSize);
     const std::string rest = input.ConsumeRemainingBytesAsString();
     const QByteArray file(rest.data(), qsizetype(rest.size()));
-    const QList<RawLine> lines = SplitLines(file);
+    g_utf8 = file.startsWith(ByteOrderMark);
+    const QByteArray mark = g_utf8 ? ByteOrderMark : QByteArray();
+    const QList<RawLine> lines = SplitLines(file.mid(mark.size()));
     const Names names = NamesIn(lines);
 
     FuzzedDataProvider choices(header.data(), header.size());
@@ -252,9 +287,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                             [&](const QString& s) { return SameName(s, section); });
     FUZZ_CHECK(!keyExisted || sectionExisted, "a key found outside any section");
 
-    ini.WriteString(section, key, value);
     const QString call =
         QStringLiteral("WriteString(%1, %2, %3)").arg(Quoted(section), Quoted(key), Quoted(value));
+    if (Refused(section, key, value)) {
+        QString message;
+        try {
+            ini.WriteString(section, key, value);
+        } catch (const EIniFileException& e) {
+            message = e.Message();
+        }
+        FUZZ_CHECK(message.startsWith(QStringLiteral("Unable to write to %1: ").arg(g_path)),
+                   QStringLiteral("%1 not refused: %2").arg(call, Quoted(message)));
+        FUZZ_CHECK(ini.Bytes() == file, QStringLiteral("%1 refused, bytes changed").arg(call));
+        FUZZ_CHECK(ReadAll(ini, probes) == valuesBefore,
+                   QStringLiteral("%1 refused, entries changed").arg(call));
+        ini.UpdateFile();
+        QFile saved(g_path);
+        FUZZ_CHECK(saved.open(QIODevice::ReadOnly) && saved.readAll() == file,
+                   QStringLiteral("%1 refused, then saved: the file changed").arg(call));
+        return 0;
+    }
+    ini.WriteString(section, key, value);
     for (const auto& [s, k] :
          {std::pair{section, key}, std::pair{FlipAsciiCase(section), FlipAsciiCase(key)}})
         FUZZ_CHECK(ini.ReadString(s, k, QString::fromUtf16(MissingText)) == ReadBack(value),
@@ -267,7 +320,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        .arg(call, Quoted(probes[i].section), Quoted(probes[i].key)));
     }
     const QByteArray written = ini.Bytes();
-    CheckChangedLines(lines, SplitLines(written), keyExisted, sectionExisted, section, key, value);
+    FUZZ_CHECK(written.startsWith(mark), QStringLiteral("%1 lost the byte-order mark").arg(call));
+    CheckChangedLines(lines, SplitLines(written.mid(mark.size())), keyExisted, sectionExisted,
+                      section, key, value);
 
     ini.UpdateFile();
     const TIniFile reloaded(g_path);

@@ -268,7 +268,8 @@ void FreqConfigTest::saveFails() {
     } catch (const EIniFileException& e) {
         error = e.Message();
     }
-    QCOMPARE(error, QStringLiteral("Unable to write to %1").arg(path));
+    QCOMPARE(error, QStringLiteral("Unable to write to %1").arg(path) +
+                        (kind == "folder" ? QStringLiteral(": not a regular file") : QString()));
     QCOMPARE(groups.Texts(), texts);
     if (kind == "read-only" || kind == "locked folder") QCOMPARE(ReadAll(path), old);
     if (kind == "missing folder") QVERIFY(!QFile::exists(path));

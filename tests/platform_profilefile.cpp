@@ -1,12 +1,19 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "errors.h"
 #include "profilefile.h"
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -47,8 +54,14 @@ class PlatformProfileFileTest : public QObject {
     void writeString();
     void readString_data();
     void readString();
-    void missingOrUnreadableFileReadsAsEmpty_data();
-    void missingOrUnreadableFileReadsAsEmpty();
+    void missingFileReadsAsEmpty_data();
+    void missingFileReadsAsEmpty();
+    void unusableFileIsRefused_data();
+    void unusableFileIsRefused();
+    void textsThatBreakTheFileAreRefused_data();
+    void textsThatBreakTheFileAreRefused();
+    void byteOrderMark_data();
+    void byteOrderMark();
     void untouchedFileSavesUnchanged_data();
     void untouchedFileSavesUnchanged();
     void invalidBytesSurviveWriteAndSave();
@@ -56,6 +69,9 @@ class PlatformProfileFileTest : public QObject {
     void saveOverExistingFile();
     void saveFailure_data();
     void saveFailure();
+    void saveKeepsOwnerAndMode();
+    void linkPlantedInSharedFolder_data();
+    void linkPlantedInSharedFolder();
 
   private:
     QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -358,15 +374,14 @@ void PlatformProfileFileTest::readString() {
     QCOMPARE(file.Bytes(), bytes);
 }
 
-void PlatformProfileFileTest::missingOrUnreadableFileReadsAsEmpty_data() {
+void PlatformProfileFileTest::missingFileReadsAsEmpty_data() {
     QTest::addColumn<QString>("name");
     QTest::newRow("missing file") << "missing.ini";
     QTest::newRow("missing folder") << "nowhere/missing.ini";
-    QTest::newRow("a folder") << ".";
     QTest::newRow("no name") << "";
 }
 
-void PlatformProfileFileTest::missingOrUnreadableFileReadsAsEmpty() {
+void PlatformProfileFileTest::missingFileReadsAsEmpty() {
     QFETCH(QString, name);
     const TIniFile file(name.isEmpty() ? QString() : Path(name));
     QCOMPARE(file.ReadString(QStringLiteral("Tx"), QStringLiteral("Tx1"), "000000"),
@@ -447,25 +462,27 @@ void PlatformProfileFileTest::saveFailure_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("locked");  // "file", "folder" or "" (no permission change)
     QTest::addColumn<int>("permissions");
+    QTest::addColumn<QString>("cause");  // after "Unable to write to <file>", for a refusal
     const int readOnly = int(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);  // 0444
     const int searchable = readOnly | int(QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     QTest::newRow("folder does not exist") << "nowhere/table.ini"
-                                           << "" << 0;
+                                           << "" << 0 << "";
     QTest::newRow("name is a folder") << "sub"
-                                      << "" << 0;
+                                      << "" << 0 << ": not a regular file";
     QTest::newRow("read-only file") << "table.ini"
-                                    << "file" << readOnly;
+                                    << "file" << readOnly << "";
     QTest::newRow("read-only folder") << "sub/table.ini"
-                                      << "folder" << readOnly;
+                                      << "folder" << readOnly << "";
     // The file itself could be written in place here; a save must not fall back to that.
     QTest::newRow("folder without write permission") << "sub/table.ini"
-                                                     << "folder" << searchable;
+                                                     << "folder" << searchable << "";
 }
 
 void PlatformProfileFileTest::saveFailure() {
     QFETCH(QString, name);
     QFETCH(QString, locked);
     QFETCH(int, permissions);
+    QFETCH(QString, cause);
 #ifdef Q_OS_UNIX
     if (!locked.isEmpty() && geteuid() == 0)
         QSKIP("running as root, which may write to read-only files and folders");
@@ -481,7 +498,12 @@ void PlatformProfileFileTest::saveFailure() {
     if (fileExists) QVERIFY(WriteAll(path, old));
 
     TIniFile file(path);
-    file.WriteString(kCompany, kName, QStringLiteral("Zantrovel"));
+    QString writeMessage;
+    try {
+        file.WriteString(kCompany, kName, QStringLiteral("Zantrovel"));
+    } catch (const EIniFileException& e) {
+        writeMessage = e.Message();  // a folder is refused at the first write
+    }
     const QStringList entriesBefore = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden);
     const QString target = locked == QLatin1String("file") ? path : folder;
     QFile::Permissions restore;
@@ -498,10 +520,308 @@ void PlatformProfileFileTest::saveFailure() {
     }
     if (!locked.isEmpty()) QVERIFY(QFile::setPermissions(target, restore));
 
-    QCOMPARE(message, QStringLiteral("Unable to write to %1").arg(path));
+    const QString expected = QStringLiteral("Unable to write to %1").arg(path) + cause;
+    QCOMPARE(message, expected);
+    QCOMPARE(writeMessage, cause.isEmpty() ? QString() : expected);
     if (fileExists) QCOMPARE(ReadAll(path), old);
     QCOMPARE(QFileInfo::exists(folder), folderExisted);
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden), entriesBefore);
+}
+
+// A file that exists but is no table file: refused on load and on save with its cause, at
+// once, and left as it was.
+void PlatformProfileFileTest::unusableFileIsRefused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cause");  // empty: the file is used
+    QTest::newRow("a folder") << "folder"
+                              << "not a regular file";
+    QTest::newRow("one byte over 4 MiB") << "over"
+                                         << "larger than 4 MiB";
+    QTest::newRow("exactly 4 MiB") << "limit"
+                                   << "";
+#ifdef Q_OS_UNIX
+    QTest::newRow("FIFO") << "fifo"
+                          << "not a regular file";
+    QTest::newRow("link to a FIFO") << "link to fifo"
+                                    << "not a regular file";
+    QTest::newRow("/dev/zero") << "/dev/zero"
+                               << "not a regular file";
+    QTest::newRow("character device made here") << "device"
+                                                << "not a regular file";
+#endif
+}
+
+void PlatformProfileFileTest::unusableFileIsRefused() {
+    QFETCH(QString, kind);
+    QFETCH(QString, cause);
+    QString path = Path(QStringLiteral("table.ini"));
+    const QByteArray limit(4 * 1024 * 1024, 'x');
+    if (kind == "folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == "over" || kind == "limit") {
+        QVERIFY(WriteAll(path, "[TX]\nTX1=1\n;" + limit.left(limit.size() - 12 + (kind == "over"))));
+        QCOMPARE(QFileInfo(path).size(), limit.size() + (kind == "over"));
+    } else if (kind == "/dev/zero") {
+        path = kind;
+    }
+#ifdef Q_OS_UNIX
+    if (kind == "fifo" || kind == "link to fifo") {
+        QVERIFY(mkfifo(QFile::encodeName(Path("fifo")).constData(), 0600) == 0);
+        if (kind == "fifo")
+            path = Path("fifo");
+        else
+            QVERIFY(QFile::link(Path("fifo"), path));
+    }
+    if (kind == "device" &&
+        mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        QSKIP(qPrintable("cannot make a device node (needs root): " + qt_error_string(errno)));
+#endif
+    const QFileInfo before(path);
+    const QByteArray bytesBefore = before.isFile() ? ReadAll(path) : QByteArray();
+
+    // Should a load block on the FIFO, a writer that opens and closes it ends the wait, so the
+    // test fails on its time instead of hanging.
+    std::promise<void> done;
+    std::thread unblocker([&path, finished = done.get_future()] {
+        if (finished.wait_for(std::chrono::seconds(2)) == std::future_status::ready) return;
+#ifdef Q_OS_UNIX
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+#endif
+    });
+    const auto joinUnblocker = qScopeGuard([&] {
+        done.set_value();
+        unblocker.join();
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    TIniFile file(path);
+    QStringList messages;
+    auto record = [&](auto&& action) {
+        try {
+            action();
+        } catch (const EIniFileException& e) {
+            messages << e.Message();
+        }
+    };
+    record([&] { file.ReadString(QStringLiteral("TX"), QStringLiteral("TX1"), QString()); });
+    record([&] { file.WriteString(QStringLiteral("TX"), QStringLiteral("TX1"), QStringLiteral("2")); });
+    record([&] { file.UpdateFile(); });
+    const qint64 elapsed = clock.elapsed();
+
+    if (cause.isEmpty()) {
+        QCOMPARE(messages, QStringList());
+        QVERIFY(ReadAll(path).startsWith("[TX]\nTX1=2\n;xxx"));
+    } else {
+        QCOMPARE(messages, (QStringList{QStringLiteral("Unable to read %1: %2").arg(path, cause),
+                                        QStringLiteral("Unable to write to %1: %2").arg(path, cause),
+                                        QStringLiteral("Unable to write to %1: %2").arg(path, cause)}));
+        const QFileInfo after(path);
+        QCOMPARE(after.isFile(), before.isFile());
+        QCOMPARE(after.isDir(), before.isDir());
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        if (before.isFile()) QCOMPARE(ReadAll(path), bytesBefore);
+#ifdef Q_OS_UNIX
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(path).constData(), &st) == 0);
+        if (kind == "fifo") QVERIFY(S_ISFIFO(st.st_mode));
+        if (kind == "device" || kind == "/dev/zero") QVERIFY(S_ISCHR(st.st_mode));
+#endif
+    }
+    QVERIFY2(elapsed < 1000, qPrintable(QString("took %1 ms").arg(elapsed)));
+}
+
+// Texts that would break the file's lines, or that the file cannot store as they are, are
+// refused with the first write; nothing changes, and a save writes the file as it was.
+void PlatformProfileFileTest::textsThatBreakTheFileAreRefused_data() {
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("cause");
+    const QString control = QStringLiteral("holds a line break or another control character");
+    const QString value = QStringLiteral("the value of TX1 in [TX] ") + control;
+    QTest::newRow("LF") << "TX" << "TX1" << "1\n[RX]" << value;
+    QTest::newRow("CR") << "TX" << "TX1" << "1\r" << value;
+    QTest::newRow("CRLF") << "TX" << "TX1" << "433.925\r\n" << value;
+    QTest::newRow("tab inside") << "TX" << "TX1" << "433\t925" << value;
+    QTest::newRow("NUL") << "TX" << "TX1" << QString(QChar(0)) + "1" << value;
+    QTest::newRow("escape") << "TX" << "TX1" << "\x1B[2J" << value;
+    QTest::newRow("DEL") << "TX" << "TX1" << "1\x7F" << value;
+    QTest::newRow("next line U+0085") << "TX" << "TX1" << QString(QChar(0x85)) << value;
+    QTest::newRow("line separator U+2028") << "TX" << "TX1" << QString(QChar(0x2028)) << value;
+    QTest::newRow("line break in the key") << "TX" << "TX1\nTX2" << "1"
+                                           << "a key name " + control;
+    QTest::newRow("line break in the section") << "TX]\n[RX" << "TX1" << "1"
+                                               << "a section name " + control;
+    QTest::newRow("emoji") << "TX" << "TX1" << QStringLiteral("433😀") << QStringLiteral(
+        "the value of TX1 in [TX] holds a character that code page 936 cannot store");
+    QTest::newRow("Hangul") << "TX" << "TX1" << QStringLiteral("주파수") << QStringLiteral(
+        "the value of TX1 in [TX] holds a character that code page 936 cannot store");
+    QTest::newRow("lone surrogate") << "TX" << "TX1" << QString(QChar(0xD800)) << QStringLiteral(
+        "the value of TX1 in [TX] holds a character that code page 936 cannot store");
+}
+
+void PlatformProfileFileTest::textsThatBreakTheFileAreRefused() {
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, cause);
+    const QString path = Path(QStringLiteral("table.ini"));
+    const QByteArray old = "[TX]\r\nTX1=433.92500\r\n[RX]\r\nRX1=433.92500\r\n";
+    QVERIFY(WriteAll(path, old));
+    TIniFile file(path);
+    QString message;
+    try {
+        file.WriteString(section, key, value);
+    } catch (const EIniFileException& e) {
+        message = e.Message();
+    }
+    QCOMPARE(message, QStringLiteral("Unable to write to %1: %2").arg(path, cause));
+    QCOMPARE(file.Bytes(), old);
+    QCOMPARE(file.ReadString(QStringLiteral("TX"), QStringLiteral("TX1"), QString()),
+             QStringLiteral("433.92500"));
+    file.UpdateFile();
+    QCOMPARE(ReadAll(path), old);
+}
+
+// "\xEF\xBB\xBF" opens a file a Windows editor saved as UTF-8: the mark is skipped on load and
+// kept on save, and the lines are UTF-8 ("公司" E5 85 AC E5 8F B8, "名称" E5 90 8D E7 A7 B0).
+void PlatformProfileFileTest::byteOrderMark_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QList<Write>>("writes");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("first section found")
+        << QByteArray("\xEF\xBB\xBF[TX]\r\nTX1=1\r\n")
+        << QList<Write>{{"TX", "TX1", "9"}, {"TX", "TX2", "2"}}
+        << QByteArray("\xEF\xBB\xBF[TX]\r\nTX1=9\r\nTX2=2\r\n");
+    QTest::newRow("UTF-8 names found again")
+        << QByteArray("\xEF\xBB\xBF[\xE5\x85\xAC\xE5\x8F\xB8]\r\n\xE5\x90\x8D\xE7\xA7\xB0=old\r\n")
+        << QList<Write>{{kCompany, kName, "Zantrovel"}, {"TX", "TX1", QStringLiteral("频")}}
+        << QByteArray("\xEF\xBB\xBF[\xE5\x85\xAC\xE5\x8F\xB8]\r\n\xE5\x90\x8D\xE7\xA7\xB0=Zantrovel\r\n"
+                      "[TX]\r\nTX1=\xE9\xA2\x91\r\n");
+    QTest::newRow("only the mark") << QByteArray("\xEF\xBB\xBF") << QList<Write>{{"TX", "TX1", "1"}}
+                                   << QByteArray("\xEF\xBB\xBF[TX]\r\nTX1=1\r\n");
+    QTest::newRow("mark untouched")
+        << QByteArray("\xEF\xBB\xBF; x\n[TX]\nTX1=1") << QList<Write>{}
+        << QByteArray("\xEF\xBB\xBF; x\n[TX]\nTX1=1");
+}
+
+void PlatformProfileFileTest::byteOrderMark() {
+    QFETCH(QByteArray, before);
+    QFETCH(QList<Write>, writes);
+    QFETCH(QByteArray, after);
+    const QString path = Path(QStringLiteral("bom.ini"));
+    QVERIFY(WriteAll(path, before));
+    TIniFile file(path);
+    if (before.contains("TX1=1"))
+        QCOMPARE(file.ReadString(QStringLiteral("Tx"), QStringLiteral("Tx1"), QString()),
+                 QStringLiteral("1"));
+    for (const Write& write : writes) file.WriteString(write.section, write.key, write.value);
+    file.UpdateFile();
+    QCOMPARE(ReadAll(path), after);
+    const TIniFile reread(path);
+    for (const Write& write : writes)
+        QCOMPARE(reread.ReadString(write.section, write.key, QString()), write.value);
+}
+
+// The save replaces the file by a new one (a new inode): it gets the old file's owner, group
+// and mode, and another hard link of the old file keeps the old content.
+void PlatformProfileFileTest::saveKeepsOwnerAndMode() {
+#ifndef Q_OS_UNIX
+    QSKIP("owners and modes are POSIX");
+#else
+    const QString path = Path(QStringLiteral("table.ini"));
+    const QByteArray old = "[TX]\r\nTX1=1\r\n";
+    QVERIFY(WriteAll(path, old));
+    const QByteArray name = QFile::encodeName(path);
+    const bool root = geteuid() == 0;
+    const uid_t owner = root ? 65534 : geteuid();
+    const gid_t group = root ? 65534 : getegid();
+    QVERIFY(::chown(name.constData(), owner, group) == 0);
+    QVERIFY(::chmod(name.constData(), 0640) == 0);
+    QVERIFY(::link(name.constData(), QFile::encodeName(Path("other.ini")).constData()) == 0);
+    struct stat before;
+    QVERIFY(::stat(name.constData(), &before) == 0);
+
+    const mode_t oldMask = umask(0077);  // a new file would be 0600 by default here
+    TIniFile file(path);
+    file.WriteString(QStringLiteral("TX"), QStringLiteral("TX1"), QStringLiteral("2"));
+    file.UpdateFile();
+    umask(oldMask);
+
+    struct stat after;
+    QVERIFY(::stat(name.constData(), &after) == 0);
+    QCOMPARE(after.st_mode & 07777, mode_t(0640));
+    QCOMPARE(after.st_uid, owner);
+    QCOMPARE(after.st_gid, group);
+    QVERIFY(after.st_ino != before.st_ino);
+    QCOMPARE(ReadAll(path), QByteArray("[TX]\r\nTX1=2\r\n"));
+    QCOMPARE(ReadAll(Path("other.ini")), old);
+#endif
+}
+
+// The kernel's protected-symlink rule: in a sticky, world-writable folder, a link is followed
+// only by its owner, or when the folder's owner owns it.
+void PlatformProfileFileTest::linkPlantedInSharedFolder_data() {
+    QTest::addColumn<int>("linkOwner");    // -1: this user
+    QTest::addColumn<int>("folderOwner");  // -1: this user
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("another user's link in a sticky shared folder") << 65534 << -1 << 01777 << true;
+    QTest::newRow("own link in a sticky shared folder") << -1 << -1 << 01777 << false;
+    QTest::newRow("the folder owner's link") << 65534 << 65534 << 01777 << false;
+    QTest::newRow("another user's link, folder not sticky") << 65534 << -1 << 0777 << false;
+    QTest::newRow("another user's link, sticky folder not shared") << 65534 << -1 << 01755 << false;
+}
+
+void PlatformProfileFileTest::linkPlantedInSharedFolder() {
+#ifndef Q_OS_UNIX
+    QSKIP("symbolic-link owners are POSIX");
+#else
+    QFETCH(int, linkOwner);
+    QFETCH(int, folderOwner);
+    QFETCH(int, folderMode);
+    QFETCH(bool, refused);
+    if (geteuid() != 0) QSKIP("giving a link or a folder to another user needs root");
+    const QString shared = Path(QStringLiteral("shared"));
+    QVERIFY(QDir().mkdir(shared));
+    const QString target = Path(QStringLiteral("secret.ini"));
+    const QByteArray old = "[X]\r\nk=v\r\n";
+    QVERIFY(WriteAll(target, old));
+    const QString link = shared + QStringLiteral("/table.ini");
+    QVERIFY(QFile::link(target, link));
+    const QByteArray linkName = QFile::encodeName(link);
+    if (linkOwner >= 0) QVERIFY(::lchown(linkName.constData(), linkOwner, linkOwner) == 0);
+    const QByteArray folderName = QFile::encodeName(shared);
+    if (folderOwner >= 0) QVERIFY(::chown(folderName.constData(), folderOwner, folderOwner) == 0);
+    QVERIFY(::chmod(folderName.constData(), folderMode) == 0);
+
+    QStringList messages;
+    TIniFile file(link);
+    try {
+        file.ReadString(QStringLiteral("X"), QStringLiteral("k"), QString());
+    } catch (const EIniFileException& e) {
+        messages << e.Message();
+    }
+    try {
+        file.WriteString(QStringLiteral("TX"), QStringLiteral("TX1"), QStringLiteral("1"));
+        file.UpdateFile();
+    } catch (const EIniFileException& e) {
+        messages << e.Message();
+    }
+    const QString cause =
+        QStringLiteral("a symbolic link that another user owns in a shared folder (%1)").arg(link);
+    if (refused) {
+        QCOMPARE(messages, (QStringList{QStringLiteral("Unable to read %1: %2").arg(link, cause),
+                                        QStringLiteral("Unable to write to %1: %2").arg(link, cause)}));
+        QCOMPARE(ReadAll(target), old);
+    } else {
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(ReadAll(target), old + "[TX]\r\nTX1=1\r\n");
+    }
+    QVERIFY(QFileInfo(link).isSymLink());
+#endif
 }
 
 QTEST_APPLESS_MAIN(PlatformProfileFileTest)

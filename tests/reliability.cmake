@@ -40,3 +40,6 @@ target_compile_definitions(reliability_save PRIVATE
 add_dependencies(reliability_save reliability_helper)
 
 radiosetup_test(reliability_handedited rs_app)
+
+# Files the user can trust: pastes, unreadable files (tried as another user), FIFOs, devices.
+radiosetup_test(reliability_files rs_app)

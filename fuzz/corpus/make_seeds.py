@@ -115,3 +115,5 @@ profile("duplicates", choice(),
         "[tx]\ntx5 = '433.925' \n\n; note\n[Tx]\nTx5=1\n[rx]\r\nRX5=\"x\"\n".encode("gbk"))
 profile("bad_936", choice(), b"[\xb9\xab]\r\n\xc3=\x81\r\n[\x81]]\r\nk=\xff\xfe\r\n=empty\r\n[open\r\n")
 profile("empty", choice(), b"")
+profile("byte_order_mark", choice(), b"\xef\xbb\xbf" + EXAMPLE.encode("utf-8"))
+profile("control_in_value", choice(), b"[TX]\r\nTX1=1\x01\t2\r\n")
