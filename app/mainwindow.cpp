@@ -695,7 +695,10 @@ void TForm1::Timer4Timer() { air_->Timer4Timer(); }
 
 // ---- replies ----------------------------------------------------------------------------
 
-void TForm1::QzCommDevice1Package(int notifyType) { dispatcher_->QzCommDevice1Package(notifyType); }
+void TForm1::QzCommDevice1Package(int notifyType) {
+    const LogMemo::Batch oneEdit(*Memo1);  // a package's log lines go in together
+    dispatcher_->QzCommDevice1Package(notifyType);
+}
 
 void TForm1::OkReply() {
     SetMessageLine(Text(TXT_CMD_OK));

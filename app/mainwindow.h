@@ -158,7 +158,7 @@ private:
     int ParityIndex() const override { return ComboBox4->SelectedIndex(); }
     void SelectLineCombination(int baudIndex, int parityIndex) override;
     void CopyToRadioSettings() override;
-    void ClearLog() override { Memo1->clear(); }
+    void ClearLog() override { Memo1->Clear(); }
     void AddLogLine(const QString& line) override { Memo1->AddLine(line); }
     QString DetectRadioText() const override { return Text(TXT_DETECT_RADIO); }
     QString ConnectOkText() const override { return Text(TXT_CONNECT_OK); }

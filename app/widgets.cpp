@@ -82,11 +82,24 @@ LogMemo::LogMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTabChangesFocus(true);  // Tab moves on to the next control instead of typing a tab
+    setUndoRedoEnabled(false);
+}
+
+LogMemo::Batch::~Batch() {
+    --memo_.batchDepth_;
+    // Also at the end of a batch nested in a modal box's event loop: the box shows over a log
+    // that is up to date, and the outer batch goes on adding after those lines.
+    memo_.Flush();
 }
 
 void LogMemo::AddLine(const QString& line) {
-    appendPlainText(line);
-    DropOldestLines();
+    pending_.append(line);
+    if (batchDepth_ == 0) Flush();
+}
+
+void LogMemo::Clear() {
+    pending_.clear();
+    clear();
 }
 
 QStringList LogMemo::Lines() const {
@@ -94,15 +107,34 @@ QStringList LogMemo::Lines() const {
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
+void LogMemo::Flush() {
+    if (pending_.isEmpty()) return;
+    // Lines that would be dropped at once are never put in: when the new lines alone pass the
+    // limit, the old text goes whole and only the newest new lines that fit are added.
+    qsizetype size = -1;
+    for (const QString& line : pending_) size += line.size() + 1;
+    const bool replacesAll = size > TextLimit;
+    while (size > TextLimit && pending_.size() > 1) size -= pending_.takeFirst().size() + 1;
+    if (replacesAll) clear();
+    appendPlainText(pending_.join(QLatin1Char('\n')));
+    pending_.clear();
+    DropOldestLines();
+}
+
 void LogMemo::DropOldestLines() {
     QTextDocument* doc = document();
     // characterCount() includes one paragraph separator per block.
-    while (doc->characterCount() - 1 > TextLimit && doc->blockCount() > 1) {
-        QTextCursor cursor(doc->firstBlock());
-        cursor.select(QTextCursor::BlockUnderCursor);
-        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
+    const int excess = doc->characterCount() - 1 - TextLimit;
+    if (excess <= 0) return;
+    QTextBlock kept = doc->firstBlock();
+    int dropped = 0;
+    while (dropped < excess && kept.next().isValid()) {
+        dropped += kept.length();
+        kept = kept.next();
     }
+    QTextCursor cursor(doc);
+    cursor.setPosition(kept.position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
 }
 
 FitHeightToParent::FitHeightToParent(QWidget* widget)

@@ -46,17 +46,37 @@ private:
     QToolButton* down_;
 };
 
-// The log: wrapping, editable; past its limit the oldest lines are dropped.
+// The log: wrapping, editable; past its limit the oldest lines are dropped. It keeps no undo
+// history: a log that runs for hours would otherwise keep every line it ever dropped.
 class LogMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
     static constexpr int TextLimit = 5000;
     explicit LogMemo(QWidget* parent = nullptr);
     void AddLine(const QString& line);
+    void Clear();
+    // The lines in the document (lines of a batch still open are not there yet).
     QStringList Lines() const;
 
+    // While a batch is open, added lines are collected and go into the document together, in
+    // order, when it closes: a package of a thousand bytes is one edit, not a thousand.
+    class Batch {
+    public:
+        explicit Batch(LogMemo& memo) : memo_(memo) { ++memo_.batchDepth_; }
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        LogMemo& memo_;
+    };
+
 private:
+    void Flush();
     void DropOldestLines();
+
+    QStringList pending_;
+    int batchDepth_ = 0;
 };
 
 // Keeps a widget no taller than the room below its top in its parent: a tab page is a few

@@ -77,7 +77,7 @@ BenchRig::BenchRig(bool paced) {
     form_->show();
     form_->activateWindow();  // as on a desktop: the window has the focus
     QCoreApplication::processEvents();
-    if (!PickPort()) error_ = "port " + portName_ + " not in the window's list";
+    if (!PickPort(portName_)) error_ = "port " + portName_ + " not in the window's list";
 }
 
 BenchRig::~BenchRig() {
@@ -115,17 +115,33 @@ double BenchRig::RadioThreadCpuMs() {
     return ms;
 }
 
-bool BenchRig::PickPort() {
+bool BenchRig::PickPort(const QString& name) {
     EditCombo* box = form_->ComboBox1;
-    int index = box->findText(portName_);
+    int index = box->findText(name);
     if (index < 0) {
         form_->ComboBox1DropDown();  // the list is read again, as when the user opens it
-        index = box->findText(portName_);
+        index = box->findText(name);
     }
     if (index < 0) return false;
     box->setCurrentIndex(index);
     emit box->activated(index);
-    return device_.PortNo() == portName_;
+    return device_.PortNo() == name;
+}
+
+QString BenchRig::RadioSlavePath() {
+    QString path;
+    OnRadio([&](RadioSim& r) { path = r.SlavePath(); });
+    return path;
+}
+
+bool BenchRig::OpenOther(const QString& name, int baudIndex) {
+    ClosePort();
+    if (!PickPort(name)) return false;
+    form_->ComboBox2->setCurrentIndex(baudIndex);
+    form_->ComboBox4->setCurrentIndex(0);
+    Click(1);
+    Run(20);
+    return device_.Active() && device_.PortNo() == name;
 }
 
 bool BenchRig::SetRadioLine(int baudIndex, int parityIndex) {
@@ -146,6 +162,7 @@ void BenchRig::ClosePort() {
 
 bool BenchRig::OpenAt(int baudIndex, int parityIndex) {
     ClosePort();
+    if (device_.PortNo() != portName_ && !PickPort(portName_)) return false;
     form_->ComboBox2->setCurrentIndex(baudIndex);
     form_->ComboBox4->setCurrentIndex(parityIndex);
     Click(1);

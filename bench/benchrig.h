@@ -53,6 +53,19 @@ class BenchLang : public ILangIdSource {
     uint16_t LangId() override { return 2052; }
 };
 
+// The system's port list, counting how often it is enumerated.
+class CountingPortLister : public IPortLister {
+  public:
+    QStringList PortNames() override {
+        ++Enumerations;
+        return inner_.PortNames();
+    }
+    int Enumerations = 0;
+
+  private:
+    SystemPortLister inner_;
+};
+
 class BenchRig : public QObject {
     Q_OBJECT
   public:
@@ -66,6 +79,9 @@ class BenchRig : public QObject {
     TForm1& Form() { return *form_; }
     TQzCommDevice& Device() { return device_; }
     BenchBox& Box() { return box_; }
+    CountingPortLister& Ports() { return ports_; }
+    QString RadioPortName() const { return portName_; }
+    QString RadioSlavePath();
 
     // Runs fn on the radio's thread and waits until it has run.
     void OnRadio(const std::function<void(RadioSim&)>& fn);
@@ -76,6 +92,9 @@ class BenchRig : public QObject {
     // through the port group's boxes and Button1, as a user does.
     bool OpenAt(int baudIndex, int parityIndex);
     bool SetRadioLine(int baudIndex, int parityIndex);
+    // Picks another port in the port box (the list read again) and opens it at a bit rate;
+    // OpenAt then goes back to the radio's port.
+    bool OpenOther(const QString& name, int baudIndex);
     void ClosePort();
     // A click as with the mouse: the button takes the focus, then its click handler runs.
     void Click(int button);
@@ -91,7 +110,7 @@ class BenchRig : public QObject {
     void ClearTraffic();
 
   private:
-    bool PickPort();
+    bool PickPort(const QString& name);
 
     QThread radioThread_;
     QObject* radioContext_ = nullptr;  // lives on the radio's thread
@@ -103,7 +122,7 @@ class BenchRig : public QObject {
 
     BenchBox box_;
     BenchDialogs dialogs_;
-    SystemPortLister ports_;
+    CountingPortLister ports_;
     BenchLang lang_;
     TQzCommDevice device_;
     std::unique_ptr<TForm1> form_;

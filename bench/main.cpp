@@ -87,9 +87,12 @@ Parsed ParseOptions(const QApplication& app) {
     parser.addHelpOption();
     const QCommandLineOption quick("quick",
                                    "A subset: fewer reads and repeats, 3 detection "
-                                   "combinations, 3 s of CPU at 9600 bit/s.");
-    const QCommandLineOption only("only", "Only these figures: startup,latency,block,detect,cpu.",
-                                  "list");
+                                   "combinations, 3 s of CPU at 9600 bit/s, 90 s of the "
+                                   "receive log (floor after 30 s) and a 20 s flood.");
+    const QCommandLineOption only(
+        "only",
+        "Only these figures: startup,latency,block,detect,cpu,bytes,memory,config,dropdown.",
+        "list");
     const QCommandLineOption rates("rates", "Bit rates (e.g. 1200,9600; default all).", "list");
     const QCommandLineOption reads("reads", "Channel reads for the reply latency (200).", "n");
     const QCommandLineOption repeats("repeats", "Block reads and writes per bit rate (5).", "n");
@@ -101,10 +104,12 @@ Parsed ParseOptions(const QApplication& app) {
     const QCommandLineOption noPaced("no-paced", "Leave out the block figures on the paced line.");
     const QCommandLineOption exe("exe", "The radiosetup program to start.", "path",
                                  RADIOSETUP_BENCH_EXE);
+    const QCommandLineOption minimal("minimal", "The minimal Qt window program.", "path",
+                                     RADIOSETUP_BENCH_MINIMAL);
     const QCommandLineOption out("out", "Directory for bench.txt, bench.csv, bench.png.", "dir",
                                  RADIOSETUP_BENCH_OUT);
     parser.addOptions({quick, only, rates, reads, repeats, detect, cpuSeconds, cpuRates,
-                       startupRuns, noPaced, exe, out});
+                       startupRuns, noPaced, exe, minimal, out});
     parser.process(app);
 
     Parsed p;
@@ -117,6 +122,11 @@ Parsed ParseOptions(const QApplication& app) {
         o.startupRuns = 5;
         o.cpuSeconds = 3;
         o.cpuRates = {3};
+        o.logSeconds = 90;
+        o.logFloorSeconds = 30;
+        o.floodSeconds = 20;
+        o.byteCpuSamples = 3;
+        o.byteCpuSeconds = 2;
     } else {
         ParseCombos("all", o.detectCombos);
     }
@@ -139,12 +149,13 @@ Parsed ParseOptions(const QApplication& app) {
     if (parser.isSet(only)) {
         o.figures = parser.value(only).split(',', Qt::SkipEmptyParts);
         for (const QString& f : o.figures) {
-            if (!QStringList{"startup", "latency", "block", "detect", "cpu"}.contains(f))
+            if (!BenchOptions().figures.contains(f))
                 p.error = "unknown figure '" + f + "'";
         }
     }
     o.paced = !parser.isSet(noPaced);
     o.exe = parser.value(exe);
+    o.minimalExe = parser.value(minimal);
     o.outDir = parser.value(out);
     return p;
 }
@@ -176,11 +187,28 @@ QStringList Notes(const BenchOptions& o, int radioLatency) {
         "CPU: CPU time of the window's thread (window, serial device, timers) over wall time; "
         "the simulated radio runs on a thread of its own and is shown apart in the note. "
         "Floor 0.",
-        QString("Start-up: %1 launched %2 times with QT_QPA_PLATFORM=offscreen and "
-                "RADIOSETUP_EXIT_AFTER_SHOW=1, from just before the launch to the end of the "
-                "window's first paint; peak resident memory from the kernel (ru_maxrss).")
+        QString("Start-up: %1 launched %2 times with RADIOSETUP_EXIT_AFTER_SHOW=1, from just "
+                "before the launch to the end of the window's first paint; peak resident memory "
+                "from the kernel (ru_maxrss). 'offscreen' rows: QT_QPA_PLATFORM=offscreen. 'on "
+                "X' rows: QT_QPA_PLATFORM=xcb on the session's display, else on an Xvfb the "
+                "bench starts, with LANG set (LC_ALL, LC_MESSAGES unset) and beside a minimal "
+                "Qt window (a QMainWindow with one label) launched the same way.")
             .arg(QDir::current().relativeFilePath(o.exe))
             .arg(o.startupRuns),
+        QString("Received bytes: a sender of the bench's own on a pseudo-terminal paces bytes at "
+                "38400 bit/s (10 bits a byte) on an absolute clock; CPU of the window's thread "
+                "with the receive log off, %1 samples of %2 s. Stall: the longest gap between "
+                "the ticks of a 1 ms timer on the window's thread while a 1000-byte package is "
+                "logged (receive log on); floor: the same gap with the window idle.")
+            .arg(o.byteCpuSamples)
+            .arg(o.byteCpuSeconds),
+        QString("Memory: resident set of the bench process (/proc/self/statm; window, serial "
+                "device and radio together). Floor: after the first %1 s of the receive log at "
+                "a byte per 100 ms; then after %2 s of it, and after %3 s more of 1000-byte "
+                "packages back to back at 38400 bit/s (each logged). Target: the floor + 1 MB.")
+            .arg(o.logFloorSeconds)
+            .arg(o.logSeconds)
+            .arg(o.floodSeconds),
     };
 }
 
@@ -228,8 +256,10 @@ int main(int argc, char* argv[]) {
     if (o.Wants("startup")) report.rows += MeasureStartup(o);
 
     int radioLatency = RadioSim::DEFAULT_LATENCY_MS;
-    const bool onPty =
-        o.Wants("latency") || o.Wants("block") || o.Wants("detect") || o.Wants("cpu");
+    bool onPty = false;
+    for (const char* f : {"latency", "block", "detect", "cpu", "bytes", "memory", "config",
+                             "dropdown"})
+        onPty |= o.Wants(f);
     if (onPty) {
         BenchRig rig(false);
         if (!rig.Ready()) {
@@ -241,6 +271,11 @@ int main(int argc, char* argv[]) {
         if (o.Wants("block")) report.rows += MeasureBlocks(rig, o);
         if (o.Wants("detect")) report.rows += MeasureDetection(rig, o);
         if (o.Wants("cpu")) report.rows += MeasureCpu(rig, o);
+        if (o.Wants("config")) report.rows += MeasureConfigFile(rig, o);
+        if (o.Wants("dropdown")) report.rows += MeasureDropDown(rig, o);
+        // The receive log stays on once started: these come last.
+        if (o.Wants("bytes")) report.rows += MeasureReceivedBytes(rig, o);
+        if (o.Wants("memory")) report.rows += MeasureMemory(rig, o);
     }
     if (o.Wants("block") && o.paced) {
         BenchRig rig(true);

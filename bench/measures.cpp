@@ -332,6 +332,15 @@ CpuUse CpuOver(BenchRig& rig, int ms) {
     return {100 * tool / wall, 100 * radio / wall, 100 * process / wall};
 }
 
+// The same in slices, one sample each, so a figure has a median and a worst.
+constexpr int kCpuSlices = 5;
+
+QList<CpuUse> CpuSlices(BenchRig& rig, int ms) {
+    QList<CpuUse> slices;
+    for (int i = 0; i < kCpuSlices; ++i) slices << CpuOver(rig, ms / kCpuSlices);
+    return slices;
+}
+
 QList<Row> CpuAt(BenchRig& rig, int baudIndex, int seconds) {
     const QString line = LineText(baudIndex, 0);
     Row idle = Row::Of("CPU idle, port open", line, "% core");
@@ -353,37 +362,43 @@ QList<Row> CpuAt(BenchRig& rig, int baudIndex, int seconds) {
     TForm1& form = rig.Form();
     form.PageControl1->setCurrentIndex(0);
     rig.Run(1000);  // let the open settle
-    auto describe = [](const CpuUse& use) {
-        return QString("window thread; radio thread %1, whole process %2")
-            .arg(use.radioPercent, 0, 'f', 3)
-            .arg(use.processPercent, 0, 'f', 3);
-    };
-    auto fill = [&](Row& row, const CpuUse& use, const QString& more) {
-        row.samples = 1;
-        row.median = row.worst = use.toolPercent;
-        row.note = describe(use) + more;
+    auto fill = [&](Row& row, const QList<CpuUse>& slices, const QString& more) {
+        QList<double> tool, radio, process;
+        for (const CpuUse& use : slices) {
+            tool << use.toolPercent;
+            radio << use.radioPercent;
+            process << use.processPercent;
+        }
+        row.samples = int(slices.size());
+        row.median = Median(tool);
+        row.worst = Worst(tool);
+        row.note = QString("window thread, median of %1 slices; radio thread %2, whole process %3")
+                       .arg(slices.size())
+                       .arg(Median(radio), 0, 'f', 3)
+                       .arg(Median(process), 0, 'f', 3) +
+                   more;
     };
 
     // The focus stays on Button1, where the click that opened the port put it.
-    fill(idle, CpuOver(rig, seconds * 1000), "; focus on Button1 after the Open click");
+    fill(idle, CpuSlices(rig, seconds * 1000), "; focus on Button1 after the Open click");
 
     // The user clicks into the channel edit: the caret blinks until the window has had no
     // input for the blink timeout, then stays shown.
     form.Edit1->setFocus(Qt::MouseFocusReason);
     const int flashTime = QApplication::cursorFlashTime();  // 0 again once the blink stops
     const int blinkMs = CaretBlinkTimeout::kDefaultTimeoutMs;
-    fill(blinking, CpuOver(rig, blinkMs),
+    fill(blinking, CpuSlices(rig, blinkMs),
          QString("; the first %1 s after input, %2 ms a blink cycle")
              .arg(blinkMs / 1000)
              .arg(flashTime));
     rig.Run(500);
     const bool stopped = QApplication::cursorFlashTime() == 0;
-    fill(caretIdle, CpuOver(rig, seconds * 1000), "; focus in Edit1, blink stopped");
+    fill(caretIdle, CpuSlices(rig, seconds * 1000), "; focus in Edit1, blink stopped");
     if (!stopped) caretIdle.error = "the caret still blinks after the timeout";
 
     rig.ClearTraffic();
     rig.Click(29);  // starts the repeat
-    const CpuUse busy = CpuOver(rig, seconds * 1000);
+    const QList<CpuUse> busy = CpuSlices(rig, seconds * 1000);
     rig.Click(29);  // stops it: a channel read and the stop burst follow
     rig.WaitFor([&] { return form.Button(1)->isEnabled(); }, 5000);
     rig.Run(300);

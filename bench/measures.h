@@ -20,14 +20,22 @@ struct BenchOptions {
     int cpuSeconds = 10;
     QList<int> cpuRates = {0, 1, 2, 3, 4, 5};
     bool paced = true;  // block figures also on a line paced at the bit rate
-    QStringList figures = {"startup", "latency", "block", "detect", "cpu"};
+    int logSeconds = 600;        // the receive log at a byte per 100 ms
+    int logFloorSeconds = 60;    // memory after this much of it is the floor
+    int floodSeconds = 60;       // then packages of 1000 bytes back to back
+    int byteCpuSamples = 5;      // samples of CPU per received byte
+    int byteCpuSeconds = 4;      // seconds a sample
+    QStringList figures = {"startup", "latency", "block", "detect", "cpu",
+                           "bytes",   "memory",  "config", "dropdown"};
     QString exe;
+    QString minimalExe;  // the minimal Qt window: the start-up floor
     QString outDir;
 
     bool Wants(const QString& figure) const { return figures.contains(figure); }
 };
 
-// Start-up of the real program offscreen: to the window painted, and peak resident memory.
+// Start-up of the real program to the window painted, and peak resident memory: offscreen, and
+// on an X server in three languages beside a minimal Qt window.
 QList<Row> MeasureStartup(const BenchOptions& options);
 // From the radio's write of a channel reply to the edit showing it, at each bit rate.
 QList<Row> MeasureReplyLatency(BenchRig& rig, const BenchOptions& options);
@@ -37,3 +45,12 @@ QList<Row> MeasureBlocks(BenchRig& rig, const BenchOptions& options);
 QList<Row> MeasureDetection(BenchRig& rig, const BenchOptions& options);
 // CPU time idle with the port open, and during the over-the-air repeat.
 QList<Row> MeasureCpu(BenchRig& rig, const BenchOptions& options);
+// CPU per received byte at 38400 bit/s, a byte and 64 bytes at a time; the longest stall of
+// the event loop while a 1000-byte package is logged.
+QList<Row> MeasureReceivedBytes(BenchRig& rig, const BenchOptions& options);
+// Resident memory over the receive log and a flood of packages, against its first minute.
+QList<Row> MeasureMemory(BenchRig& rig, const BenchOptions& options);
+// Load and save of a 1 MB configuration file against reading its bytes.
+QList<Row> MeasureConfigFile(BenchRig& rig, const BenchOptions& options);
+// The port drop-down opened with 1 and 1000 ports, and the enumerations it makes.
+QList<Row> MeasureDropDown(BenchRig& rig, const BenchOptions& options);

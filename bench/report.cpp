@@ -64,13 +64,13 @@ double Percentile(QList<double> samples, double fraction) {
 }
 
 QString Report::Table() const {
-    const int fw = 34, sw = 20, nw = 9;
+    const int fw = 36, sw = 27, nw = 9, rw = 9;
     QString out = title + "\n\n";
     out += Pad("figure", fw) + Pad("line", sw) + Pad("unit", 7) + Pad("median", nw, true) +
-           Pad("worst", nw, true) + Pad("floor", nw, true) + Pad("ratio", 7, true) +
-           Pad("pty flr", nw, true) + Pad("ratio", 7, true) + "  " + Pad("target", 18) +
+           Pad("worst", nw, true) + Pad("floor", nw, true) + Pad("ratio", rw, true) +
+           Pad("pty flr", nw, true) + Pad("ratio", rw, true) + "  " + Pad("target", 20) +
            Pad("verdict", 8) + Pad("n", 5, true) + "\n";
-    out += QString(fw + sw + 7 + 5 * nw + 14 + 2 + 18 + 8 + 5, '-') + "\n";
+    out += QString(fw + sw + 7 + 5 * nw + 2 * rw + 2 + 20 + 8 + 5, '-') + "\n";
     QString lastFigure;
     for (const Row& r : rows) {
         const int d = DecimalsFor(r.unit);
@@ -82,9 +82,9 @@ QString Report::Table() const {
             continue;
         }
         out += Pad(Number(r.median, d), nw, true) + Pad(Number(r.worst, d), nw, true) +
-               Pad(Number(r.floor, d), nw, true) + Pad(Number(r.Ratio(), 3), 7, true) +
-               Pad(Number(r.floorNoWire, d), nw, true) + Pad(Number(r.RatioNoWire(), 3), 7, true) +
-               "  " + Pad(r.targetText.isEmpty() ? "-" : r.targetText, 18) + Pad(r.Verdict(), 8) +
+               Pad(Number(r.floor, d), nw, true) + Pad(Number(r.Ratio(), 3), rw, true) +
+               Pad(Number(r.floorNoWire, d), nw, true) + Pad(Number(r.RatioNoWire(), 3), rw, true) +
+               "  " + Pad(r.targetText.isEmpty() ? "-" : r.targetText, 20) + Pad(r.Verdict(), 8) +
                Pad(QString::number(r.samples), 5, true);
         if (!r.note.isEmpty()) out += "  " + r.note;
         out += "\n";

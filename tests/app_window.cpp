@@ -29,6 +29,8 @@ private slots:
     void fallbackListGivesNoMessage();
     void typedLengthLimit();
     void memoDropsOldestLines();
+    void memoBatchKeepsOrder();
+    void memoTakesTyping();
     void upDownSteps_data();
     void upDownSteps();
     void fontFollowsLanguage();
@@ -330,6 +332,78 @@ void AppWindowTest::memoDropsOldestLines() {
     QVERIFY(text.size() > LogMemo::TextLimit - 20);
     QVERIFY(text.endsWith(QStringLiteral("RSSI:%1").arg(1199 % 256)));
     QVERIFY(text.startsWith(QStringLiteral("RSSI:")));
+}
+
+// Lines of a package go in together at the end of its batch, in order, and are trimmed as if
+// added one by one; a line added outside a batch (a timer's) comes after those waiting.
+void AppWindowTest::memoBatchKeepsOrder() {
+    WindowFixture w;
+    LogMemo& memo = *w.form->Memo1;
+    memo.AddLine("before");
+    QStringList expected{"before"};
+    {
+        const LogMemo::Batch outer(memo);
+        for (int i = 0; i < 3; ++i) memo.AddLine(QStringLiteral("RSSI:%1").arg(i));
+        QCOMPARE(memo.Lines(), QStringList{"before"});  // not yet in the document
+        {
+            const LogMemo::Batch nested(memo);  // a package handled in a modal box's loop
+            memo.AddLine("nested");
+        }
+        QCOMPARE(memo.Lines(), (QStringList{"before", "RSSI:0", "RSSI:1", "RSSI:2", "nested"}));
+        memo.AddLine("after nested");
+    }
+    expected << "RSSI:0" << "RSSI:1" << "RSSI:2" << "nested" << "after nested";
+    QCOMPARE(memo.Lines(), expected);
+
+    // 2000 lines in one batch: the old text goes, the newest 5000 characters stay.
+    QStringList many;
+    {
+        const LogMemo::Batch batch(memo);
+        for (int i = 0; i < 2000; ++i) {
+            many << QStringLiteral("RSSI:%1").arg(i % 256);
+            memo.AddLine(many.last());
+        }
+    }
+    const QString text = memo.toPlainText();
+    QVERIFY(text.size() <= LogMemo::TextLimit);
+    QVERIFY(text.size() > LogMemo::TextLimit - 8);  // a line is at most 7 characters and its end
+    QVERIFY(many.join('\n').endsWith(text));
+    QVERIFY(!text.startsWith('\n'));
+
+    // A line longer than the limit alone stays whole.
+    const QString longLine(LogMemo::TextLimit + 10, QLatin1Char('x'));
+    {
+        const LogMemo::Batch batch(memo);
+        memo.AddLine("short");
+        memo.AddLine(longLine);
+    }
+    QCOMPARE(memo.Lines(), QStringList{longLine});
+    memo.Clear();
+    QCOMPARE(memo.toPlainText(), QString());
+}
+
+// The log keeps no undo history, and a person can still type into it beside the program's
+// lines.
+void AppWindowTest::memoTakesTyping() {
+    WindowFixture w;
+    w.Show();
+    LogMemo* memo = w.form->Memo1;
+    QVERIFY(!memo->document()->isUndoRedoEnabled());
+    memo->AddLine("RSSI:1");
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(150, 150));
+    QVERIFY(memo->hasFocus());
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, "note");
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    QCOMPARE(memo->Lines(), (QStringList{"RSSI:1", "not"}));
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);  // nothing to undo
+    QCOMPARE(memo->Lines(), (QStringList{"RSSI:1", "not"}));
+    QVERIFY(!memo->document()->isUndoAvailable());
+    memo->AddLine("RSSI:2");
+    QCOMPARE(memo->Lines(), (QStringList{"RSSI:1", "not", "RSSI:2"}));
+    memo->Clear();  // as a scan start does
+    QVERIFY(!memo->document()->isUndoRedoEnabled());
 }
 
 void AppWindowTest::upDownSteps_data() {

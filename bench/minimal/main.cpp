@@ -1,0 +1,42 @@
+// The toolkit's own floor for start-up: a main window with one label, started and timed as the
+// real program is (RADIOSETUP_EXIT_AFTER_SHOW: print "shown <monotonic ns>" after the first
+// paint, then quit).
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+class ExitAfterFirstPaint : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Paint || painted_) return false;
+        painted_ = true;
+        QTimer::singleShot(0, [] {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            std::printf("shown %lld\n", static_cast<long long>(
+                                            std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+            std::fflush(stdout);
+            QApplication::quit();
+        });
+        return false;
+    }
+
+  private:
+    bool painted_ = false;
+};
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.setCentralWidget(new QLabel(QStringLiteral("radiosetup"), &window));
+    window.resize(701, 540);  // about the size of the real window
+    ExitAfterFirstPaint exitAfterShow;
+    window.installEventFilter(&exitAfterShow);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,209 @@
+// What received bytes cost the window: CPU per byte, the event loop's longest stall while a
+// package is logged, and resident memory over a long receive log and a flood of packages.
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+#include "benchrig.h"
+#include "bytefeeder.h"
+#include "measures.h"
+
+namespace {
+
+constexpr int kBaud38400 = 5;
+constexpr double kBytesPerSecond = 38400.0 / 10;  // 8N1: 10 bits a byte
+constexpr int kPackageBytes = 1000;               // what the window reads of a package
+
+void Progress(const QString& text) {
+    std::fprintf(stderr, "  %s\n", qPrintable(text));
+    std::fflush(stderr);
+}
+
+double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Resident set of this process in MB (10^6 bytes).
+double ResidentMb() {
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly)) return kNone;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1e6 : kNone;
+}
+
+// The longest gap between the ticks of a 1 ms timer on the window's thread over ms.
+double LongestGapMs(BenchRig& rig, int ms) {
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    BenchClock::time_point last = BenchClock::now();
+    double worst = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const auto now = BenchClock::now();
+        worst = std::max(worst, MsBetween(last, now));
+        last = now;
+    });
+    tick.start();
+    last = BenchClock::now();
+    rig.Run(ms);
+    return worst;
+}
+
+QByteArray NoiseWithoutFrames(int n, unsigned seed) {
+    QByteArray bytes(n, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        const char b = char(seed >> 16);
+        c = b == char(0x55) ? char(0x54) : b;
+    }
+    return bytes;
+}
+
+QString FeederName(const char* what) {
+    return QString("ttyBENCH%1%2").arg(QCoreApplication::applicationPid()).arg(what);
+}
+
+Row CpuPerByte(BenchRig& rig, ByteFeeder& feeder, int chunk, const BenchOptions& o) {
+    Row row = Row::Of("CPU per received byte, 38400 bit/s",
+                      chunk == 1 ? "a byte at a time" : QString("%1 bytes at a time").arg(chunk),
+                      "% core");
+    row.floor = 0;
+    row.target = chunk == 1 ? 3.0 : 0.5;
+    row.targetText = chunk == 1 ? "<= 3" : "<= 0.5";
+    feeder.Feed(chunk, chunk * 1e6 / kBytesPerSecond);
+    rig.Run(500);
+    QList<double> percents, microsPerByte;
+    for (int s = 0; s < o.byteCpuSamples; ++s) {
+        const double cpu0 = ThreadCpuMs();
+        const qint64 bytes0 = feeder.BytesWritten();
+        const auto wall0 = BenchClock::now();
+        rig.Run(o.byteCpuSeconds * 1000);
+        const double cpu = ThreadCpuMs() - cpu0;
+        const double wall = MsBetween(wall0, BenchClock::now());
+        const qint64 bytes = feeder.BytesWritten() - bytes0;
+        percents << 100 * cpu / wall;
+        if (bytes > 0) microsPerByte << 1000 * cpu / double(bytes);
+    }
+    feeder.Pause();
+    rig.Run(200);
+    row.samples = int(percents.size());
+    row.median = Median(percents);
+    row.worst = Worst(percents);
+    row.note = QString("window thread, receive log off; %1 us of CPU a byte (median)")
+                   .arg(Median(microsPerByte), 0, 'f', 2);
+    return row;
+}
+
+}  // namespace
+
+QList<Row> MeasureReceivedBytes(BenchRig& rig, const BenchOptions& o) {
+    Row one = Row::Of("CPU per received byte, 38400 bit/s", "a byte at a time", "% core");
+    Row stall = Row::Of("longest event-loop stall", "1000-byte package logged", "ms");
+    ByteFeeder feeder;
+    if (!feeder.Start(FeederName("f")) || !rig.OpenOther(feeder.Name(), kBaud38400)) {
+        one.error = stall.error = "the byte sender's port did not open: " + feeder.Error() + " " +
+                                  rig.Box().Texts.join(" | ");
+        return {one, stall};
+    }
+    Progress(QString("CPU per received byte at 38400 bit/s, 1 and 64 bytes at a time, %1 x %2 s")
+                 .arg(o.byteCpuSamples)
+                 .arg(o.byteCpuSeconds));
+    QList<Row> rows{CpuPerByte(rig, feeder, 1, o), CpuPerByte(rig, feeder, 64, o)};
+
+    Progress("longest event-loop stall while a 1000-byte package is logged");
+    TForm1& form = rig.Form();
+    form.PageControl1->setCurrentIndex(0);  // the log in view
+    rig.Click(17);                          // the receive test: every byte logged from now on
+    rig.Run(300);
+    QList<double> idle, logging;
+    const int samples = std::max(3, o.byteCpuSamples);
+    for (int s = 0; s < samples; ++s) idle << LongestGapMs(rig, 500);
+    for (int s = 0; s < samples; ++s) {
+        feeder.WriteNow(NoiseWithoutFrames(kPackageBytes, unsigned(s + 7)));
+        logging << LongestGapMs(rig, 400);  // the package is complete 50 ms after its last byte
+    }
+    stall.samples = int(logging.size());
+    stall.median = Median(logging);
+    stall.worst = Worst(logging);
+    stall.floor = Median(idle);
+    stall.target = 10;
+    stall.targetText = "<= 10";
+    const QStringList lines = form.Memo1->Lines();
+    stall.note = QString("gap between 1 ms ticks; idle: worst %1 ms; log ends with %2")
+                     .arg(Worst(idle), 0, 'f', 2)
+                     .arg(lines.isEmpty() ? QString("nothing") : lines.last());
+    if (lines.isEmpty() || !lines.last().startsWith("RSSI:")) stall.error = "nothing was logged";
+    rig.ClosePort();
+    return rows << stall;
+}
+
+QList<Row> MeasureMemory(BenchRig& rig, const BenchOptions& o) {
+    Row log = Row::Of("resident memory, receive log",
+                      QString("%1 s, a byte / 100 ms").arg(o.logSeconds), "MB");
+    Row flood = Row::Of("resident memory, receive log",
+                        QString("+ %1 s of 1000-byte packages").arg(o.floodSeconds), "MB");
+    if (!rig.OpenAt(3, 0)) {
+        log.error = flood.error = "port did not open";
+        return {log, flood};
+    }
+    Progress(QString("memory over %1 s of the receive log (floor after %2 s), then %3 s of "
+                     "1000-byte packages")
+                 .arg(o.logSeconds)
+                 .arg(o.logFloorSeconds)
+                 .arg(o.floodSeconds));
+    rig.Form().PageControl1->setCurrentIndex(0);
+    rig.Click(17);  // the radio sends a signal-strength byte every 100 ms, each logged
+    double floorMb = kNone;
+    QList<double> afterFloor;
+    auto second = [&] {
+        rig.Run(1000);
+        // The radio's and the rig's records of the traffic are the bench's, not the window's.
+        rig.OnRadio([](RadioSim& r) { r.ClearRecord(); });
+        rig.ClearTraffic();
+    };
+    for (int s = 1; s <= o.logSeconds; ++s) {
+        second();
+        if (s == o.logFloorSeconds) floorMb = ResidentMb();
+        if (s > o.logFloorSeconds) afterFloor << ResidentMb();
+    }
+    const QStringList lines = rig.Form().Memo1->Lines();
+    log.samples = int(afterFloor.size());
+    log.median = ResidentMb();
+    log.worst = Worst(afterFloor);
+    log.floor = floorMb;
+    log.target = floorMb + 1;
+    log.targetText = "<= floor + 1 MB";
+    log.note = QString("%1 lines in the log at the end").arg(lines.size());
+    if (lines.isEmpty()) log.error = "nothing was logged";
+
+    ByteFeeder feeder;
+    if (!feeder.Start(FeederName("m")) || !rig.OpenOther(feeder.Name(), kBaud38400)) {
+        flood.error = "the byte sender's port did not open: " + feeder.Error();
+        return {log, flood};
+    }
+    // Back to back at the line's rate, each after an idle gap a little over the window's 50 ms.
+    feeder.Feed(kPackageBytes, kPackageBytes * 1e6 / kBytesPerSecond + 60000);
+    QList<double> during;
+    for (int s = 0; s < o.floodSeconds; ++s) {
+        second();
+        during << ResidentMb();
+    }
+    feeder.Pause();
+    rig.Run(200);
+    flood.samples = int(during.size());
+    flood.median = ResidentMb();
+    flood.worst = Worst(during);
+    flood.floor = floorMb;
+    flood.target = floorMb + 1;
+    flood.targetText = "<= floor + 1 MB";
+    flood.note = QString("%1 bytes sent at 38400 bit/s, a line logged for each")
+                     .arg(feeder.BytesWritten());
+    rig.ClosePort();
+    return {log, flood};
+}
