@@ -231,6 +231,8 @@ void ReliabilityFilesTest::asAnotherUserChild() {
     QVERIFY(geteuid() != 0);
     const QString path = qEnvironmentVariable("RADIOSETUP_CHILD_FILE");
     RealBoxWindow w;
+    // The cause comes from Qt, whose own texts follow the interface language: English here.
+    w.form->ApplyLanguage(2);
     Fill(*w.form, QStringLiteral("445.00000"));
     const QStringList before = Texts(*w.form);
     if (action == "load") {
