@@ -40,7 +40,8 @@ int FrameScanner::FindHeader() const {
 // Offset of a complete valid frame behind the candidate at 0, or -1.
 int FrameScanner::FindLaterFrame() const {
     for (int i = 1; i + 4 <= buf_.size(); ++i) {
-        if (uint8_t(buf_[i + 2]) >= MIN_LENGTH && SimFrame::IsValidAt(Bytes(buf_, i), buf_.size() - i))
+        if (uint8_t(buf_[i + 2]) >= MIN_LENGTH &&
+            SimFrame::IsValidAt(Bytes(buf_, i), buf_.size() - i))
             return i;
     }
     return -1;

@@ -5,5 +5,7 @@
 #include <QStandardPaths>
 #include <QtGlobal>
 
-static void EnableStandardPathsTestMode() { QStandardPaths::setTestModeEnabled(true); }
+static void EnableStandardPathsTestMode() {
+    QStandardPaths::setTestModeEnabled(true);
+}
 Q_CONSTRUCTOR_FUNCTION(EnableStandardPathsTestMode)
