@@ -23,3 +23,8 @@ cmake -S . -B "$build" -G Ninja "${options[@]}"
 cmake --build "$build" -j "$(nproc)"
 # Soak tests (hours of running) are left out; run them with: ctest --test-dir build -L soak
 ctest --test-dir "$build" --output-on-failure -j 2 -LE soak
+# A short run of every fuzz target from its seeds, where clang is installed (.ci/run runs them
+# longer). Its own build folder, build-fuzz/.
+if command -v clang++ >/dev/null; then
+    fuzz/run.sh 5
+fi

@@ -19,9 +19,11 @@ QString ToQtPatterns(const QString& patterns) {
 
 }  // namespace
 
+// The type entries show the filters' names only ("*.ini", "所有文件"), not the patterns again.
 QString QtFileDialogs::SaveFileName(const QString& filter) {
-    return QFileDialog::getSaveFileName(parent_, QString(), QString(), ToQtFilter(filter), nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getSaveFileName(
+        parent_, QString(), QString(), ToQtFilter(filter), nullptr,
+        QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);
 }
 
 // Not getOpenFileName: that one insists on an existing file, while a name typed here may
@@ -32,6 +34,7 @@ QString QtFileDialogs::OpenFileName(const QString& filter) {
     const auto cleanup = qScopeGuard([&] { delete dialog.data(); });
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
     if (dialog->exec() != QDialog::Accepted || !dialog) return QString();
     return dialog->selectedFiles().value(0);
 }

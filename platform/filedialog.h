@@ -13,8 +13,8 @@ public:
     virtual QString OpenFileName(const QString& filter) = 0;
 };
 
-// Qt's dialogs: no title, no default suffix, no overwrite confirmation; the open dialog's
-// chosen file need not exist.
+// Qt's dialogs: no title, no default suffix, no overwrite confirmation; the type entries show
+// the filters' names; the open dialog's chosen file need not exist.
 class QtFileDialogs : public IFileDialogs {
 public:
     explicit QtFileDialogs(QWidget* parent = nullptr) : parent_(parent) {}

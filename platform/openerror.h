@@ -12,15 +12,30 @@ QString SettingsRefused(const QString& port, const QString& setting);
 QString Vanished(const QString& port);
 QString OpenFailed(const QString& port, const QString& detail);
 
-// Access to the device is denied. group is the group that owns the device (empty when it
-// cannot be read); userInGroup tells whether the user's account is a member, processInGroup
-// whether this running program already has the group (it gets it only at a new login).
-QString PermissionDenied(const QString& port, const QString& group, bool userInGroup,
-                         bool processInGroup);
+// Who owns a device and what its permission bits allow.
+struct DeviceAccess {
+    unsigned mode = 0;  // permission bits, as 0660
+    QString owner;      // owning user's name
+    QString group;      // owning group's name; empty when the device could not be read
+};
+
+// The user who was refused: the account's name, whether the account is a member of the
+// device's group, and whether this running program already has the group (it gets it only at
+// a new login).
+struct UserAccess {
+    QString name;
+    bool inGroup = false;
+    bool processInGroup = false;
+};
+
+// Access to the device is denied. Joining a group is advised only when that group may read
+// and write the device and is not root; otherwise the text says who may open the device and
+// that a udev rule or the device's owner can give access.
+QString PermissionDenied(const QString& port, const DeviceAccess& device, const UserAccess& user);
 
 #ifdef Q_OS_LINUX
-// PermissionDenied for the device at path, with its owning group read from the device and
-// the membership looked up for the current user and process.
+// PermissionDenied for the device at path, with its owner, group and mode read from the
+// device and the membership looked up for the current user and process.
 QString PermissionDeniedFor(const QString& port, const QString& path);
 #endif
 

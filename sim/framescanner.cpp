@@ -1,6 +1,6 @@
 #include "framescanner.h"
 
-#include "frame.h"
+#include "simframe.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ QList<FrameScanner::Item> FrameScanner::Flush() {
 // Offset of the first 55 AA, or of a last byte 55 that may begin one; -1 when there is none.
 int FrameScanner::FindHeader() const {
     for (int i = 0; i < buf_.size(); ++i) {
-        if (uint8_t(buf_[i]) != FRAME_HEAD_1) continue;
-        if (i + 1 == buf_.size() || uint8_t(buf_[i + 1]) == FRAME_HEAD_2) return i;
+        if (uint8_t(buf_[i]) != SimFrame::HEAD_1) continue;
+        if (i + 1 == buf_.size() || uint8_t(buf_[i + 1]) == SimFrame::HEAD_2) return i;
     }
     return -1;
 }
@@ -40,7 +40,8 @@ int FrameScanner::FindHeader() const {
 // Offset of a complete valid frame behind the candidate at 0, or -1.
 int FrameScanner::FindLaterFrame() const {
     for (int i = 1; i + 4 <= buf_.size(); ++i) {
-        if (uint8_t(buf_[i + 2]) >= MIN_LENGTH && IsValidFrameAt(Bytes(buf_, i), buf_.size() - i))
+        if (uint8_t(buf_[i + 2]) >= MIN_LENGTH &&
+            SimFrame::IsValidAt(Bytes(buf_, i), buf_.size() - i))
             return i;
     }
     return -1;
@@ -66,7 +67,7 @@ QList<FrameScanner::Item> FrameScanner::Scan() {
             MoveToGarbage(later);
             continue;
         }
-        if (!IsValidFrameAt(Bytes(buf_), int(buf_.size()))) {
+        if (!SimFrame::IsValidAt(Bytes(buf_), int(buf_.size()))) {
             MoveToGarbage(1);
             continue;
         }

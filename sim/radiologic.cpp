@@ -1,7 +1,7 @@
 #include "radiologic.h"
 
 #include "codes.h"
-#include "frame.h"
+#include "simframe.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ QByteArray FreqPairBytes(const FreqPair& pair) {
 }
 
 QByteArray Ok() {
-    return MakeFrame(RPL_OK, {});
+    return SimFrame::Make(RPL_OK, {});
 }
 
 // Moves the working channel's two frequencies; a table entry that is not packed decimal, or a
@@ -75,7 +75,7 @@ int NeededParams(uint8_t code) {
 }
 
 QList<QByteArray> WriteFreqReplies(WriteReplyMode mode) {
-    const QByteArray written = MakeFrame(RPL_FREQ_WRITTEN, {});
+    const QByteArray written = SimFrame::Make(RPL_FREQ_WRITTEN, {});
     switch (mode) {
         case WriteReplyMode::Written:
             return {written};
@@ -92,21 +92,21 @@ RadioAnswer RespondKnown(RadioState& state, const QByteArray& frame, WriteReplyM
     RadioAnswer answer;
     switch (code) {
         case CMD_DETECT:
-            answer.replies = {MakeFrame(RPL_DETECT, {})};
+            answer.replies = {SimFrame::Make(RPL_DETECT, {})};
             return answer;
         case CMD_READ_CHANNEL:
-            answer.replies = {MakeFrame(RPL_CHANNEL, {state.channel})};
+            answer.replies = {SimFrame::Make(RPL_CHANNEL, {state.channel})};
             return answer;
         case CMD_READ_AIR_RATE:
-            answer.replies = {MakeFrame(RPL_AIR_RATE, {state.airRate})};
+            answer.replies = {SimFrame::Make(RPL_AIR_RATE, {state.airRate})};
             return answer;
         case CMD_READ_POWER:
-            answer.replies = {MakeFrame(RPL_POWER, {state.power})};
+            answer.replies = {SimFrame::Make(RPL_POWER, {state.power})};
             return answer;
         case CMD_READ_FREQ: {
             const uint8_t channel = Param(frame, 0);
             if (!RadioState::IsFreqChannel(channel)) return answer;
-            answer.replies = {MakeFrame(
+            answer.replies = {SimFrame::Make(
                 RPL_FREQ, QByteArray(1, char(channel)) + FreqPairBytes(state.Freq(channel)))};
             return answer;
         }

@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "codes.h"
-#include "frame.h"
+#include "simframe.h"
 
 namespace {
 
@@ -184,7 +184,7 @@ void RadioSim::OnBytes(const QByteArray& bytes, const LineReading& line) {
     const double now = ElapsedMs();
     if (!Hears(line)) {
         // A whole frame is named, so a log shows what the tool tried at the wrong settings.
-        const bool frame = IsValidFrameAt(reinterpret_cast<const uint8_t*>(bytes.constData()),
+        const bool frame = SimFrame::IsValidAt(reinterpret_cast<const uint8_t*>(bytes.constData()),
                                           int(bytes.size())) &&
                            uint8_t(bytes.at(2)) + 4 == bytes.size();
         const QString text = QString("%1unheard: line %2, radio %3")

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include "captiontable.h"
 #include "windowfixture.h"
 
 class AppWindowTest : public QObject {
@@ -13,6 +14,8 @@ class AppWindowTest : public QObject {
 private slots:
     void captions_data();
     void captions();
+    void everyRowOfTheTable_data();
+    void everyRowOfTheTable();
     void startupLanguage_data();
     void startupLanguage();
     void languageMenuChecks();
@@ -86,7 +89,8 @@ void AppWindowTest::captions_data() {
     };
     for (const Caption& c : captions)
         QTest::newRow(c.control) << QString(c.control)
-                                 << QStringList{LangText(c.row, 0), LangText(c.row, 1), LangText(c.row, 2)};
+                                 << QStringList{WrittenText(c.row, 0), WrittenText(c.row, 1),
+                                                WrittenText(c.row, 2)};
 }
 
 void AppWindowTest::captions() {
@@ -97,6 +101,23 @@ void AppWindowTest::captions() {
         w.form->ApplyLanguage(lang);
         QCOMPARE(CaptionOf(*w.form, control), texts[lang]);
     }
+}
+
+// Rows that are messages rather than captions are checked here too: every row, every language.
+void AppWindowTest::everyRowOfTheTable_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("lang");
+    QCOMPARE(int(std::size(kWrittenLanguageTable)), int(TXT_ROW_COUNT));
+    for (const WrittenRow& r : kWrittenLanguageTable)
+        for (int lang = 0; lang < 3; ++lang)
+            QTest::addRow("row %d lang %d", int(r.row), lang) << int(r.row) << lang;
+}
+
+void AppWindowTest::everyRowOfTheTable() {
+    QFETCH(int, row);
+    QFETCH(int, lang);
+    const QString expected = WrittenText(TxtId(row), lang);
+    QCOMPARE(LangText(TxtId(row), lang).toUtf8(), expected.toUtf8());  // bytes, spaces too
 }
 
 void AppWindowTest::startupLanguage_data() {
@@ -120,7 +141,7 @@ void AppWindowTest::startupLanguage() {
     QFETCH(QString, checked);
     WindowFixture w(langId);
     QCOMPARE(w.form->LangIndex, lang);
-    QCOMPARE(w.form->windowTitle(), LangText(TXT_TITLE, lang));
+    QCOMPARE(w.form->windowTitle(), WrittenText(TXT_TITLE, lang));
     for (QAction* a : {w.form->N2, w.form->N3, w.form->English1})
         QCOMPARE(a->isChecked(), a->objectName() == checked);
 }
@@ -155,7 +176,7 @@ void AppWindowTest::button1KeepsMeaning() {
     const TxtId row = open ? TXT_CLOSE : TXT_OPEN;
     for (QAction* item : {w.form->English1, w.form->N3, w.form->N2, w.form->N3, w.form->English1}) {
         item->trigger();
-        QCOMPARE(w.form->Button(1)->text(), LangText(row, w.form->LangIndex));
+        QCOMPARE(w.form->Button(1)->text(), WrittenText(row, w.form->LangIndex));
     }
 }
 

@@ -97,12 +97,14 @@ void E2ePortsTest::permissionCause() {
     if (geteuid() == 0) QSKIP("running as root, who may open any device; platform_serial_device covers this with a child process");
     E2eFixture f;
     QVERIFY(f.started);
-    QFile::setPermissions(f.sim.SlavePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The terminal is this user's: with its read and write bits off, the owner is told so.
+    QVERIFY(QFile::setPermissions(f.sim.SlavePath(), QFileDevice::Permissions()));
     QVERIFY(f.PickSimPort());
     f.Click(1);
     QVERIFY(!f.device.Active());
     QCOMPARE(f.box.Texts.size(), 1);
-    QVERIFY(f.box.Texts.first().contains("usermod"));
+    QVERIFY2(f.box.Texts.first().contains("chmod u+rw"), qPrintable(f.box.Texts.first()));
+    QVERIFY(!f.box.Texts.first().contains("usermod"));
 }
 
 QTEST_MAIN(E2ePortsTest)

@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "codes.h"
-#include "frame.h"
+#include "testframe.h"
 #include "freqfixture.h"
 #include "handler.h"
 #include "replies.h"
@@ -28,14 +28,14 @@ QByteArray Packed(const QString& digits) {
 }
 
 QByteArray ReadFrame(int channel) {
-    return MakeFrame(CMD_READ_FREQ, {uint8_t(channel), 0x00});
+    return TestFrame(CMD_READ_FREQ, {uint8_t(channel), 0x00});
 }
 QByteArray WriteFrame(int channel, const QString& txDigits, const QString& rxDigits) {
-    return MakeFrame(CMD_WRITE_FREQ,
+    return TestFrame(CMD_WRITE_FREQ,
                      QByteArray(1, char(channel)) + Packed(txDigits) + Packed(rxDigits));
 }
 QByteArray FreqReply(int channel) {
-    return MakeFrame(RPL_FREQ, QByteArray(1, char(channel)) + Packed(TxDigits(channel)) +
+    return TestFrame(RPL_FREQ, QByteArray(1, char(channel)) + Packed(TxDigits(channel)) +
                                    Packed(RxDigits(channel)));
 }
 
@@ -66,8 +66,8 @@ class TestRadio {
             Pending << FreqReply(AnswerReadWith.value(channel, channel));
         } else if (uint8_t(frame.at(3)) == CMD_WRITE_FREQ) {
             WrittenEntries[channel] = frame.mid(5, 8);
-            if (WriteAnswer != Answer::Written) Pending << MakeFrame(RPL_OK, {});
-            if (WriteAnswer != Answer::Ok) Pending << MakeFrame(RPL_FREQ_WRITTEN, {});
+            if (WriteAnswer != Answer::Written) Pending << QByteArray::fromHex("55 AA 02 20 00 22");
+            if (WriteAnswer != Answer::Ok) Pending << QByteArray::fromHex("55 AA 02 58 00 5A");
         }
     }
 
@@ -249,8 +249,8 @@ void FreqBlocksTest::unaskedRepliesStartNothing_data() {
     QTest::addColumn<QString>("before");  // "", "read" or "write": a block run to its end first
     QTest::addColumn<QByteArray>("reply");
     const QByteArray freq = FreqReply(3);
-    const QByteArray ok = MakeFrame(RPL_OK, {});
-    const QByteArray written = MakeFrame(RPL_FREQ_WRITTEN, {});
+    const QByteArray ok = QByteArray::fromHex("55 AA 02 20 00 22");
+    const QByteArray written = QByteArray::fromHex("55 AA 02 58 00 5A");
     for (const QString& before : {QString(), QStringLiteral("read"), QStringLiteral("write")}) {
         const QString when = before.isEmpty() ? QStringLiteral("at start-up")
                                               : QStringLiteral("after a %1 block").arg(before);
@@ -317,8 +317,8 @@ void FreqBlocksTest::blockWrite() {
                                        : CmdOkText);
 
     // Replies after the end, of either kind, carry nothing on.
-    rig.Device.Deliver(MakeFrame(RPL_OK, {}));
-    rig.Device.Deliver(MakeFrame(RPL_FREQ_WRITTEN, {}));
+    rig.Device.Deliver(QByteArray::fromHex("55 AA 02 20 00 22"));
+    rig.Device.Deliver(QByteArray::fromHex("55 AA 02 58 00 5A"));
     rig.Radio.DeliverAll();
     QCOMPARE(rig.Device.Writes.size(), 16);
     QVERIFY(rig.Box.Texts.isEmpty());
@@ -359,8 +359,8 @@ void FreqBlocksTest::refusedChannelEndsTheWrite() {
     QVERIFY(!rig.Blocks.WriteSeqActive());
     QCOMPARE(int(rig.Blocks.WriteSeqChannel()), channel);
 
-    rig.Device.Deliver(MakeFrame(RPL_OK, {}));
-    rig.Device.Deliver(MakeFrame(RPL_FREQ_WRITTEN, {}));
+    rig.Device.Deliver(QByteArray::fromHex("55 AA 02 20 00 22"));
+    rig.Device.Deliver(QByteArray::fromHex("55 AA 02 58 00 5A"));
     rig.Radio.DeliverAll();
     QCOMPARE(rig.Device.Writes.size(), channel - 1);
     QCOMPARE(rig.Box.Texts.size(), 1);
@@ -373,8 +373,8 @@ void FreqBlocksTest::replyDuringARefusalBoxSendsNothing() {
     rig.FillForWrite(1);
     rig.Groups.Tx(3)->setText(QStringLiteral("99"));
     rig.Box.OnShow = [&](const QString&) {
-        rig.Device.Deliver(MakeFrame(RPL_OK, {}));
-        rig.Device.Deliver(MakeFrame(RPL_FREQ_WRITTEN, {}));
+        rig.Device.Deliver(QByteArray::fromHex("55 AA 02 20 00 22"));
+        rig.Device.Deliver(QByteArray::fromHex("55 AA 02 58 00 5A"));
     };
     rig.Click([&] { rig.Blocks.StartBlockWrite(1); });
     rig.Radio.DeliverAll();

@@ -4,14 +4,14 @@
 
 #include "codes.h"
 #include "errors.h"
-#include "frame.h"
+#include "testframe.h"
 #include "freqfixture.h"
 
 namespace {
 const QString Unchanged = QStringLiteral("unchanged");
 
 QByteArray WriteFrame(uint8_t channel, const QByteArray& tx, const QByteArray& rx) {
-    return MakeFrame(CMD_WRITE_FREQ, QByteArray(1, char(channel)) + tx + rx);
+    return TestFrame(CMD_WRITE_FREQ, QByteArray(1, char(channel)) + tx + rx);
 }
 
 QByteArray FrameBufBytes(const RadioLink& link) {

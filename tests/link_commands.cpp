@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include "captiontable.h"
 #include "codes.h"
 #include "commands.h"
 #include "convert.h"
@@ -240,7 +241,7 @@ void LinkCommandsTest::portClosed() {
     }
     QCOMPARE(w.device.Writes.size() + w.device.RefusedWrites.size(), 0);
     QCOMPARE(w.form->MessageLine(), QStringLiteral("earlier text"));
-    QCOMPARE(w.form->Button(29)->text(), LangText(TXT_SEND, w.form->LangIndex));
+    QCOMPARE(w.form->Button(29)->text(), WrittenText(TXT_SEND, w.form->LangIndex));
 }
 
 void LinkCommandsTest::portClosedStillClearsAndSetsRssiLogging() {

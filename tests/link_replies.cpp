@@ -17,6 +17,8 @@ private slots:
     void emptyEventOnlyRearmsTimer2();
     void nestedPackageDuringMessageBox();
     void truncatedFrequencyReplyIgnored();
+    void shortFrequencyReplyEndingThePackage_data();
+    void shortFrequencyReplyEndingThePackage();
     void longPackageParsedInFirst1000Bytes();
 };
 
@@ -178,6 +180,38 @@ void LinkRepliesTest::truncatedFrequencyReplyIgnored() {
     // L = 2: the frame is valid, but its frequency bytes would lie beyond the package.
     w.device.Deliver(Hex("55 AA 02 59 00 5B"));
     QCOMPARE(w.device.Writes.size(), 0);
+    QCOMPARE(w.box.Texts, QStringList());
+}
+
+// An RPL_FREQ with L = 9 is 13 bytes, offsets 0..12, just what the channel and both frequency
+// fields need (the receive field ends in the two sum bytes). Ending the package, it is shown;
+// one byte short of that, it is not.
+void LinkRepliesTest::shortFrequencyReplyEndingThePackage_data() {
+    QTest::addColumn<QByteArray>("package");
+    QTest::addColumn<QString>("tx");
+    QTest::addColumn<QString>("rx");
+    const QByteArray reply = Hex("55 AA 09 59 03 43 39 25 00 43 39 01 82");
+    QTest::newRow("alone") << reply << "433.92500"
+                           << "433.90182";
+    QTest::newRow("after other bytes") << Hex("00 FF") + reply << "433.92500"
+                                       << "433.90182";
+    QTest::newRow("after a channel reply") << Hex("55 AA 03 24 05 00 2C") + reply << "433.92500"
+                                           << "433.90182";
+    QTest::newRow("L = 8, receive field past the end")
+        << Hex("00 55 AA 08 59 03 43 39 25 00 43 01 48") << ""
+        << "";
+}
+
+void LinkRepliesTest::shortFrequencyReplyEndingThePackage() {
+    QFETCH(QByteArray, package);
+    QFETCH(QString, tx);
+    QFETCH(QString, rx);
+    WindowFixture w;
+    w.Show();
+    w.OpenPort();
+    w.device.Deliver(package);
+    QCOMPARE(w.form->TxEdits[3]->text(), tx);
+    QCOMPARE(w.form->RxEdits[3]->text(), rx);
     QCOMPARE(w.box.Texts, QStringList());
 }
 

@@ -1,6 +1,11 @@
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -13,7 +18,8 @@ namespace {
 const QString kSaveFilter = QStringLiteral("*.ini|*.ini");
 const QString kOpenFilter = QStringLiteral("*.ini|*.ini|所有文件|*.*");
 
-// Polls on a real timer for the active modal widget to be a file dialog, then acts on it.
+// Polls on a real timer for the active modal widget to be a shown, active file dialog, then
+// acts on it.
 // Anything still open after a few seconds (a dialog, or a confirmation it raised) is closed
 // and counted, so a fault fails the test instead of hanging it.
 class DialogDriver {
@@ -21,7 +27,10 @@ class DialogDriver {
     explicit DialogDriver(std::function<void(QFileDialog*)> action) : action_(std::move(action)) {
         QObject::connect(&poll_, &QTimer::timeout, [this] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible()) return;
+            // A person types once the dialog is the active window; the keys go where its
+            // focus is. Keys sent before that reach a field without focus, which the dialog
+            // treats unlike typing (its name completion then keeps every folder it passed).
+            if (!dialog || !dialog->isVisible() || !dialog->isActiveWindow()) return;
             poll_.stop();
             action_(dialog);
         });
@@ -49,10 +58,12 @@ struct SeenDialog {
     QFileDialog::FileMode fileMode = QFileDialog::ExistingFile;
     bool confirmsOverwrite = true;
     QStringList nameFilters;
+    QStringList typeEntries;  // what the file type drop-down shows
     QString defaultSuffix = QStringLiteral("unset");
 };
 
-// Records what the dialog looks like, then chooses path (or cancels when path is empty).
+// Records what the dialog looks like, then does what a person does: types path into the file
+// name field and presses Enter, or presses Escape when path is empty.
 std::function<void(QFileDialog*)> Choose(const QString& path, SeenDialog& seen) {
     return [path, &seen](QFileDialog* dialog) {
         seen.acceptMode = dialog->acceptMode();
@@ -60,12 +71,23 @@ std::function<void(QFileDialog*)> Choose(const QString& path, SeenDialog& seen) 
         seen.confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
         seen.nameFilters = dialog->nameFilters();
         seen.defaultSuffix = dialog->defaultSuffix();
+        if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+            for (int i = 0; i < types->count(); ++i) seen.typeEntries << types->itemText(i);
+        }
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        QCOMPARE(QApplication::focusWidget(), name);  // the dialog opens with focus on the name
         if (path.isEmpty()) {
-            dialog->reject();
+            QTest::keyClick(name, Qt::Key_Escape);
             return;
         }
-        dialog->selectFile(path);
-        static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, which checks the name
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);  // replace what the field holds
+        QTest::keyClicks(name, path);
+        // Typing a path may open the name completer's list; Escape closes it, as a person
+        // does before Enter.
+        if (name->completer() && name->completer()->popup()->isVisible())
+            QTest::keyClick(name->completer()->popup(), Qt::Key_Escape);
+        QTest::keyClick(name, Qt::Key_Return);
     };
 }
 
@@ -80,6 +102,7 @@ class PlatformFileDialogTest : public QObject {
     void saveUsesExistingFileWithoutAsking();
     void saveKeepsNameWithoutExtension();
     void openAcceptsFileThatIsNotThere();
+    void severalDialogsInARow();
     void cancelGivesEmptyName_data();
     void cancelGivesEmptyName();
 
@@ -124,6 +147,7 @@ void PlatformFileDialogTest::saveUsesExistingFileWithoutAsking() {
     QCOMPARE(seen.acceptMode, QFileDialog::AcceptSave);
     QVERIFY(!seen.confirmsOverwrite);
     QCOMPARE(seen.nameFilters, QStringList{QStringLiteral("*.ini (*.ini)")});
+    QCOMPARE(seen.typeEntries, QStringList{QStringLiteral("*.ini")});
     QCOMPARE(seen.defaultSuffix, QString());
 }
 
@@ -151,7 +175,30 @@ void PlatformFileDialogTest::openAcceptsFileThatIsNotThere() {
     QCOMPARE(seen.fileMode, QFileDialog::AnyFile);
     QCOMPARE(seen.nameFilters,
              (QStringList{QStringLiteral("*.ini (*.ini)"), QStringLiteral("所有文件 (*)")}));
+    QCOMPARE(seen.typeEntries, (QStringList{QStringLiteral("*.ini"), QStringLiteral("所有文件")}));
     QCOMPARE(seen.defaultSuffix, QString());
+}
+
+// Each dialog after the first opens with its focus already in place; a name typed into any
+// of them is the name chosen.
+void PlatformFileDialogTest::severalDialogsInARow() {
+    QVERIFY(dir_.isValid());
+    struct Step {
+        bool save;
+        const char* name;
+    };
+    const Step steps[] = {{true, "first"},     {true, "second"}, {false, "third.ini"},
+                          {true, "fourth.ini"}, {false, "fifth"}, {true, "sixth"}};
+    QtFileDialogs dialogs;
+    for (const Step& step : steps) {
+        const QString path = dir_.filePath(QString::fromLatin1(step.name));
+        SeenDialog seen;
+        DialogDriver driver(Choose(path, seen));
+        const QString chosen =
+            step.save ? dialogs.SaveFileName(kSaveFilter) : dialogs.OpenFileName(kOpenFilter);
+        QCOMPARE(driver.LeftOpen(), 0);
+        QCOMPARE(chosen, path);
+    }
 }
 
 void PlatformFileDialogTest::cancelGivesEmptyName_data() {

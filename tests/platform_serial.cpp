@@ -285,39 +285,91 @@ void PlatformSerialTest::devicePath() {
 }
 
 void PlatformSerialTest::permissionText_data() {
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<QString>("owner");
     QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("user");
     QTest::addColumn<bool>("userIn");
     QTest::addColumn<bool>("processIn");
-    QTest::addColumn<QStringList>("wanted");
-    QTest::addColumn<QStringList>("unwanted");
-    QTest::newRow("not in group") << "dialout" << false << false
-                                  << QStringList{"permission denied", "ttyUSB0", "dialout",
-                                                 "is not", "sudo usermod -aG dialout $USER"}
-                                  << QStringList{"session is not yet"};
-    QTest::newRow("arch group") << "uucp" << false << false
-                                << QStringList{"uucp", "sudo usermod -aG uucp $USER"}
-                                << QStringList{"dialout"};
-    QTest::newRow("needs new login")
-        << "dialout" << true << false
-        << QStringList{"permission denied", "user is in group dialout", "log out and in again"}
-        << QStringList{"and is not", "usermod"};
-    QTest::newRow("member yet refused")
-        << "dialout" << true << true << QStringList{"permission denied", "dialout"}
-        << QStringList{"usermod", "log out", "is not"};
-    QTest::newRow("group unknown")
-        << "" << false << false << QStringList{"permission denied", "ttyUSB0"}
-        << QStringList{"usermod", "group"};
+    QTest::addColumn<QString>("expected");
+    const QString head = "permission denied on port ttyUSB0";
+    const QString udev = "; a udev rule that gives the device to a group of this user with "
+                         "MODE=\"0660\", or its owner root, can give access";
+    QTest::newRow("0660 root:dialout, not in group")
+        << 0660u << "root" << "dialout" << "alice" << false << false
+        << head + ": the user must be in group dialout and is not; run "
+                  "\"sudo usermod -aG dialout $USER\", then log in again";
+    QTest::newRow("0660 root:uucp, not in group")
+        << 0660u << "root" << "uucp" << "alice" << false << false
+        << head + ": the user must be in group uucp and is not; run "
+                  "\"sudo usermod -aG uucp $USER\", then log in again";
+    QTest::newRow("0660 root:dialout, needs a new login")
+        << 0660u << "root" << "dialout" << "alice" << true << false
+        << head + ": the user is in group dialout, but this session is not yet; "
+                  "log out and in again";
+    QTest::newRow("0660 root:dialout, member yet refused")
+        << 0660u << "root" << "dialout" << "alice" << true << true
+        << head + ": the user and this session are in group dialout, yet the device does "
+                  "not allow access";
+    QTest::newRow("0600 root:root")
+        << 0600u << "root" << "root" << "alice" << false << false
+        << head + " (owner root, group root, mode 0600): only user root may read and write it" +
+               udev;
+    QTest::newRow("0640 root:dialout, group lacks write")
+        << 0640u << "root" << "dialout" << "alice" << true << true
+        << head + " (owner root, group dialout, mode 0640): only user root may read and write "
+                  "it" + udev;
+    QTest::newRow("0620 root:tty, group may only write")
+        << 0620u << "root" << "tty" << "alice" << false << false
+        << head + " (owner root, group tty, mode 0620): only user root may read and write it" +
+               udev;
+    QTest::newRow("0660 root:root, never join root")
+        << 0660u << "root" << "root" << "alice" << false << false
+        << head + " (owner root, group root, mode 0660): only user root and group root may read "
+                  "and write it" + udev;
+    QTest::newRow("0060 root:root, owner without access")
+        << 0060u << "root" << "root" << "alice" << false << false
+        << head + " (owner root, group root, mode 0060): only group root may read and write it" +
+               udev;
+    QTest::newRow("0000 root:root")
+        << 0000u << "root" << "root" << "alice" << false << false
+        << head + " (owner root, group root, mode 0000): only root may read and write it" + udev;
+    QTest::newRow("0666 root:root, refused anyway")
+        << 0666u << "root" << "root" << "alice" << false << false
+        << head + " (owner root, group root, mode 0666): every user may read and write it, yet "
+                  "the system refused; an access control list or a security module may deny it";
+    QTest::newRow("0666 root:dialout, group plays no part")
+        << 0666u << "root" << "dialout" << "alice" << false << false
+        << head + " (owner root, group dialout, mode 0666): every user may read and write it, "
+                  "yet the system refused; an access control list or a security module may "
+                  "deny it";
+    QTest::newRow("0600 alice:alice, owner refused anyway")
+        << 0600u << "alice" << "alice" << "alice" << true << true
+        << head + " (owner alice, group alice, mode 0600): this user owns it, yet the system "
+                  "refused; an access control list or a security module may deny it";
+    QTest::newRow("0400 alice:alice, owner may only read")
+        << 0400u << "alice" << "alice" << "alice" << true << true
+        << head + " (owner alice, group alice, mode 0400): this user owns it but has no read "
+                  "and write permission on it; run \"chmod u+rw\" on the device";
+    QTest::newRow("0600 bob:bob, another user's device")
+        << 0600u << "bob" << "bob" << "alice" << false << false
+        << head + " (owner bob, group bob, mode 0600): only user bob may read and write it; a "
+                  "udev rule that gives the device to a group of this user with "
+                  "MODE=\"0660\", or its owner bob, can give access";
+    QTest::newRow("device not readable") << 0u << "" << "" << "alice" << false << false << head;
 }
 
 void PlatformSerialTest::permissionText() {
+    QFETCH(uint, mode);
+    QFETCH(QString, owner);
     QFETCH(QString, group);
+    QFETCH(QString, user);
     QFETCH(bool, userIn);
     QFETCH(bool, processIn);
-    QFETCH(QStringList, wanted);
-    QFETCH(QStringList, unwanted);
-    const QString text = CommErrorText::PermissionDenied("ttyUSB0", group, userIn, processIn);
-    for (const QString& part : wanted) QVERIFY2(text.contains(part), qPrintable(text));
-    for (const QString& part : unwanted) QVERIFY2(!text.contains(part), qPrintable(text));
+    QFETCH(QString, expected);
+    QCOMPARE(CommErrorText::PermissionDenied("ttyUSB0", {mode, owner, group},
+                                             {user, userIn, processIn}),
+             expected);
 }
 
 void PlatformSerialTest::causesNameThePort() {

@@ -146,6 +146,8 @@ private slots:
     void notFound();
     void inUse_data();
     void inUse();
+    void permissionDeniedOnOwnNode();
+    void permissionDenied_data();
     void permissionDenied();
     void simulatedLinkOpensItsTerminal();
     void destructorClosesThePort();
@@ -453,24 +455,53 @@ void PlatformSerialDeviceTest::inUse() {
     QVERIFY(device_->Active());
 }
 
+void PlatformSerialDeviceTest::permissionDeniedOnOwnNode() {
+    if (geteuid() == 0) QSKIP("root may open any node; permissionDenied covers root");
+    // A node of this user's that nobody may read or write.
+    QTemporaryDir dir;
+    const QString node = dir.path() + "/ttyLocked0";
+    QFile file(node);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(chmod(node.toLocal8Bit().constData(), 0) == 0);
+    device_->SetPortNo(node);
+    const QString error = OpenError(*device_);
+    QVERIFY2(error.contains("permission denied"), qPrintable(error));
+    QVERIFY2(error.contains("this user owns it") && error.contains("chmod u+rw"),
+             qPrintable(error));
+    QVERIFY(!device_->Active());
+}
+
+void PlatformSerialDeviceTest::permissionDenied_data() {
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<QString>("group");  // the group the terminal is handed to
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<QString>("unwanted");
+    QTest::newRow("0600 root:root") << 0600u << "root"
+                                    << "only user root may read and write it; a udev rule"
+                                    << "usermod";
+    QTest::newRow("0640 root:dialout") << 0640u << "dialout"
+                                       << "only user root may read and write it; a udev rule"
+                                       << "usermod";
+    QTest::newRow("0660 root:dialout") << 0660u << "dialout"
+                                       << "the user must be in group dialout and is not; run "
+                                          "\"sudo usermod -aG dialout $USER\""
+                                       << "udev";
+}
+
 void PlatformSerialDeviceTest::permissionDenied() {
-    if (geteuid() != 0) {
-        // A node this user cannot read or write.
-        QTemporaryDir dir;
-        const QString node = dir.path() + "/ttyLocked0";
-        QFile file(node);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        QVERIFY(chmod(node.toLocal8Bit().constData(), 0) == 0);
-        device_->SetPortNo(node);
-        const QString error = OpenError(*device_);
-        QVERIFY2(error.contains("permission denied"), qPrintable(error));
-        QVERIFY(!device_->Active());
-        return;
-    }
+    if (geteuid() != 0) QSKIP("needs root to hand the terminal to root and drop to another user");
+    QFETCH(uint, mode);
+    QFETCH(QString, group);
+    QFETCH(QString, wanted);
+    QFETCH(QString, unwanted);
     // Root may open anything; the check runs in a child that drops to the unprivileged
-    // "nobody" against a terminal only root may use.
-    QVERIFY(chmod(pty_->SlavePath().toLocal8Bit().constData(), 0600) == 0);
+    // "nobody", in no group, against a terminal of root's with the row's group and mode.
+    const QByteArray slave = pty_->SlavePath().toLocal8Bit();
+    const struct group* entry = getgrnam(group.toLocal8Bit().constData());
+    if (!entry) QSKIP("no such group here");
+    QVERIFY(chown(slave.constData(), 0, entry->gr_gid) == 0);
+    QVERIFY(chmod(slave.constData(), mode) == 0);
     int pipeFds[2];
     QCOMPARE(pipe(pipeFds), 0);
     const pid_t child = fork();
@@ -499,14 +530,8 @@ void PlatformSerialDeviceTest::permissionDenied() {
     if (error == "could not drop privileges") QSKIP("cannot switch to an unprivileged user");
     qInfo().noquote() << "unprivileged open says:" << error;
     QVERIFY2(error.contains("permission denied"), qPrintable(error));
-    // The terminal belongs to group tty, which nobody is not in.
-    struct stat info {};
-    QCOMPARE(stat(pty_->SlavePath().toLocal8Bit().constData(), &info), 0);
-    const group* owner = getgrgid(info.st_gid);
-    QVERIFY(owner);
-    const QString groupName = QString::fromLocal8Bit(owner->gr_name);
-    QVERIFY2(error.contains(groupName), qPrintable(error));
-    QVERIFY2(error.contains("sudo usermod -aG " + groupName + " $USER"), qPrintable(error));
+    QVERIFY2(error.contains(wanted), qPrintable(error));
+    QVERIFY2(!error.contains(unwanted), qPrintable(error));
 }
 
 void PlatformSerialDeviceTest::simulatedLinkOpensItsTerminal() {

@@ -9,7 +9,6 @@
 
 #include "codes.h"
 #include "e2efixture.h"
-#include "frame.h"
 #include "reliability_probes.h"
 
 namespace {
@@ -161,12 +160,12 @@ void ReliabilityFloodTest::minuteOfNoise() {
     QTRY_COMPARE_WITH_TIMEOUT(f.form->Edit1->text(), QStringLiteral("21"), 1000);
     log.packages.clear();
     bareSim.State().channel = 22;
-    const QByteArray readChannel = MakeFrame(CMD_READ_CHANNEL, {0x00});
+    const QByteArray readChannel = Hex("55 AA 03 24 00 00 27");
     QCOMPARE(bare.WritePackage(reinterpret_cast<const uint8_t*>(readChannel.constData()),
                                int(readChannel.size())),
              int(readChannel.size()));
     QTRY_COMPARE_WITH_TIMEOUT(log.packages.size(), 1, 1000);
-    QCOMPARE(log.packages.first(), MakeFrame(RPL_CHANNEL, {22}));
+    QCOMPARE(log.packages.first(), Hex("55 AA 03 24 16 00 3D"));
     QVERIFY(firstWindowFlood.size() >= ICommDevice::PackageSize);
 }
 

@@ -6,7 +6,6 @@
 #include <QTest>
 
 #include "codes.h"
-#include "frame.h"
 #include "reliability_probes.h"
 #include "windowfixture.h"
 
@@ -34,8 +33,8 @@ void ReliabilityLineErrorsTest::discardingEndsOneQuietSecondAfterTraffic() {
     QFETCH(int, notifyType);
     QFETCH(int, intervalMs);
     QFETCH(int, count);
-    const QByteArray discarded = MakeFrame(RPL_CHANNEL, {9});
-    const QByteArray accepted = MakeFrame(RPL_CHANNEL, {6});
+    const QByteArray discarded = Hex("55 AA 03 24 09 00 30");
+    const QByteArray accepted = Hex("55 AA 03 24 06 00 2D");
     WindowFixture w;
     w.Show();
     w.OpenPort();

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include "captiontable.h"
 #include "windowfixture.h"
 
 static const QByteArray kReadChannel = Hex("55 AA 03 24 00 00 27");
@@ -104,7 +105,7 @@ void SerialAirChangeTest::startWithPortClosed() {
         w.Show();
         const QString idle = w.form->Button(29)->text();
         w.Click(29);
-        QCOMPARE(w.box.Texts, QStringList{LangText(TXT_PORT_NOT_OPEN, w.form->LangIndex)});
+        QCOMPARE(w.box.Texts, QStringList{WrittenText(TXT_PORT_NOT_OPEN, w.form->LangIndex)});
         QCOMPARE(w.form->Button(29)->text(), idle);
         QVERIFY(w.form->Button(1)->isEnabled());
         QVERIFY(!w.form->Timer3->isActive());

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "codes.h"
-#include "frame.h"
 #include "portinfo.h"
 #include "radiosim.h"
 #include "sim_testline.h"
@@ -129,7 +128,7 @@ void TestSimFaults::splitSerialSwitchWaitsForTheRest() {
     Rig rig;
     QVERIFY(rig.Start("ttySIMsplitser"));
     rig.sim->SetSplitReplies(true);
-    rig.line.Write(MakeFrame(CMD_SET_SERIAL, {0x26}));
+    rig.line.Write(Hex("55 AA 03 28 26 00 51"));
     rig.line.Idle(60);
     QCOMPARE(rig.sim->Serial().baud, 9600);  // the OK is not out yet
     rig.line.Idle(RadioSim::DEFAULT_SPLIT_PAUSE_MS + 40);
@@ -187,7 +186,7 @@ void TestSimFaults::garbageBeforeEveryAnswer() {
     QCOMPARE(rig.sim->Entries(SimWhat::Noise).size(), 2);
     QCOMPARE(rig.sim->Sent().size(), 2);
     // Nothing is sent where there is no answer.
-    QCOMPARE(rig.Exchange(MakeFrame(CMD_READ_FREQ, {40, 0})), QByteArray());
+    QCOMPARE(rig.Exchange(Hex("55 AA 04 59 28 00 00 85")), QByteArray());
     rig.sim->SetGarbage({});
     QCOMPARE(rig.Exchange(DETECT), DETECT_REPLY);
 }

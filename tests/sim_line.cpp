@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "codes.h"
-#include "frame.h"
+#include "testframe.h"
 #include "portinfo.h"
 #include "radiosim.h"
 #include "sim_testline.h"
@@ -166,20 +166,20 @@ void TestSimLine::commandAnswers_data() {
     QTest::newRow("set mode") << Hex("55AA0381110095") << OK;
     QTest::newRow("set frame head") << Hex("55AA0382A5012A") << OK;
     QTest::newRow("freq up 1k") << Hex("55AA03510A005E") << OK;
-    QTest::newRow("freq down 1k") << MakeFrame(CMD_FREQ_DOWN_1K, {0x0A}) << OK;
-    QTest::newRow("freq up 100") << MakeFrame(CMD_FREQ_UP_100, {0}) << OK;
-    QTest::newRow("freq down 100") << MakeFrame(CMD_FREQ_DOWN_100, {0}) << OK;
-    QTest::newRow("test carrier") << MakeFrame(CMD_TEST_CARRIER, {0}) << OK;
-    QTest::newRow("test 01") << MakeFrame(CMD_TEST_01, {0}) << OK;
-    QTest::newRow("test stop") << MakeFrame(CMD_TEST_STOP, {0}) << OK;
+    QTest::newRow("freq down 1k") << Hex("55 AA 03 52 0A 00 5F") << OK;
+    QTest::newRow("freq up 100") << Hex("55 AA 03 71 00 00 74") << OK;
+    QTest::newRow("freq down 100") << Hex("55 AA 03 72 00 00 75") << OK;
+    QTest::newRow("test carrier") << Hex("55 AA 03 67 00 00 6A") << OK;
+    QTest::newRow("test 01") << Hex("55 AA 03 69 00 00 6C") << OK;
+    QTest::newRow("test stop") << Hex("55 AA 03 68 00 00 6B") << OK;
     QTest::newRow("set serial unchanged") << Hex("55AA032800002B") << OK;
     QTest::newRow("read freq 17") << Hex("55AA04591100006E")
                                   << Hex("55AA0B5911435125004421250001B8");
     QTest::newRow("write freq") << Hex("55AA0B580143312500433125000196") << OK;
-    QTest::newRow("read freq 0") << MakeFrame(CMD_READ_FREQ, {0, 0}) << none;
-    QTest::newRow("read freq 33") << MakeFrame(CMD_READ_FREQ, {33, 0}) << none;
+    QTest::newRow("read freq 0") << Hex("55 AA 04 59 00 00 00 5D") << none;
+    QTest::newRow("read freq 33") << Hex("55 AA 04 59 21 00 00 7E") << none;
     QTest::newRow("air set channel") << Hex("55AA069603000000009F") << none;
-    QTest::newRow("unknown code") << MakeFrame(0x42, {0}) << none;
+    QTest::newRow("unknown code") << Hex("55 AA 03 42 00 00 45") << none;
     QTest::newRow("bad sum") << Hex("55AA0324000028") << none;
 }
 
@@ -204,7 +204,7 @@ void TestSimLine::answerIsOneBurstAfterLatency() {
     Rig rig;
     QVERIFY(rig.Start("ttySIMlat"));
     rig.sim->SetLatency(latency);
-    const QByteArray read = MakeFrame(CMD_READ_FREQ, {9, 0});
+    const QByteArray read = Hex("55 AA 04 59 09 00 00 66");
     const auto sentAt = rig.line.Write(read);
     QVERIFY(rig.line.WaitForBytes(15, latency + 1000));
     rig.line.Idle(40);
@@ -305,7 +305,7 @@ void TestSimLine::setSerialAnswersThenSwitches() {
     Rig rig;
     QVERIFY(rig.Start("ttySIMser"));
     QSignalSpy changed(rig.sim.get(), &RadioSim::SerialChanged);
-    QCOMPARE(rig.Exchange(MakeFrame(CMD_SET_SERIAL, {uint8_t(value)})), OK);  // at the old rate
+    QCOMPARE(rig.Exchange(TestFrame(CMD_SET_SERIAL, {uint8_t(value)})), OK);  // at the old rate
     QCOMPARE(rig.sim->Serial(), (SerialSettings{baud, parity}));
     QCOMPARE(changed.size(), 1);
     // The old settings are noise now.
@@ -382,19 +382,19 @@ void TestSimLine::writeFreqModesAndStoredValues() {
     QVERIFY(rig.Start("ttySIMwf"));
     rig.sim->SetWriteReplyMode(mode);
     const QByteArray pair = Hex("4339250043512000");
-    QCOMPARE(rig.Exchange(MakeFrame(CMD_WRITE_FREQ, Hex("1E") + pair)), answer);
+    QCOMPARE(rig.Exchange(TestFrame(CMD_WRITE_FREQ, Hex("1E") + pair)), answer);
     QCOMPARE(rig.line.Bursts(5).size(), 1);  // both replies of "both" in one write
-    QCOMPARE(rig.Exchange(MakeFrame(CMD_READ_FREQ, {30, 0})),
-             MakeFrame(RPL_FREQ, Hex("1E") + pair));
+    QCOMPARE(rig.Exchange(Hex("55 AA 04 59 1E 00 00 7B")),
+             TestFrame(RPL_FREQ, Hex("1E") + pair));
     // Its neighbours keep their values.
-    QCOMPARE(rig.Exchange(MakeFrame(CMD_READ_FREQ, {29, 0})),
-             MakeFrame(RPL_FREQ, Hex("1D4366250044362500")));
+    QCOMPARE(rig.Exchange(Hex("55 AA 04 59 1D 00 00 7A")),
+             Hex("55 AA 0B 59 1D 43 66 25 00 44 36 25 00 01 EE"));
 }
 
 void TestSimLine::receiveTestSendsLevels() {
     Rig rig;
     QVERIFY(rig.Start("ttySIMrx"));
-    const auto start = rig.line.Write(MakeFrame(CMD_TEST_RX, {0}));
+    const auto start = rig.line.Write(Hex("55 AA 03 66 00 00 69"));
     rig.line.Idle(560);
     const QByteArray got = rig.line.Received();
     QVERIFY(got.startsWith(OK));
@@ -413,12 +413,12 @@ void TestSimLine::receiveTestSendsLevels() {
     QCOMPARE(rig.sim->Entries(SimWhat::Rssi).size(), levels.size());
     // Stopped by the stop test: its OK, then silence. (A level already due may still go out
     // just before the OK.)
-    const QByteArray afterStop = rig.Exchange(MakeFrame(CMD_TEST_STOP, {0}), 350);
+    const QByteArray afterStop = rig.Exchange(Hex("55 AA 03 68 00 00 6B"), 350);
     const qsizetype ok = afterStop.indexOf(OK);
     QVERIFY2(ok == 0 || ok == 1, qPrintable(HexBytes(afterStop)));
     QCOMPARE(afterStop.mid(ok), OK);
     // Other tests do not send levels.
-    QCOMPARE(rig.Exchange(MakeFrame(CMD_TEST_CARRIER, {0}), 250), OK);
+    QCOMPARE(rig.Exchange(Hex("55 AA 03 67 00 00 6A"), 250), OK);
 }
 
 void TestSimLine::airChannelAndStopBurstRecorded() {
@@ -445,7 +445,7 @@ void TestSimLine::recordAndSignals() {
     QSignalSpy recorded(rig.sim.get(), &RadioSim::Recorded);
     const auto before = std::chrono::steady_clock::now();
     const QDateTime wallBefore = QDateTime::currentDateTime();
-    rig.Exchange(Hex("0102") + MakeFrame(CMD_SET_CHANNEL, {6, 0, 0, 0}));
+    rig.Exchange(Hex("0102") + Hex("55 AA 06 07 06 00 00 00 00 13"));
     const auto after = std::chrono::steady_clock::now();
     QCOMPARE(received.size(), 1);
     QCOMPARE(sent.size(), 1);
@@ -495,7 +495,7 @@ void TestSimLine::portClosedAndReopenedWithoutSpinning() {
 void TestSimLine::bytesSentWhilePortClosedAreDropped() {
     Rig rig;
     QVERIFY(rig.Start("ttySIMclosed"));
-    QCOMPARE(rig.Exchange(MakeFrame(CMD_TEST_RX, {0}), 50), OK);
+    QCOMPARE(rig.Exchange(Hex("55 AA 03 66 00 00 69"), 50), OK);
     rig.line.Close();
     QTest::qWait(350);  // levels go out to a closed port
     QVERIFY(rig.sim->Entries(SimWhat::Rssi).size() >= 2);

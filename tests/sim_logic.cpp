@@ -4,7 +4,6 @@
 #include <QTest>
 
 #include "codes.h"
-#include "frame.h"
 #include "framescanner.h"
 #include "radiologic.h"
 #include "radiosim.h"
@@ -94,70 +93,70 @@ void TestSimLogic::respond_data() {
                                 << 4;
     QTest::newRow("set channel 5") << none << Hex("55AA06070500000000 12") << ok << "channel" << 5;
     QTest::newRow("set channel 200")
-        << none << MakeFrame(CMD_SET_CHANNEL, {200, 0, 0, 0}) << ok << "channel" << 200;
+        << none << Hex("55 AA 06 07 C8 00 00 00 00 D5") << ok << "channel" << 200;
     QTest::newRow("read after set channel")
-        << MakeFrame(CMD_SET_CHANNEL, {9, 0, 0, 0}) << MakeFrame(CMD_READ_CHANNEL, {0})
+        << Hex("55 AA 06 07 09 00 00 00 00 16") << Hex("55 AA 03 24 00 00 27")
         << Hex("55AA0324090030") << "channel" << 9;
     QTest::newRow("set air rate 19200")
-        << none << MakeFrame(CMD_SET_AIR_RATE, {0x05, 0x19}) << ok << "airRate" << 0x19;
+        << none << Hex("55 AA 04 20 05 19 00 42") << ok << "airRate" << 0x19;
     QTest::newRow("set air rate unknown code kept")
-        << none << MakeFrame(CMD_SET_AIR_RATE, {0x05, 0x57}) << ok << "airRate" << 0x96;
-    QTest::newRow("set power 2") << none << MakeFrame(CMD_SET_POWER, {2}) << ok << "power" << 2;
+        << none << Hex("55 AA 04 20 05 57 00 80") << ok << "airRate" << 0x96;
+    QTest::newRow("set power 2") << none << Hex("55 AA 03 33 02 00 38") << ok << "power" << 2;
     QTest::newRow("set power 0 kept")
-        << none << MakeFrame(CMD_SET_POWER, {0}) << ok << "power" << 4;
+        << none << Hex("55 AA 03 33 00 00 36") << ok << "power" << 4;
     QTest::newRow("read after set power")
-        << MakeFrame(CMD_SET_POWER, {3}) << MakeFrame(CMD_READ_POWER, {0}) << Hex("55AA0353030059")
+        << Hex("55 AA 03 33 03 00 39") << Hex("55 AA 03 53 00 00 56") << Hex("55AA0353030059")
         << "power" << 3;
-    QTest::newRow("set mode") << none << MakeFrame(CMD_SET_MODE, {0x22}) << ok << "mode" << 0x22;
+    QTest::newRow("set mode") << none << Hex("55 AA 03 81 22 00 A6") << ok << "mode" << 0x22;
     QTest::newRow("set frame head") << none << Hex("55AA0382A5012A") << ok << "frameHead" << 0xA5;
     QTest::newRow("freq up 1k") << none << Hex("55AA03510A005E") << ok << "tx1" << 43312600;
-    QTest::newRow("freq down 1k") << none << MakeFrame(CMD_FREQ_DOWN_1K, {0x0A}) << ok << "rx1"
+    QTest::newRow("freq down 1k") << none << Hex("55 AA 03 52 0A 00 5F") << ok << "rx1"
                                   << 44012400;
-    QTest::newRow("freq up 100") << none << MakeFrame(CMD_FREQ_UP_100, {0}) << ok << "tx1"
+    QTest::newRow("freq up 100") << none << Hex("55 AA 03 71 00 00 74") << ok << "tx1"
                                  << 43312510;
     QTest::newRow("freq down 100 counted")
-        << none << MakeFrame(CMD_FREQ_DOWN_100, {0}) << ok << "trim" << -1;
+        << none << Hex("55 AA 03 72 00 00 75") << ok << "trim" << -1;
     QTest::newRow("trim on working channel 7")
-        << MakeFrame(CMD_SET_CHANNEL, {7, 0, 0, 0}) << MakeFrame(CMD_FREQ_UP_1K, {0x0A}) << ok
+        << Hex("55 AA 06 07 07 00 00 00 00 14") << Hex("55 AA 03 51 0A 00 5E") << ok
         << "tx7" << 43387600;
     QTest::newRow("test rx") << none << Hex("55AA0366000069") << ok << "test"
                              << int(RadioTest::Receive);
-    QTest::newRow("test carrier") << none << MakeFrame(CMD_TEST_CARRIER, {0}) << ok << "test"
+    QTest::newRow("test carrier") << none << Hex("55 AA 03 67 00 00 6A") << ok << "test"
                                   << int(RadioTest::Carrier);
-    QTest::newRow("test 01") << none << MakeFrame(CMD_TEST_01, {0}) << ok << "test"
+    QTest::newRow("test 01") << none << Hex("55 AA 03 69 00 00 6C") << ok << "test"
                              << int(RadioTest::Pattern01);
-    QTest::newRow("test stop") << MakeFrame(CMD_TEST_RX, {0}) << MakeFrame(CMD_TEST_STOP, {0}) << ok
+    QTest::newRow("test stop") << Hex("55 AA 03 66 00 00 69") << Hex("55 AA 03 68 00 00 6B") << ok
                                << "test" << int(RadioTest::None);
     QTest::newRow("read freq 17") << none << Hex("55AA04591100006E")
                                   << Hex("55AA0B59114351250044212500 01B8") << "tx17" << 43512500;
-    QTest::newRow("read freq 1") << none << MakeFrame(CMD_READ_FREQ, {1, 0})
+    QTest::newRow("read freq 1") << none << Hex("55 AA 04 59 01 00 00 5E")
                                  << Hex("55AA0B59014331250044012500 0168") << "rx1" << 44012500;
-    QTest::newRow("read freq 32") << none << MakeFrame(CMD_READ_FREQ, {32, 0})
+    QTest::newRow("read freq 32") << none << Hex("55 AA 04 59 20 00 00 7D")
                                   << Hex("55AA0B59204370000044400000 01BB") << "tx32" << 43700000;
-    QTest::newRow("read freq 0") << none << MakeFrame(CMD_READ_FREQ, {0, 0}) << none << "tx1"
+    QTest::newRow("read freq 0") << none << Hex("55 AA 04 59 00 00 00 5D") << none << "tx1"
                                  << 43312500;
-    QTest::newRow("read freq 33") << none << MakeFrame(CMD_READ_FREQ, {33, 0}) << none << "tx1"
+    QTest::newRow("read freq 33") << none << Hex("55 AA 04 59 21 00 00 7E") << none << "tx1"
                                   << 43312500;
     QTest::newRow("write freq 2 tx")
         << none << Hex("55AA0B58024339250043392500 01A7") << ok << "tx2" << 43392500;
     QTest::newRow("write freq 2 rx")
-        << none << MakeFrame(CMD_WRITE_FREQ, {2, 0x43, 0x39, 0x25, 0x00, 0x45, 0x00, 0x00, 0x10})
+        << none << Hex("55 AA 0B 58 02 43 39 25 00 45 00 00 10 01 5B")
         << ok << "rx2" << 45000010;
     QTest::newRow("read after write freq")
-        << MakeFrame(CMD_WRITE_FREQ, {5, 0x12, 0x34, 0x56, 0x78, 0x87, 0x65, 0x43, 0x21})
-        << MakeFrame(CMD_READ_FREQ, {5, 0})
-        << MakeFrame(RPL_FREQ, {5, 0x12, 0x34, 0x56, 0x78, 0x87, 0x65, 0x43, 0x21}) << "tx5"
+        << Hex("55 AA 0B 58 05 12 34 56 78 87 65 43 21 02 CC")
+        << Hex("55 AA 04 59 05 00 00 62")
+        << Hex("55 AA 0B 59 05 12 34 56 78 87 65 43 21 02 CD") << "tx5"
         << 12345678;
     QTest::newRow("write freq 33 not stored")
-        << none << MakeFrame(CMD_WRITE_FREQ, {33, 0x43, 0x39, 0x25, 0, 0x43, 0x39, 0x25, 0}) << none
+        << none << Hex("55 AA 0B 58 21 43 39 25 00 43 39 25 00 01 C6") << none
         << "tx32" << 43700000;
     QTest::newRow("air set channel not answered")
         << none << Hex("55AA06960300000000 9F") << none << "channel" << 1;
-    QTest::newRow("unknown code") << none << MakeFrame(0x42, {1}) << none << "channel" << 1;
+    QTest::newRow("unknown code") << none << Hex("55 AA 03 42 01 00 46") << none << "channel" << 1;
     QTest::newRow("set channel without parameter")
-        << none << MakeFrame(CMD_SET_CHANNEL, QByteArray()) << none << "channel" << 1;
+        << none << Hex("55 AA 02 07 00 09") << none << "channel" << 1;
     QTest::newRow("write freq too short")
-        << none << MakeFrame(CMD_WRITE_FREQ, {3, 0x43, 0x39}) << none << "tx3" << 43337500;
+        << none << Hex("55 AA 05 58 03 43 39 00 DC") << none << "tx3" << 43337500;
 }
 
 void TestSimLogic::respond() {
@@ -233,7 +232,7 @@ void TestSimLogic::writeReplyModes() {
     const QByteArray write = Hex("55AA0B58014331250043312500 0196");
     QCOMPARE(HexBytes(Joined(Respond(state, write, mode).replies)), HexBytes(reply));
     // Other commands are answered the same way in every mode.
-    QCOMPARE(HexBytes(Joined(Respond(state, MakeFrame(CMD_SET_POWER, {1}), mode).replies)),
+    QCOMPARE(HexBytes(Joined(Respond(state, Hex("55 AA 03 33 01 00 37"), mode).replies)),
              QString("55 AA 02 20 00 22"));
 }
 
@@ -352,28 +351,28 @@ void TestSimLogic::describe_data() {
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<QString>("text");
     QTest::newRow("read channel") << false << Hex("55AA0324000027") << "READ_CHANNEL";
-    QTest::newRow("set channel") << false << MakeFrame(CMD_SET_CHANNEL, {5, 0, 0, 0})
+    QTest::newRow("set channel") << false << Hex("55 AA 06 07 05 00 00 00 00 12")
                                  << "SET_CHANNEL 5";
     QTest::newRow("set air rate") << false << Hex("55AA0420059600BF") << "SET_AIR_RATE 0x96 (9600)";
-    QTest::newRow("set serial") << false << MakeFrame(CMD_SET_SERIAL, {0x26})
+    QTest::newRow("set serial") << false << Hex("55 AA 03 28 26 00 51")
                                 << "SET_SERIAL 0x26 (19200 odd)";
     QTest::newRow("set serial unknown")
-        << false << MakeFrame(CMD_SET_SERIAL, {0x14}) << "SET_SERIAL 0x14 (? ?)";
+        << false << Hex("55 AA 03 28 14 00 3F") << "SET_SERIAL 0x14 (? ?)";
     QTest::newRow("write freq") << false << Hex("55AA0B58014331250043312500 0196")
                                 << "WRITE_FREQ 1 TX 433.12500 RX 433.12500";
-    QTest::newRow("read freq") << false << MakeFrame(CMD_READ_FREQ, {17, 0}) << "READ_FREQ 17";
+    QTest::newRow("read freq") << false << Hex("55 AA 04 59 11 00 00 6E") << "READ_FREQ 17";
     QTest::newRow("air set channel")
         << false << Hex("55AA06960300000000 9F") << "AIR_SET_CHANNEL 3";
-    QTest::newRow("set mode") << false << MakeFrame(CMD_SET_MODE, {0x11}) << "SET_MODE 0x11";
+    QTest::newRow("set mode") << false << Hex("55 AA 03 81 11 00 95") << "SET_MODE 0x11";
     QTest::newRow("frame head") << false << Hex("55AA0382A5012A") << "SET_FRAME_HEAD 0xA5";
-    QTest::newRow("set power") << false << MakeFrame(CMD_SET_POWER, {4}) << "SET_POWER 4";
-    QTest::newRow("unknown") << false << MakeFrame(0x42, {0}) << "UNKNOWN 0x42";
-    QTest::newRow("too short") << false << MakeFrame(CMD_WRITE_FREQ, {1})
+    QTest::newRow("set power") << false << Hex("55 AA 03 33 04 00 3A") << "SET_POWER 4";
+    QTest::newRow("unknown") << false << Hex("55 AA 03 42 00 00 45") << "UNKNOWN 0x42";
+    QTest::newRow("too short") << false << Hex("55 AA 03 58 01 00 5C")
                                << "WRITE_FREQ (too short)";
     QTest::newRow("rpl channel") << true << Hex("55AA032405002C") << "CHANNEL 5";
     QTest::newRow("rpl ok") << true << Hex("55AA02200022") << "OK";
     QTest::newRow("rpl air rate odd code")
-        << true << MakeFrame(RPL_AIR_RATE, {0x57}) << "AIR_RATE 0x57";
+        << true << Hex("55 AA 03 23 57 00 7D") << "AIR_RATE 0x57";
     QTest::newRow("rpl freq") << true << Hex("55AA0B59114351250044212500 01B8")
                               << "FREQ 17 TX 435.12500 RX 442.12500";
     QTest::newRow("rpl freq written") << true << Hex("55AA0258005A") << "FREQ_WRITTEN";
