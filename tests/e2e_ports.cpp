@@ -44,7 +44,7 @@ void E2ePortsTest::typedNameOfItemIsThatItem() {
     QCOMPARE(f.form->ComboBox1->SelectedIndex(), -1);  // typed, not picked
     f.Click(1);
     QVERIFY(f.device.Active());
-    QCOMPARE(TQzCommDevice::DevicePath(f.device.PortNo()), f.sim.LinkPath());
+    QCOMPARE(TQzCommDevice::DevicePath(f.device.PortNo()), f.sim.SlavePath());
 }
 
 void E2ePortsTest::emptyTextFails() {

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "errors.h"
+#include "portfolder.h"
 #include "portinfo.h"
 #include "ptypair.h"
 #include "qzcommdevice.h"
@@ -192,7 +193,7 @@ void PlatformSerialDeviceTest::initTestCase() {
     QVERIFY(runtime_->isValid());
     qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
     portDir_ = TCommSerialPortInfo::SimulatedPortDir();
-    QVERIFY(QDir().mkpath(portDir_));
+    QVERIFY(MakePrivatePortFolder());
     clock_.start();
 }
 
