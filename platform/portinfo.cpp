@@ -156,6 +156,7 @@ void WatchedPortLister::WatchTerminals() {
     terminals_.clear();
     terminalsWatched_ = true;
     for (const SimulatedPorts::Terminal& link : SimulatedPorts::List()) {
+        if (terminals_.contains(link.device)) continue;  // several links to one terminal
         if (!watcher_.addPath(link.device)) terminalsWatched_ = false;
         terminals_.insert(link.device, StateOf(link.device));
     }
