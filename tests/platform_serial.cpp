@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -47,6 +48,7 @@ private slots:
     void untrustedLinksLeftOut_data();
     void untrustedLinksLeftOut();
     void reusedTerminalNumberLeftOut();
+    void watchedListKeptUntilAChange();
     void devicePath_data();
     void devicePath();
     void permissionText_data();
@@ -403,6 +405,50 @@ void PlatformSerialTest::reusedTerminalNumberLeftOut() {
     if (others.back()->SlavePath() != ended) QSKIP("the terminal number was not handed out again");
     QVERIFY(!TCommSerialPortInfo::SimulatedPortNames().contains("radio1"));
     QCOMPARE(TQzCommDevice::DevicePath("radio1"), QString("/dev/radio1"));
+#endif
+}
+
+#ifdef Q_OS_LINUX
+namespace {
+class CountingLister : public IPortLister {
+public:
+    QStringList PortNames() override {
+        ++Reads;
+        return TCommSerialPortInfo::SimulatedPortNames();
+    }
+    int Reads = 0;
+};
+}  // namespace
+#endif
+
+// The list is read again only after a change that the file system reports; two links to one
+// terminal keep the watch working.
+void PlatformSerialTest::watchedListKeptUntilAChange() {
+#ifndef Q_OS_LINUX
+    QSKIP("simulated radios run on Linux only");
+#else
+    const QString terminal = MakeLink("radio1", true);
+    QVERIFY(!terminal.isEmpty());
+    QVERIFY(QFile::link(terminal, PortDir() + "/radio2"));
+    CountingLister source;
+    WatchedPortLister lister(source);
+    QSignalSpy changed(&lister, &WatchedPortLister::Changed);
+    for (int i = 0; i < 3; ++i) QCOMPARE(lister.PortNames().size(), 2);
+    QCOMPARE(source.Reads, 1);
+
+    QVERIFY(!MakeLink("radio3", true).isEmpty());
+    QVERIFY(changed.wait(1000));
+    QVERIFY(lister.PortNames().contains("radio3"));
+    QCOMPARE(source.Reads, 2);
+
+    // The terminal of radio1 and radio2 ends: the folder is unchanged, the terminal reports it.
+    changed.clear();
+    terminals_.front()->CloseMaster();
+    QVERIFY(changed.wait(1000));
+    QCOMPARE(lister.PortNames(), QStringList{"radio3"});
+    QCOMPARE(source.Reads, 3);
+    QCOMPARE(lister.PortNames(), QStringList{"radio3"});
+    QCOMPARE(source.Reads, 3);
 #endif
 }
 
