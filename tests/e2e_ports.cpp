@@ -92,7 +92,7 @@ static QStringList OpenAndCloseList(EditCombo& box) {
     QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.width() - 6, box.height() / 2));
     if (!QTest::qWaitFor([&] { return box.view()->isVisible(); }, 1000)) return {"not shown"};
     QTest::keyClick(box.view(), Qt::Key_Escape);
-    QTest::qWaitFor([&] { return !box.view()->isVisible(); }, 1000);
+    if (!QTest::qWaitFor([&] { return !box.view()->isVisible(); }, 1000)) return {"not closed"};
     return box.Items();
 }
 
