@@ -54,7 +54,7 @@ TForm1::TForm1(TFormSeams seams, QWidget* parent) : QMainWindow(parent) {
     Form1 = this;
     if (!seams.messageBox) ownBox_ = std::make_unique<QtMessageBox>(this);
     if (!seams.fileDialogs) ownDialogs_ = std::make_unique<QtFileDialogs>(this);
-    if (!seams.portLister) ownLister_ = std::make_unique<SystemPortLister>();
+    if (!seams.portLister) ownLister_ = std::make_unique<WatchedPortLister>();
     if (!seams.langIdSource) ownLangId_ = std::make_unique<SystemLangIdSource>();
     if (!seams.device) ownDevice_ = std::make_unique<TQzCommDevice>();
     box_ = seams.messageBox ? seams.messageBox : ownBox_.get();

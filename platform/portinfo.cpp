@@ -1,12 +1,18 @@
 #include "portinfo.h"
 
+#include "simulatedports.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <algorithm>
 
 #ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -99,12 +105,90 @@ QString TCommSerialPortInfo::SimulatedPortDir() {
 
 QStringList TCommSerialPortInfo::SimulatedPortNames() {
     QStringList names;
-    const QDir dir(SimulatedPortDir());
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        // exists() follows the link: a stale link of a killed simulator is left out.
-        if (entry.isSymLink() && entry.exists()) names << entry.fileName();
-    }
+    for (const SimulatedPorts::Terminal& link : SimulatedPorts::List()) names << link.name;
     return names;
+}
+
+WatchedPortLister::WatchedPortLister()
+    : ownSource_(std::make_unique<SystemPortLister>()), source_(ownSource_.get()) {
+    Watch();
+}
+
+WatchedPortLister::WatchedPortLister(IPortLister& source) : source_(&source) {
+    Watch();
+}
+
+void WatchedPortLister::Watch() {
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this,
+            &WatchedPortLister::OnFolderChanged);
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this,
+            &WatchedPortLister::OnTerminalChanged);
+    WatchFolders();
+}
+
+QStringList WatchedPortLister::PortNames() {
+    if (!stale_ && foldersWatched_ && terminalsWatched_) return names_;
+    // Marked fresh before reading: a change while the list is read makes it stale again.
+    stale_ = false;
+    names_ = source_->PortNames();
+    WatchTerminals();
+    return names_;
+}
+
+void WatchedPortLister::WatchFolders() {
+    // The simulated-port folder may not exist yet: the folders above it are watched too, so
+    // the folder's creation is seen, and it is added once it is there.
+    const QString folder = SimulatedPorts::Folder();
+    const QString parent = QFileInfo(folder).path();
+    QStringList wanted = {folder, parent, QFileInfo(parent).path()};
+#ifdef Q_OS_LINUX
+    wanted << "/dev";
+#endif
+    foldersWatched_ = true;
+    for (const QString& dir : wanted) {
+        if (watcher_.directories().contains(dir) || !QFileInfo(dir).isDir()) continue;
+        if (!watcher_.addPath(dir)) foldersWatched_ = false;
+    }
+}
+
+void WatchedPortLister::WatchTerminals() {
+    if (!terminals_.isEmpty()) watcher_.removePaths(terminals_.keys());
+    terminals_.clear();
+    terminalsWatched_ = true;
+    for (const SimulatedPorts::Terminal& link : SimulatedPorts::List()) {
+        if (terminals_.contains(link.device)) continue;  // several links to one terminal
+        if (!watcher_.addPath(link.device)) terminalsWatched_ = false;
+        terminals_.insert(link.device, StateOf(link.device));
+    }
+}
+
+WatchedPortLister::TerminalState WatchedPortLister::StateOf(const QString& device) {
+    TerminalState state;
+#ifdef Q_OS_LINUX
+    struct stat st {};
+    if (::lstat(QFile::encodeName(device).constData(), &st) == 0) {
+        state.owner = st.st_uid;
+        state.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    }
+#else
+    Q_UNUSED(device);
+#endif
+    return state;
+}
+
+void WatchedPortLister::OnFolderChanged() {
+    WatchFolders();
+    MarkStale();
+}
+
+void WatchedPortLister::OnTerminalChanged(const QString& device) {
+    // Every write to the terminal wakes its watch as well; only its end, a new owner or a new
+    // mode (a changed inode) can change what is listed.
+    if (terminals_.contains(device) && terminals_.value(device) == StateOf(device)) return;
+    MarkStale();
+}
+
+void WatchedPortLister::MarkStale() {
+    stale_ = true;
+    emit Changed();
 }

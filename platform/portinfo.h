@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // The serial port names the system offers plus the live simulated radios, in natural order
 // (ttyS2 before ttyS10), without duplicates. With none, the platform's first four names.
@@ -25,7 +29,8 @@ public:
     // Where simulated radios publish their links: $XDG_RUNTIME_DIR/radiosetup/ports, else
     // /tmp/radiosetup-<uid>/ports.
     static QString SimulatedPortDir();
-    // Names of the live links there (a link whose target no longer exists is left out).
+    // Names of the links there that may be trusted (simulatedports.h): this user's, in a
+    // private folder, to a live pseudo-terminal of this user, not named like a system port.
     static QStringList SimulatedPortNames();
 
 private:
@@ -42,4 +47,44 @@ public:
 class SystemPortLister : public IPortLister {
 public:
     QStringList PortNames() override { return TCommSerialPortInfo().Names(); }
+};
+
+// The port list of the program: read again through source only when something that can change
+// it has changed, as the file system reports: /dev (an adapter plugged in or out), the
+// simulated-port folder and the folders above it, and the terminal of each listed simulated
+// radio (its end, or a new owner or mode). Otherwise the list read last is given. Where a
+// watch cannot be set, every call reads the list again.
+class WatchedPortLister : public QObject, public IPortLister {
+    Q_OBJECT
+public:
+    WatchedPortLister();                                // reads the system's list
+    explicit WatchedPortLister(IPortLister& source);  // reads source's list
+    QStringList PortNames() override;
+
+signals:
+    // Something watched has changed: the next PortNames() reads the list again.
+    void Changed();
+
+private:
+    struct TerminalState {
+        uint owner = 0;
+        qint64 changedNs = -1;  // -1: gone
+        bool operator==(const TerminalState&) const = default;
+    };
+    static TerminalState StateOf(const QString& device);
+    void Watch();
+    void WatchFolders();
+    void WatchTerminals();
+    void OnFolderChanged();
+    void OnTerminalChanged(const QString& device);
+    void MarkStale();
+
+    std::unique_ptr<IPortLister> ownSource_;
+    IPortLister* source_;
+    QFileSystemWatcher watcher_;
+    QHash<QString, TerminalState> terminals_;  // the listed simulated radios' terminals
+    QStringList names_;
+    bool stale_ = true;
+    bool foldersWatched_ = false;    // every folder that exists is watched
+    bool terminalsWatched_ = false;  // every listed terminal is watched
 };

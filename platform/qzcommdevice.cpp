@@ -1,7 +1,6 @@
 #include "qzcommdevice.h"
 
 #include <QDeadlineTimer>
-#include <QEvent>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSocketNotifier>
@@ -12,6 +11,7 @@
 #include "errors.h"
 #include "openerror.h"
 #include "portinfo.h"
+#include "simulatedports.h"
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -132,15 +132,9 @@ void TQzCommDevice::SetActive(bool active) {
 QString TQzCommDevice::DevicePath(const QString& portNo) {
     if (portNo.contains(u'/')) return portNo;
 #ifdef Q_OS_WIN
-    if (portNo.contains(u'\\')) return portNo;
-#endif
-    if (!portNo.isEmpty()) {
-        const QFileInfo link(TCommSerialPortInfo::SimulatedPortDir() + u'/' + portNo);
-        if (link.isSymLink() && link.exists()) return link.filePath();
-    }
-#ifdef Q_OS_WIN
-    return portNo;
+    return portNo;  // COMn, or a path with backslashes
 #else
+    if (const auto simulated = SimulatedPorts::Find(portNo)) return simulated->device;
     return "/dev/" + portNo;
 #endif
 }
@@ -152,7 +146,9 @@ void TQzCommDevice::Open() {
             CommErrorText::SettingsRefused(name, QString("%1 data bits").arg(ByteSize())));
     }
     if (name.trimmed().isEmpty()) throw ECommError(CommErrorText::NotFound(name));
-    QString path = DevicePath(name);
+    // A simulated radio's name is checked now, not trusted from when the list was read.
+    const auto simulated = SimulatedPorts::Find(name);
+    QString path = simulated ? simulated->device : DevicePath(name);
 #ifndef Q_OS_WIN
     const QFileInfo info(path);
     if (!info.exists()) throw ECommError(CommErrorText::NotFound(name));
@@ -161,6 +157,10 @@ void TQzCommDevice::Open() {
 #endif
     OpenPort(path);
     try {
+        // The terminal may have ended and its number gone to another program since the check.
+        if (simulated && !SimulatedPorts::StillTrusted(*simulated, int(port_->handle()))) {
+            throw ECommError(CommErrorText::NotFound(name));
+        }
         ApplySettings();
     } catch (...) {
         Close();
@@ -168,30 +168,25 @@ void TQzCommDevice::Open() {
     }
     ++openSerial_;
     openPath_ = path;
-    // Polling for a vanished device is only the fallback where no read notifier is found:
-    // its wake-ups would cost CPU for as long as the port stays open.
-    if (!WatchReadNotifier()) watchTimer_.start();
+    WatchForHangUp();
 }
 
-bool TQzCommDevice::WatchReadNotifier() {
-    // A hung-up line keeps its descriptor readable while reads return nothing, and some Qt
-    // versions then say nothing at all. Looking at every wake-up of QSerialPort's read
-    // notifier closes the port before that turns into a busy loop; the watch timer stays as
-    // the fallback where no notifier is found.
-    bool found = false;
-    for (QSocketNotifier* notifier : port_->findChildren<QSocketNotifier*>()) {
-        if (notifier->type() != QSocketNotifier::Read) continue;
-        notifier->installEventFilter(this);
-        found = true;
-    }
-    return found;
+void TQzCommDevice::WatchForHangUp() {
+#ifdef Q_OS_UNIX
+    // The event loop's own poll of the port reports a hang-up or an error of the line (POLLHUP,
+    // POLLERR) to an exception notifier, so a wake-up with bytes costs no call of its own.
+    hangUp_ = std::make_unique<QSocketNotifier>(qintptr(port_->handle()),
+                                                QSocketNotifier::Exception);
+    connect(hangUp_.get(), &QSocketNotifier::activated, this, &TQzCommDevice::OnHangUp);
+#else
+    // Elsewhere a vanished device is looked for now and then.
+    watchTimer_.start();
+#endif
 }
 
-bool TQzCommDevice::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::SockAct || watched->parent() != port_.get()) return false;
-    if (Active() && !losing_ && DeviceGone()) LoseLater();
-    // Once the device is gone the wake-up is not passed on: reading would only fail again.
-    return losing_;
+void TQzCommDevice::OnHangUp() {
+    hangUp_->setEnabled(false);  // the condition stays: one notice is enough
+    if (Active() && !losing_) LoseLater();
 }
 
 bool TQzCommDevice::OpenQtPort(const QString& path) {
@@ -281,6 +276,7 @@ void TQzCommDevice::ApplySettings() {
 }
 
 void TQzCommDevice::Close() {
+    hangUp_.reset();  // before the descriptor it watches is closed
     packageTimer_.stop();
     watchTimer_.stop();
     current_.clear();

@@ -8,11 +8,13 @@
 #include "commdevice.h"
 
 class QSerialPort;
+class QSocketNotifier;
 
 // The real serial device on QSerialPort. Exclusive open, no flow control, DTR and RTS on where
 // the device supports them. A package ends exactly PackageInterval ms after the last byte (a
 // single-shot precise timer restarted on every read). On Linux line errors come from the
 // driver's counters (TIOCGICOUNT); a device that vanishes closes the port and emits DeviceLost.
+// A simulated radio's name is opened only through a trusted link (simulatedports.h).
 class TQzCommDevice : public ICommDevice {
     Q_OBJECT
 public:
@@ -24,10 +26,12 @@ public:
     int WritePackage(const uint8_t* data, int count) override;
     int ReadPackage(uint8_t* buffer, int size) override;
 
-    // The device path that PortNo names: a path as given, a simulated radio's link, or /dev/name.
+    // The device path that PortNo names: a path as given, a trusted simulated radio's terminal,
+    // or /dev/name.
     static QString DevicePath(const QString& portNo);
 
-    // How often an open port is checked for a device that went away without a word.
+    // Where the event loop cannot report a hang-up (not Unix), how often an open port is
+    // checked for a device that went away without a word.
     static constexpr int WatchInterval = 200;
     // How long a port refused by a lock file is tried again before it counts as in use.
     static constexpr int kLockGraceMs = 200;
@@ -44,8 +48,8 @@ private:
     void OnBytesWritten(qint64 bytes);
     void OnError(int error);
     void OnWatch();
-    bool WatchReadNotifier();  // false when QSerialPort has no read notifier to watch
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void WatchForHangUp();
+    void OnHangUp();
     void CheckLineErrors();
     bool DeviceGone() const;
     // Runs fn later on the GUI thread, unless the port was closed or reopened meanwhile: keeps
@@ -59,6 +63,7 @@ private:
     std::unique_ptr<QSerialPort> port_;
     QTimer packageTimer_;
     QTimer watchTimer_;
+    std::unique_ptr<QSocketNotifier> hangUp_;  // the open port's hang-up and error conditions
     QByteArray current_;
     QList<QByteArray> queue_;
     QList<qint64> pendingWrites_;

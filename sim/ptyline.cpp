@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include "portinfo.h"
+#include "simulatedports.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -193,7 +194,8 @@ void PtyLine::OnOpenWatch() {
 namespace {
 
 // A directory of ours: created with mode 0700 when missing, else it must be a real directory
-// owned by this user (the fallback lives under the shared /tmp).
+// owned by this user and private (the fallback lives under the shared /tmp, and the tool
+// lists nothing from a folder that is not).
 bool EnsurePrivateDir(const QString& path, QString* error) {
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) == 0) return true;
@@ -206,6 +208,12 @@ bool EnsurePrivateDir(const QString& path, QString* error) {
         *error = QString("%1 is not a directory of this user").arg(path);
         return false;
     }
+    if ((st.st_mode & 0777) != 0700) {
+        *error = QString("%1 is not private (mode %2, wanted 0700)")
+                     .arg(path)
+                     .arg(st.st_mode & 0777, 4, 8, QChar('0'));
+        return false;
+    }
     return true;
 }
 
@@ -214,6 +222,10 @@ bool EnsurePrivateDir(const QString& path, QString* error) {
 bool PortLink::Publish(const QString& name, const QString& target, QString* error) {
     if (!IsValidName(name)) {
         *error = QString("bad port name '%1'").arg(name);
+        return false;
+    }
+    if (SimulatedPorts::IsSystemPortName(name)) {
+        *error = QString("'%1' is the name of a system port; the tool would not list it").arg(name);
         return false;
     }
     const QString dir = TCommSerialPortInfo::SimulatedPortDir();
@@ -226,8 +238,10 @@ bool PortLink::Publish(const QString& name, const QString& target, QString* erro
     if (!EnsurePrivateDir(parent, error) || !EnsurePrivateDir(dir, error)) return false;
     // A new link under a temporary name, then renamed over the old one: never a moment
     // without a link, and a stale link of a killed simulator is replaced.
+    // The temporary name is hidden (a leading dot), so the tool never lists it.
     const QByteArray link = QFile::encodeName(Path(name));
-    const QByteArray temp = link + ".new" + QByteArray::number(qint64(getpid()));
+    const QByteArray temp = QFile::encodeName(Path("." + name + ".new")) +
+                            QByteArray::number(qint64(getpid()));
     ::unlink(temp.constData());
     if (::symlink(QFile::encodeName(target).constData(), temp.constData()) != 0 ||
         ::rename(temp.constData(), link.constData()) != 0) {
@@ -277,6 +291,6 @@ QString PortLink::Path(const QString& name) {
 }
 
 bool PortLink::IsValidName(const QString& name) {
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
+    return !name.isEmpty() && !name.startsWith('.') && !name.contains('/') &&
            !name.contains('\\') && !name.contains(QChar(0));
 }

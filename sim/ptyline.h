@@ -67,9 +67,10 @@ class PtyLine : public QObject {
 // The link under which the tool finds a simulated radio: SimulatedPortDir()/name.
 namespace PortLink {
 QString Path(const QString& name);
-bool IsValidName(const QString& name);
-// Creates the directory (mode 0700) when missing and points the link at target, replacing a
-// link of the same name. False with a cause in *error.
+bool IsValidName(const QString& name);  // not empty, no slash, not hidden
+// Creates the directory (mode 0700) when missing, refuses one that is not private, and points
+// the link at target, replacing a link of the same name. A system port's name (ttyS0) is
+// refused. False with a cause in *error.
 bool Publish(const QString& name, const QString& target, QString* error);
 // Removes the link, but only while it still points at target.
 void Remove(const QString& name, const QString& target);

@@ -1,6 +1,10 @@
 // Picking and typing ports in the real window with the real serial device: typed names and
 // paths, the list read again when the drop-down opens, and the causes of a failed open.
 
+#include <QAbstractItemView>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
 
@@ -14,6 +18,7 @@ private slots:
     void typedNameOfItemIsThatItem();
     void emptyTextFails();
     void dropDownListsNewRadio();
+    void dropDownReadsTheListOnlyAfterAChange();
     void inUseCause();
     void permissionCause();
 };
@@ -44,7 +49,7 @@ void E2ePortsTest::typedNameOfItemIsThatItem() {
     QCOMPARE(f.form->ComboBox1->SelectedIndex(), -1);  // typed, not picked
     f.Click(1);
     QVERIFY(f.device.Active());
-    QCOMPARE(TQzCommDevice::DevicePath(f.device.PortNo()), f.sim.LinkPath());
+    QCOMPARE(TQzCommDevice::DevicePath(f.device.PortNo()), f.sim.SlavePath());
 }
 
 void E2ePortsTest::emptyTextFails() {
@@ -64,17 +69,72 @@ void E2ePortsTest::dropDownListsNewRadio() {
     QVERIFY(f.PickSimPort());
     RadioSim later;
     const QString laterName = f.name + "b";
+    QSignalSpy changed(f.ports.get(), &WatchedPortLister::Changed);
     QVERIFY(later.Start(laterName));
     QCOMPARE(f.form->ComboBox1->findText(laterName), -1);
+    QTRY_VERIFY(!changed.isEmpty());  // the folder's change is reported
     f.form->ComboBox1->showPopup();
     f.form->ComboBox1->hidePopup();
     QVERIFY(f.form->ComboBox1->findText(laterName) >= 0);
     QCOMPARE(f.form->ComboBox1->currentText(), f.name);  // the choice stays
     QVERIFY(f.form->ComboBox1->SelectedIndex() >= 0);
+    changed.clear();
     later.Stop();
+    QTRY_VERIFY(!changed.isEmpty());
     f.form->ComboBox1->showPopup();
     f.form->ComboBox1->hidePopup();
     QCOMPARE(f.form->ComboBox1->findText(laterName), -1);
+}
+
+// Opens the port list with a click on the box's arrow and closes it with Escape, as a person
+// does; returns the items it showed.
+static QStringList OpenAndCloseList(EditCombo& box) {
+    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.width() - 6, box.height() / 2));
+    if (!QTest::qWaitFor([&] { return box.view()->isVisible(); }, 1000)) return {"not shown"};
+    QTest::keyClick(box.view(), Qt::Key_Escape);
+    if (!QTest::qWaitFor([&] { return !box.view()->isVisible(); }, 1000)) return {"not closed"};
+    return box.Items();
+}
+
+// In a folder of its own, so that only this test's radios change it.
+void E2ePortsTest::dropDownReadsTheListOnlyAfterAChange() {
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", savedRuntime); });
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    E2eFixture f;
+    E2E_START(f);
+    const int reads = f.systemPorts.Reads;
+    QCOMPARE(reads, 1);  // the list filled at start-up
+
+    // Opening the list again and again, and talking to the radio, read nothing.
+    for (int i = 0; i < 3; ++i) QVERIFY(OpenAndCloseList(*f.form->ComboBox1).contains(f.name));
+    f.Click(7);
+    QTRY_COMPARE(f.form->Edit1->text(), QStringLiteral("1"));
+    QTest::qWait(50);  // time for any notice of the writes to come in
+    QVERIFY(OpenAndCloseList(*f.form->ComboBox1).contains(f.name));
+    QCOMPARE(f.systemPorts.Reads, reads);
+
+    // A radio that comes later is in the list at the next opening, read once.
+    QSignalSpy changed(f.ports.get(), &WatchedPortLister::Changed);
+    RadioSim later;
+    const QString laterName = f.name + "w";
+    QVERIFY2(later.Start(laterName), qPrintable(later.ErrorString()));
+    QTRY_VERIFY(!changed.isEmpty());
+    QVERIFY(OpenAndCloseList(*f.form->ComboBox1).contains(laterName));
+    QCOMPARE(f.systemPorts.Reads, reads + 1);
+    QCOMPARE(f.form->ComboBox1->currentText(), f.name);  // the choice stays
+    QVERIFY(f.device.Active());
+    QVERIFY(OpenAndCloseList(*f.form->ComboBox1).contains(laterName));
+    QCOMPARE(f.systemPorts.Reads, reads + 1);
+
+    // A radio whose terminal ends without a word (a killed simulator) leaves the list.
+    changed.clear();
+    later.HangUp();
+    QTRY_VERIFY(!changed.isEmpty());
+    QVERIFY(!OpenAndCloseList(*f.form->ComboBox1).contains(laterName));
+    QCOMPARE(f.systemPorts.Reads, reads + 2);
 }
 
 void E2ePortsTest::inUseCause() {

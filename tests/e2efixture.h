@@ -12,15 +12,27 @@
 #include "radiosim.h"
 #include "windowfixture.h"
 
+// The system's port list, counting how often it is read.
+class CountingPortLister : public IPortLister {
+public:
+    QStringList PortNames() override {
+        ++Reads;
+        return SystemPortLister().PortNames();
+    }
+    int Reads = 0;
+};
+
 struct E2eFixture {
     explicit E2eFixture(uint16_t langId = 2052) {
         sim.SetStrictParity(true);
         name = QStringLiteral("ttySIMt%1").arg(QCoreApplication::applicationPid());
         started = sim.Start(name);
+        // Watching from here on: the radio's folder is made before.
+        ports = std::make_unique<WatchedPortLister>(systemPorts);
         TFormSeams seams;
         seams.messageBox = &box;
         seams.fileDialogs = &dialogs;
-        seams.portLister = &ports;
+        seams.portLister = ports.get();
         seams.langIdSource = &lang;
         seams.device = &device;
         lang.Id = langId;
@@ -55,7 +67,8 @@ struct E2eFixture {
     bool started = false;
     RecordingBox box;
     ScriptedDialogs dialogs;
-    SystemPortLister ports;
+    CountingPortLister systemPorts;          // the system's list, counting its reads
+    std::unique_ptr<WatchedPortLister> ports;  // the program's list over it
     FixedLangId lang{2052};
     TQzCommDevice device;
     std::unique_ptr<TForm1> form;

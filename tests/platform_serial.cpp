@@ -1,17 +1,29 @@
-// The port list (natural order, duplicates, fallback, simulated radios' links), the device
-// path a port name stands for, and the texts of the serial device's errors.
+// The port list (natural order, duplicates, fallback, simulated radios' links and which of them
+// are trusted), the device path a port name stands for, and the texts of the serial device's
+// errors.
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "openerror.h"
 #include "portinfo.h"
 #include "qzcommdevice.h"
+#include "simulatedports.h"
 
 #ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+
+#include <memory>
+#include <vector>
+
+#include "portfolder.h"
+#include "ptypair.h"
 #endif
 
 class PlatformSerialTest : public QObject {
@@ -33,6 +45,10 @@ private slots:
     void simulatedPortNames_data();
     void simulatedPortNames();
     void simulatedPortsJoinTheList();
+    void untrustedLinksLeftOut_data();
+    void untrustedLinksLeftOut();
+    void reusedTerminalNumberLeftOut();
+    void watchedListKeptUntilAChange();
     void devicePath_data();
     void devicePath();
     void permissionText_data();
@@ -42,8 +58,12 @@ private slots:
 private:
     void SetRuntimeDir(const QString& dir) { qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit()); }
     QString PortDir() const { return runtime_->path() + "/radiosetup/ports"; }
-    // A link in the simulated port directory; a live one points at an existing file.
-    void MakeLink(const QString& name, bool live);
+    // A link in the simulated port folder to a pseudo-terminal the test holds (live) or to
+    // one that has ended (stale). Returns the terminal's path.
+    QString MakeLink(const QString& name, bool live);
+#ifdef Q_OS_LINUX
+    std::vector<std::unique_ptr<PtyPair>> terminals_;
+#endif
 
     std::unique_ptr<QTemporaryDir> runtime_;
     QByteArray savedRuntime_;
@@ -65,16 +85,30 @@ void PlatformSerialTest::cleanup() {
         qunsetenv("XDG_RUNTIME_DIR");
     }
     runtime_.reset();
+#ifdef Q_OS_LINUX
+    terminals_.clear();
+#endif
 }
 
-void PlatformSerialTest::MakeLink(const QString& name, bool live) {
-    QVERIFY(QDir().mkpath(PortDir()));
-    const QString target = runtime_->path() + "/target-" + name;
-    if (live) {
-        QFile file(target);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
-    QVERIFY(QFile::link(target, PortDir() + "/" + name));
+QString PlatformSerialTest::MakeLink(const QString& name, bool live) {
+#ifdef Q_OS_LINUX
+    if (!MakePrivatePortFolder()) return {};
+    auto terminal = std::make_unique<PtyPair>();
+    if (!terminal->IsOpen()) return {};
+    const QString target = terminal->SlavePath();
+    // The link is made before a stale terminal ends, and the clock has moved on: its number may
+    // go to another program at once, whose terminal is then newer than the link.
+    const QString link = PortDir() + "/" + name;
+    if (!QFile::link(target, link)) return {};
+    if (!live && !WaitPastLinkTime(link)) return {};
+    if (!live) terminal->CloseMaster();
+    terminals_.push_back(std::move(terminal));
+    return target;
+#else
+    Q_UNUSED(name);
+    Q_UNUSED(live);
+    return {};
+#endif
 }
 
 void PlatformSerialTest::naturalLess_data() {
@@ -241,8 +275,11 @@ void PlatformSerialTest::simulatedPortNames() {
     QFETCH(QStringList, stale);
     QFETCH(QStringList, plainFiles);
     QFETCH(QStringList, expected);
-    for (const QString& name : live) MakeLink(name, true);
-    for (const QString& name : stale) MakeLink(name, false);
+#ifndef Q_OS_LINUX
+    QSKIP("simulated radios run on Linux only");
+#endif
+    for (const QString& name : live) QVERIFY(!MakeLink(name, true).isEmpty());
+    for (const QString& name : stale) QVERIFY(!MakeLink(name, false).isEmpty());
     for (const QString& name : plainFiles) {
         QFile file(PortDir() + "/" + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -253,34 +290,192 @@ void PlatformSerialTest::simulatedPortNames() {
 }
 
 void PlatformSerialTest::simulatedPortsJoinTheList() {
-    MakeLink("zz-radio-live", true);
-    MakeLink("zz-radio-stale", false);
+#ifndef Q_OS_LINUX
+    QSKIP("simulated radios run on Linux only");
+#endif
+    QVERIFY(!MakeLink("zz-radio-live", true).isEmpty());
+    QVERIFY(!MakeLink("zz-radio-stale", false).isEmpty());
     const QStringList names = TCommSerialPortInfo().Names();
     QVERIFY(names.contains("zz-radio-live"));
     QVERIFY(!names.contains("zz-radio-stale"));
     QCOMPARE(names.count("zz-radio-live"), 1);
 }
 
+// Each row spoils one thing a trusted link needs. A live link "radio1" stands beside the faulty
+// "radio2" (or the faulty name): it is listed unless the fault is the folder's.
+void PlatformSerialTest::untrustedLinksLeftOut_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("needsRoot");  // to give a file to another user
+    QTest::addColumn<QStringList>("expected");
+    const QStringList none;
+    const QStringList radio1{"radio1"};
+    QTest::newRow("folder of another user") << "folder owner" << true << none;
+    QTest::newRow("parent of another user") << "parent owner" << true << none;
+    QTest::newRow("folder readable by its group") << "folder 0750" << false << none;
+    QTest::newRow("folder writable by all") << "folder 0777" << false << none;
+    QTest::newRow("parent readable by all") << "parent 0755" << false << none;
+    QTest::newRow("folder is a link") << "folder link" << false << none;
+    QTest::newRow("link of another user") << "link owner" << true << radio1;
+    QTest::newRow("terminal of another user") << "terminal owner" << true << radio1;
+    QTest::newRow("link to a plain file") << "plain file" << false << radio1;
+    QTest::newRow("link to a device that is no terminal") << "dev null" << false << radio1;
+    QTest::newRow("terminal named by a roundabout path") << "dotted path" << false << radio1;
+    QTest::newRow("terminal ended") << "stale" << false << radio1;
+    QTest::newRow("hidden name") << "hidden" << false << radio1;
+    QTest::newRow("named like a system port") << "ttyS0" << false << radio1;
+    QTest::newRow("named like a device") << "null" << false << radio1;
+}
+
+void PlatformSerialTest::untrustedLinksLeftOut() {
+#ifndef Q_OS_LINUX
+    QSKIP("simulated radios run on Linux only");
+#else
+    QFETCH(QString, fault);
+    QFETCH(bool, needsRoot);
+    QFETCH(QStringList, expected);
+    if (needsRoot && geteuid() != 0) QSKIP("giving a file to another user needs root");
+    constexpr uid_t kOtherUser = 65534;
+    const QString folder = PortDir();
+    const QByteArray folderPath = QFile::encodeName(folder);
+    const QByteArray parentPath = QFile::encodeName(QFileInfo(folder).path());
+    QVERIFY(!MakeLink("radio1", true).isEmpty());
+    const QByteArray faulty = QFile::encodeName(folder + "/radio2");
+    PtyPair terminal;
+    QVERIFY(terminal.IsOpen());
+    const QByteArray terminalPath = QFile::encodeName(terminal.SlavePath());
+
+    if (fault == "folder owner") {
+        QCOMPARE(::chown(folderPath, kOtherUser, kOtherUser), 0);
+    } else if (fault == "parent owner") {
+        QCOMPARE(::chown(parentPath, kOtherUser, kOtherUser), 0);
+    } else if (fault.startsWith("folder 0")) {
+        QCOMPARE(::chmod(folderPath, mode_t(fault.mid(7).toInt(nullptr, 8))), 0);
+    } else if (fault == "parent 0755") {
+        QCOMPARE(::chmod(parentPath, 0755), 0);
+    } else if (fault == "folder link") {
+        QCOMPARE(::rename(folderPath, folderPath + ".real"), 0);
+        QCOMPARE(::symlink(folderPath + ".real", folderPath), 0);
+    } else if (fault == "link owner") {
+        QCOMPARE(::symlink(terminalPath, faulty), 0);
+        QCOMPARE(::lchown(faulty, kOtherUser, kOtherUser), 0);
+    } else if (fault == "terminal owner") {
+        // The terminal is given away first, so the link is newer than that change.
+        QCOMPARE(::chown(terminalPath, kOtherUser, kOtherUser), 0);
+        QCOMPARE(::symlink(terminalPath, faulty), 0);
+    } else if (fault == "plain file") {
+        const QString file = runtime_->path() + "/not-a-terminal";
+        QFile plain(file);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        QCOMPARE(::symlink(QFile::encodeName(file), faulty), 0);
+    } else if (fault == "dev null") {
+        QCOMPARE(::symlink("/dev/null", faulty), 0);
+    } else if (fault == "dotted path") {
+        const QByteArray dotted = "/dev/pts/../pts/" + terminalPath.mid(9);
+        QCOMPARE(::symlink(dotted, faulty), 0);
+        QVERIFY(QFileInfo::exists(QFile::decodeName(dotted)));
+    } else if (fault == "stale") {
+        QVERIFY(!MakeLink("radio2", false).isEmpty());
+    } else {  // a name the folder may not list
+        const QString name = fault == "hidden" ? ".radio2" : fault;
+        QCOMPARE(::symlink(terminalPath, QFile::encodeName(folder + "/" + name)), 0);
+    }
+
+    QStringList names = TCommSerialPortInfo::SimulatedPortNames();
+    names.sort();
+    QCOMPARE(names, expected);
+    QCOMPARE(SimulatedPorts::FolderTrusted(), !expected.isEmpty());
+    if (fault == "ttyS0") QCOMPARE(TQzCommDevice::DevicePath("ttyS0"), QString("/dev/ttyS0"));
+#endif
+}
+
+// A killed simulator's link still names its terminal number, which another program of the same
+// user has since been given: that terminal is newer than the link.
+void PlatformSerialTest::reusedTerminalNumberLeftOut() {
+#ifndef Q_OS_LINUX
+    QSKIP("simulated radios run on Linux only");
+#else
+    const QString ended = MakeLink("radio1", false);
+    QVERIFY(!ended.isEmpty());
+    std::vector<std::unique_ptr<PtyPair>> others;
+    // Terminal numbers are handed out lowest first; other tests may hold the freed one a while.
+    for (int i = 0; i < 64 && (others.empty() || others.back()->SlavePath() != ended); ++i) {
+        others.push_back(std::make_unique<PtyPair>());
+        QVERIFY(others.back()->IsOpen());
+    }
+    if (others.back()->SlavePath() != ended) QSKIP("the terminal number was not handed out again");
+    QVERIFY(!TCommSerialPortInfo::SimulatedPortNames().contains("radio1"));
+    QCOMPARE(TQzCommDevice::DevicePath("radio1"), QString("/dev/radio1"));
+#endif
+}
+
+#ifdef Q_OS_LINUX
+namespace {
+class CountingLister : public IPortLister {
+public:
+    QStringList PortNames() override {
+        ++Reads;
+        return TCommSerialPortInfo::SimulatedPortNames();
+    }
+    int Reads = 0;
+};
+}  // namespace
+#endif
+
+// The list is read again only after a change that the file system reports; two links to one
+// terminal keep the watch working.
+void PlatformSerialTest::watchedListKeptUntilAChange() {
+#ifndef Q_OS_LINUX
+    QSKIP("simulated radios run on Linux only");
+#else
+    const QString terminal = MakeLink("radio1", true);
+    QVERIFY(!terminal.isEmpty());
+    QVERIFY(QFile::link(terminal, PortDir() + "/radio2"));
+    CountingLister source;
+    WatchedPortLister lister(source);
+    QSignalSpy changed(&lister, &WatchedPortLister::Changed);
+    for (int i = 0; i < 3; ++i) QCOMPARE(lister.PortNames().size(), 2);
+    QCOMPARE(source.Reads, 1);
+
+    QVERIFY(!MakeLink("radio3", true).isEmpty());
+    QVERIFY(changed.wait(1000));
+    QVERIFY(lister.PortNames().contains("radio3"));
+    QCOMPARE(source.Reads, 2);
+
+    // The terminal of radio1 and radio2 ends: the folder is unchanged, the terminal reports it.
+    changed.clear();
+    terminals_.front()->CloseMaster();
+    QVERIFY(changed.wait(1000));
+    QCOMPARE(lister.PortNames(), QStringList{"radio3"});
+    QCOMPARE(source.Reads, 3);
+    QCOMPARE(lister.PortNames(), QStringList{"radio3"});
+    QCOMPARE(source.Reads, 3);
+#endif
+}
+
 void PlatformSerialTest::devicePath_data() {
     QTest::addColumn<QString>("portNo");
     QTest::addColumn<bool>("liveLink");
-    QTest::addColumn<QString>("expected");  // "<link>" stands for the link's path
+    QTest::addColumn<QString>("expected");  // "<terminal>" stands for the link's terminal
 #ifdef Q_OS_WIN
     QTest::newRow("com name") << "COM3" << false << "COM3";
 #else
     QTest::newRow("device name") << "ttyUSB0" << false << "/dev/ttyUSB0";
     QTest::newRow("stale link name") << "radio1" << false << "/dev/radio1";
+    // A link never stands in for a system port of the same name.
+    QTest::newRow("system port's name") << "ttyS0" << true << "/dev/ttyS0";
 #endif
     QTest::newRow("path as given") << "/dev/pts/7" << false << "/dev/pts/7";
-    QTest::newRow("live link") << "radio1" << true << "<link>";
+#ifdef Q_OS_LINUX
+    QTest::newRow("live link") << "radio1" << true << "<terminal>";
+#endif
 }
 
 void PlatformSerialTest::devicePath() {
     QFETCH(QString, portNo);
     QFETCH(bool, liveLink);
     QFETCH(QString, expected);
-    MakeLink("radio1", liveLink);
-    if (expected == "<link>") expected = PortDir() + "/radio1";
+    const QString terminal = MakeLink(portNo.contains(u'/') ? "radio1" : portNo, liveLink);
+    if (expected == "<terminal>") expected = terminal;
     QCOMPARE(TQzCommDevice::DevicePath(portNo), expected);
 }
 

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "errors.h"
+#include "portfolder.h"
 #include "portinfo.h"
 #include "ptypair.h"
 #include "qzcommdevice.h"
@@ -150,6 +151,8 @@ private slots:
     void permissionDenied_data();
     void permissionDenied();
     void simulatedLinkOpensItsTerminal();
+    void simulatedNameCheckedAtOpen_data();
+    void simulatedNameCheckedAtOpen();
     void destructorClosesThePort();
 
     void burstsMakePackages_data();
@@ -194,7 +197,7 @@ void PlatformSerialDeviceTest::initTestCase() {
     QVERIFY(runtime_->isValid());
     qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
     portDir_ = TCommSerialPortInfo::SimulatedPortDir();
-    QVERIFY(QDir().mkpath(portDir_));
+    QVERIFY(MakePrivatePortFolder());
     clock_.start();
 }
 
@@ -543,6 +546,57 @@ void PlatformSerialDeviceTest::simulatedLinkOpensItsTerminal() {
     WriteAll(*pty_, "via link");
     QTRY_COMPARE_WITH_TIMEOUT(received_.types.size(), 1, 1000);
     QCOMPARE(ReadPackage(*device_), QByteArray("via link"));
+}
+
+// The list was read while the link could be trusted; by the time the user opens the name it no
+// longer can. The open looks again and refuses, the terminal is not opened.
+void PlatformSerialDeviceTest::simulatedNameCheckedAtOpen_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("needsRoot");
+    QTest::newRow("terminal given to another user") << "terminal owner" << true;
+    QTest::newRow("link given to another user") << "link owner" << true;
+    QTest::newRow("folder opened to others") << "folder mode" << false;
+    QTest::newRow("terminal ended, its number handed out again") << "reused" << false;
+}
+
+void PlatformSerialDeviceTest::simulatedNameCheckedAtOpen() {
+    QFETCH(QString, change);
+    QFETCH(bool, needsRoot);
+    if (needsRoot && geteuid() != 0) QSKIP("giving a file to another user needs root");
+    constexpr uid_t kOtherUser = 65534;
+    auto radio = std::make_unique<PtyPair>();
+    QVERIFY(radio->IsOpen());
+    const QString terminal = radio->SlavePath();
+    Relink("radio-checked", terminal);
+    QVERIFY(TCommSerialPortInfo::SimulatedPortNames().contains("radio-checked"));
+    const auto restoreFolder = qScopeGuard([&] { ::chmod(QFile::encodeName(portDir_), 0700); });
+
+    std::vector<std::unique_ptr<PtyPair>> others;
+    if (change == "terminal owner") {
+        QCOMPARE(::chown(QFile::encodeName(terminal), kOtherUser, kOtherUser), 0);
+    } else if (change == "link owner") {
+        QCOMPARE(::lchown(QFile::encodeName(LinkPath("radio-checked")), kOtherUser, kOtherUser),
+                 0);
+    } else if (change == "folder mode") {
+        QCOMPARE(::chmod(QFile::encodeName(portDir_), 0755), 0);
+    } else {
+        QVERIFY(WaitPastLinkTime(LinkPath("radio-checked")));
+        radio.reset();
+        for (int i = 0; i < 64 && (others.empty() || others.back()->SlavePath() != terminal);
+             ++i) {
+            others.push_back(std::make_unique<PtyPair>());
+            QVERIFY(others.back()->IsOpen());
+        }
+        if (others.back()->SlavePath() != terminal) {
+            QSKIP("the terminal number was not handed out again");
+        }
+    }
+
+    device_->SetPortNo("radio-checked");
+    const QString error = OpenError(*device_);
+    QVERIFY2(error.contains("not found") && error.contains("radio-checked"), qPrintable(error));
+    QVERIFY(!device_->Active());
+    QVERIFY(!TCommSerialPortInfo::SimulatedPortNames().contains("radio-checked"));
 }
 
 void PlatformSerialDeviceTest::destructorClosesThePort() {

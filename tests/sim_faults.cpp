@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "codes.h"
+#include "portfolder.h"
 #include "portinfo.h"
 #include "radiosim.h"
 #include "sim_testline.h"
@@ -233,14 +234,13 @@ void TestSimFaults::hangUpAndRestore() {
     Rig rig;
     QVERIFY(rig.Start("ttySIMplug"));
     QCOMPARE(rig.Exchange(DETECT), DETECT_REPLY);
-    const QString oldSlave = rig.sim->SlavePath();
+    QVERIFY(WaitPastLinkTime(rig.sim->LinkPath()));
     rig.sim->HangUp();
     QVERIFY(!rig.sim->IsRunning());
     QVERIFY(QTest::qWaitFor([&] { return rig.line.HungUp(); }, 1000));  // the tool sees it go
     QVERIFY(QFileInfo(rig.sim->LinkPath()).isSymLink());                // the link dangles
-    // and is not listed (unless another process has just been given the terminal number)
-    QCOMPARE(TCommSerialPortInfo::SimulatedPortNames().contains("ttySIMplug"),
-             QFileInfo::exists(oldSlave));
+    // and is not listed, even when another program has since been given the terminal number
+    QVERIFY(!TCommSerialPortInfo::SimulatedPortNames().contains("ttySIMplug"));
     rig.line.Close();
     rig.sim->SetFlood(true);  // nothing to flood while unplugged
     QTest::qWait(60);

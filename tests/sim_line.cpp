@@ -14,6 +14,7 @@
 
 #include "codes.h"
 #include "testframe.h"
+#include "portfolder.h"
 #include "portinfo.h"
 #include "radiosim.h"
 #include "sim_testline.h"
@@ -122,7 +123,7 @@ void TestSimLine::linkCreatedAndRemoved() {
 }
 
 void TestSimLine::staleLinkReplaced() {
-    QDir().mkpath(TCommSerialPortInfo::SimulatedPortDir());
+    QVERIFY(MakePrivatePortFolder());
     const QString link = TCommSerialPortInfo::SimulatedPortDir() + "/ttySIMstale";
     QVERIFY(QFile::link("/dev/pts/no-such-terminal", link));
     QVERIFY(!TCommSerialPortInfo::SimulatedPortNames().contains("ttySIMstale"));

@@ -1,12 +1,17 @@
 // The radiosim program: its help, its command line, its traffic log, and its link, which it
 // removes when it is told to stop.
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 
+#include "portfolder.h"
 #include "portinfo.h"
 #include "radiostate.h"
 #include "sim_testline.h"
@@ -30,6 +35,8 @@ class TestSimProgram : public QObject {
     void version();
     void badCommandLine_data();
     void badCommandLine();
+    void refusesAnUntrustedFolder_data();
+    void refusesAnUntrustedFolder();
     void stopsOnSignalAndRemovesLink_data();
     void stopsOnSignalAndRemovesLink();
     void killedSimulatorsLinkNotListed();
@@ -111,6 +118,49 @@ void TestSimProgram::badCommandLine() {
     QVERIFY(err.contains("--help"));
 }
 
+// The simulator will not publish where the tool would not look: it says why and exits with 1.
+void TestSimProgram::refusesAnUntrustedFolder_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("folder readable by all") << "0755" << "ttySIMp" << "is not private (mode 0755";
+    QTest::newRow("parent writable by its group") << "parent 0770" << "ttySIMp"
+                                                  << "is not private (mode 0770";
+    QTest::newRow("folder of another user") << "owner" << "ttySIMp"
+                                            << "is not a directory of this user";
+    QTest::newRow("a system port's name") << "" << "ttyS0" << "name of a system port";
+}
+
+void TestSimProgram::refusesAnUntrustedFolder() {
+    QFETCH(QString, fault);
+    QFETCH(QString, name);
+    QFETCH(QString, mentions);
+    if (fault == "owner" && geteuid() != 0) QSKIP("giving a folder to another user needs root");
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const QString parent = runtime.path() + "/radiosetup";
+    const QString folder = parent + "/ports";
+    QVERIFY(QDir().mkdir(parent, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                     QFileDevice::ExeOwner));
+    QVERIFY(QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                     QFileDevice::ExeOwner));
+    if (fault == "0755") QCOMPARE(::chmod(QFile::encodeName(folder), 0755), 0);
+    if (fault == "parent 0770") QCOMPARE(::chmod(QFile::encodeName(parent), 0770), 0);
+    if (fault == "owner") QCOMPARE(::chown(QFile::encodeName(folder), 65534, 65534), 0);
+
+    QProcess sim;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    sim.setProcessEnvironment(env);
+    sim.start(RADIOSIM_PATH, {"--name", name});
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(sim.readAllStandardError());
+    QVERIFY2(err.startsWith("radiosim: ") && err.contains(mentions), qPrintable(err));
+    QVERIFY(!QFileInfo(folder + "/" + name).isSymLink());
+}
+
 void TestSimProgram::stopsOnSignalAndRemovesLink_data() {
     QTest::addColumn<int>("sig");
     QTest::newRow("SIGTERM") << int(SIGTERM);
@@ -148,13 +198,13 @@ void TestSimProgram::stopsOnSignalAndRemovesLink() {
 void TestSimProgram::killedSimulatorsLinkNotListed() {
     QProcess sim;
     QVERIFY(StartSim(sim, {}, "ttySIMkill"));
-    const QString oldTarget = QFileInfo(Link("ttySIMkill")).symLinkTarget();
+    QVERIFY(WaitPastLinkTime(Link("ttySIMkill")));
     sim.kill();  // no chance to clean up
     QVERIFY(sim.waitForFinished(5000));
-    QVERIFY(QFileInfo(Link("ttySIMkill")).isSymLink());  // left behind, but not listed, unless
-    // another process has meanwhile been given the same terminal number
-    const bool reused = QFileInfo::exists(oldTarget);
-    QCOMPARE(TCommSerialPortInfo::SimulatedPortNames().contains("ttySIMkill"), reused);
+    // Left behind, but not listed, even when another program has meanwhile been given the
+    // same terminal number.
+    QVERIFY(QFileInfo(Link("ttySIMkill")).isSymLink());
+    QVERIFY(!TCommSerialPortInfo::SimulatedPortNames().contains("ttySIMkill"));
     // A new simulator takes the name over.
     QProcess next;
     QVERIFY(StartSim(next, {}, "ttySIMkill"));
