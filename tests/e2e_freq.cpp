@@ -59,7 +59,7 @@ void E2eFreqTest::blockReadPortClosed() {
     f.form->TxEdits[3]->setText("433.00000");
     f.Click(13);
     QCOMPARE(f.box.Texts, QStringList{QStringLiteral("请打开串口")});
-    QCOMPARE(f.form->TxEdits[3]->text(), QString());
+    QCOMPARE(f.form->TxEdits[3]->text(), QStringLiteral("433.00000"));  // nothing typed is lost
     QCOMPARE(f.sim.Record().size(), 0);
 }
 
@@ -124,6 +124,8 @@ void E2eFreqTest::saveLoadWriteBack() {
     QCOMPARE(g.form->TxEdits[32]->text(), Text(source.Freq(32).tx));
     g.Click(14);
     QTRY_VERIFY_WITH_TIMEOUT(g.sim.Received(CMD_WRITE_FREQ).size() >= 16, 5000);
+    // The 16th write's reply ends the block; a start before that would be refused.
+    QTRY_VERIFY_WITH_TIMEOUT(!g.form->Frequencies().Blocks().Running(), 1000);
     g.Click(16);
     QTRY_VERIFY_WITH_TIMEOUT(g.sim.Received(CMD_WRITE_FREQ).size() >= 32, 5000);
     QTest::qWait(200);

@@ -13,12 +13,13 @@
 #include "windowfixture.h"
 
 struct E2eFixture {
-    explicit E2eFixture(uint16_t langId = 2052) {
+    // realMessageBox: the window shows its messages in real modal boxes (box records nothing).
+    explicit E2eFixture(uint16_t langId = 2052, bool realMessageBox = false) {
         sim.SetStrictParity(true);
         name = QStringLiteral("ttySIMt%1").arg(QCoreApplication::applicationPid());
         started = sim.Start(name);
         TFormSeams seams;
-        seams.messageBox = &box;
+        seams.messageBox = realMessageBox ? nullptr : &box;
         seams.fileDialogs = &dialogs;
         seams.portLister = &ports;
         seams.langIdSource = &lang;
