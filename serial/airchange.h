@@ -25,7 +25,6 @@ public:
     FailureRun(IMessageBox& inner, IAirChangeHost& host) : inner_(inner), host_(host) {}
     void Show(const QString& text) override;
     void End() { reported_ = false; }
-    bool Reported() const { return reported_; }
 
 private:
     IMessageBox& inner_;
