@@ -8,7 +8,7 @@ FrequencyWiring::FrequencyWiring(TForm1& form, RadioLink& link, ILinkHost& host,
     : dialogs_(dialogs),
       edits_(form.GroupBox5, form.GroupBox6),
       table_(link, host, edits_),
-      blocks_(link, table_, edits_) {}
+      blocks_(link, table_, edits_, form) {}
 
 void FrequencyWiring::N5Click() {
     const QString file = dialogs_.SaveFileName(SaveConfigFilter);

@@ -418,10 +418,8 @@ void TForm1::WireEvents() {
 
     connect(device_, &ICommDevice::Package, this, Guard([this](int type) { QzCommDevice1Package(type); }));
     connect(device_, &ICommDevice::CommNotify, this, Guard([this](int type) { QzCommDevice1CommNotify(type); }));
-    connect(device_, &ICommDevice::DeviceLost, this, Guard([this](const QString& cause) {
-                ShowPortState(false);
-                box_->Show(QStringLiteral("错误类型: ") + cause);
-            }));
+    connect(device_, &ICommDevice::DeviceLost, this,
+            Guard([this](const QString& cause) { QzCommDevice1Lost(cause); }));
 }
 
 // ---- start-up ---------------------------------------------------------------------------
@@ -518,11 +516,16 @@ void TForm1::ApplyLanguage(int index) {
     for (int n : {6, 24}) Labels[n]->setText(Text(TXT_TX_FREQ));
     for (int n : {23, 41}) Labels[n]->setText(Text(TXT_RX_FREQ));
     for (int n : {6, 24, 23, 41}) Labels[n]->adjustSize();
-    // Replacing the item texts keeps the user's mode selection and runs no change handler.
+    // Replacing the item texts keeps the user's mode selection, or the text typed over it,
+    // and runs no change handler.
     const int mode = ComboBox9->SelectedIndex();
+    const QString typed = ComboBox9->currentText();
     ComboBox9->setItemText(0, Text(TXT_MODE_0));
     ComboBox9->setItemText(1, Text(TXT_MODE_1));
-    if (mode >= 0) ComboBox9->setCurrentIndex(mode);
+    if (mode >= 0)
+        ComboBox9->setCurrentIndex(mode);
+    else
+        ComboBox9->setEditText(typed);
     N4->setTitle(Text(TXT_FREQ_MENU));
     N5->setText(Text(TXT_SAVE_CONFIG));
     N6->setText(Text(TXT_LOAD_CONFIG));
@@ -574,7 +577,10 @@ LineChoices TForm1::CurrentLineChoices() const {
             ComboBox5->SelectedIndex()};
 }
 
-void TForm1::ShowPortState(bool open) { Buttons[1]->setText(Text(open ? TXT_CLOSE : TXT_OPEN)); }
+void TForm1::ShowPortState(bool open) {
+    Buttons[1]->setText(Text(open ? TXT_CLOSE : TXT_OPEN));
+    if (!open && freq_) freq_->Blocks().PortClosed();
+}
 
 void TForm1::Button1Click() { port_->Button1Click(); }
 
@@ -698,6 +704,18 @@ void TForm1::Timer4Timer() { air_->Timer4Timer(); }
 void TForm1::QzCommDevice1Package(int notifyType) {
     const LogMemo::Batch oneEdit(*Memo1);  // a package's log lines go in together
     dispatcher_->QzCommDevice1Package(notifyType);
+}
+
+// One message names the cause: the scan ends (its steps would only fail again), and a running
+// over-the-air change takes it as the one box of its run of failures.
+void TForm1::QzCommDevice1Lost(const QString& cause) {
+    ShowPortState(false);
+    detect_->End();
+    const QString message = FixedText::OpenErrorPrefix + cause;
+    if (air_->InProgress())
+        air_->ReportFailure(message);
+    else
+        box_->Show(message);
 }
 
 void TForm1::OkReply() {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "airchange.h"
+#include "blocksequences.h"
 #include "commdevice.h"
 #include "detectscan.h"
 #include "filedialog.h"
@@ -44,7 +45,8 @@ class TForm1 : public QMainWindow,
                public IReplyEffects,
                public IPortHost,
                public IDetectHost,
-               public IAirChangeHost {
+               public IAirChangeHost,
+               public IBlockHost {
     Q_OBJECT
 public:
     explicit TForm1(TFormSeams seams = {}, QWidget* parent = nullptr);
@@ -101,6 +103,7 @@ public:
     void Timer4Timer();
     void QzCommDevice1Package(int notifyType);
     void QzCommDevice1CommNotify(int) {}
+    void QzCommDevice1Lost(const QString& cause);
 
     ICommDevice& QzCommDevice1() const { return *device_; }
     RadioLink& Link() { return *link_; }
@@ -168,6 +171,8 @@ private:
     QString Button29Caption() const override { return Buttons[29]->text(); }
     void SetButton29Caption(const QString& caption) override { Buttons[29]->setText(caption); }
     void SetButton1Enabled(bool enabled) override { Buttons[1]->setEnabled(enabled); }
+    // IBlockHost
+    QString BlockRunningText() const override { return OwnText(OWN_BLOCK_RUNNING, LangIndex); }
 
     void CreateControls();
     void CreatePortGroup(QWidget* client);

@@ -9,16 +9,11 @@ const QString kStop = QStringLiteral("停止");
 const QString kSend = QStringLiteral("发送");
 }  // namespace
 
-void OneAtATimeBox::Show(const QString& text) {
-    if (open_) return;
-    open_ = true;
-    try {
-        inner_.Show(text);
-    } catch (...) {
-        open_ = false;
-        throw;
-    }
-    open_ = false;
+void FailureRun::Show(const QString& text) {
+    host_.SetMessageLine(text);
+    if (reported_) return;
+    reported_ = true;  // before the box's nested loop, in which the next repeats fail
+    inner_.Show(text);
 }
 
 bool AirChange::Running() const { return host_.Button29Caption() == kStop; }
@@ -40,6 +35,7 @@ bool AirChange::SendAirChannelChange(IMessageBox& box) {
 void AirChange::Button29Click() {
     if (!Running()) {
         if (!SendAirChannelChange()) return;
+        failures_.End();
         timer3_.start(RepeatMs);
         host_.SetButton29Caption(kStop);
         host_.SetButton1Enabled(false);
@@ -56,26 +52,28 @@ void AirChange::Button28Click() {
     if (SendAirChannelChange()) timer3_.start();
 }
 
-// A repeat that fails (port closed, channel text not a number) reports through one box at a
-// time while the timer keeps firing.
+// A repeat that fails (port closed, channel text not a number) goes on; the failure is
+// reported once per run of failures.
 void AirChange::Timer3Timer() {
     try {
-        SendAirChannelChange(repeatBox_);
+        if (SendAirChannelChange(failures_)) failures_.End();
     } catch (const Exception& e) {
-        repeatBox_.Show(e.Message());
+        failures_.Show(e.Message());
     }
 }
 
 void AirChange::Timer4Timer() {
     timer4_.stop();
+    // With the port closed, a stop step's failure belongs to the run of the repeats before it.
     if (AirChangeStage == 1) {
-        link_.SendCommand(CMD_READ_CHANNEL, {0x00});
+        const int size = link_.BuildCommand(CMD_READ_CHANNEL, 1, [](uint8_t* p) { p[0] = 0x00; });
+        link_.SendFrame(link_.FrameBuf.data(), size, failures_);
         AirChangeStage = 2;
         timer4_.setInterval(StopBurstMs);
         timer4_.start();
     } else {
         std::fill(link_.FrameBuf.begin(), link_.FrameBuf.begin() + 7, uint8_t(0x55));
-        link_.SendFrame(link_.FrameBuf.data(), 7);
+        link_.SendFrame(link_.FrameBuf.data(), 7, failures_);
         host_.SetButton1Enabled(true);
     }
 }

@@ -14,19 +14,22 @@ public:
     virtual QString Button29Caption() const = 0;
     virtual void SetButton29Caption(const QString& caption) = 0;
     virtual void SetButton1Enabled(bool enabled) = 0;
+    virtual void SetMessageLine(const QString& text) = 0;  // status panel 2
 };
 
-// Shows one message at a time: while a box opened through it is still open, further
-// messages are dropped. A repeat that fails every 200 ms then shows one box, not a stack.
-class OneAtATimeBox : public IMessageBox {
+// Reports the failures of a running change, one message box per run of failures: every
+// failure shows on the message line, only the first of a run opens a box. A send that goes out
+// ends the run. A repeat that fails every 200 ms thus lets the user dismiss the box and stop.
+class FailureRun : public IMessageBox {
 public:
-    explicit OneAtATimeBox(IMessageBox& inner) : inner_(inner) {}
+    FailureRun(IMessageBox& inner, IAirChangeHost& host) : inner_(inner), host_(host) {}
     void Show(const QString& text) override;
-    bool IsOpen() const { return open_; }
+    void End() { reported_ = false; }
 
 private:
     IMessageBox& inner_;
-    bool open_ = false;
+    IAirChangeHost& host_;
+    bool reported_ = false;
 };
 
 // Tells radios over the air to change channel, every 200 ms until stopped; the stop is
@@ -39,9 +42,12 @@ public:
     static constexpr int StopBurstMs = 100;
 
     AirChange(RadioLink& link, QTimer& timer3, QTimer& timer4, IAirChangeHost& host)
-        : link_(link), timer3_(timer3), timer4_(timer4), host_(host), repeatBox_(link.MessageBox()) {}
+        : link_(link), timer3_(timer3), timer4_(timer4), host_(host),
+          failures_(link.MessageBox(), host) {}
 
     bool Running() const;
+    // Running, or its stop sequence still pending.
+    bool InProgress() const { return Running() || timer4_.isActive(); }
     bool SendAirChannelChange() { return SendAirChannelChange(link_.MessageBox()); }
     void Button29Click();
     void Button28Click();
@@ -49,6 +55,9 @@ public:
     void Timer4Timer();
     // The close guard: false (with its message) while the change runs.
     bool FormCloseQuery();
+    // A failure found outside the change (the device lost) while it is in progress: reported
+    // as one of the change's failures, so its box is the only one of the run.
+    void ReportFailure(const QString& text) { failures_.Show(text); }
 
     uint8_t AirChangeStage = 1;
 
@@ -59,5 +68,5 @@ private:
     QTimer& timer3_;
     QTimer& timer4_;
     IAirChangeHost& host_;
-    OneAtATimeBox repeatBox_;
+    FailureRun failures_;
 };

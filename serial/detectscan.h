@@ -42,6 +42,8 @@ public:
     void Button2Click();
     void Timer1Timer();
     void AcceptDetectReply();
+    // Ends a running scan without a message (the device was lost and that is said already).
+    void End() { timer1_.stop(); }
 
     int32_t DetectIndex = 0;
     int32_t DetectTries = 0;
@@ -51,6 +53,7 @@ public:
 private:
     void SendDetectFrame();
     void LogCombination();
+    bool Reopen();
 
     RadioLink& link_;
     PortControl& port_;

@@ -93,6 +93,12 @@ class RecordingLinkHost : public ILinkHost {
     QString PortNotOpen = QStringLiteral("请打开串口");
 };
 
+class FixedBlockHost : public IBlockHost {
+  public:
+    QString BlockRunningText() const override { return Text; }
+    QString Text = QStringLiteral("频率读写尚未完成，请稍候");
+};
+
 // The frequency table's pieces over the fixture, an open in-memory device and the recorders.
 struct FreqRig {
     explicit FreqRig(QChar decimalSeparator = QChar('.'))
@@ -106,5 +112,6 @@ struct FreqRig {
     RadioLink Link{Device, Box, Host};
     ChannelEdits Edits{Groups.GroupBox5, Groups.GroupBox6};
     FrequencyTable Table;
-    BlockSequences Blocks{Link, Table, Edits};
+    FixedBlockHost BlockHost;
+    BlockSequences Blocks{Link, Table, Edits, BlockHost};
 };
