@@ -18,15 +18,18 @@
 #include "filedialog.h"
 #include "langid.h"
 #include "langtable.h"
+#include "lastfolder.h"
 #include "messagebox.h"
 #include "portcontrol.h"
 #include "portinfo.h"
+#include "owntexts.h"
 #include "qttexts.h"
 #include "radiolink.h"
 #include "replies.h"
 #include "widgets.h"
 
 class FrequencyWiring;
+class TrafficMonitor;
 
 // The seams of the window; a null entry means the real one.
 struct TFormSeams {
@@ -95,6 +98,7 @@ public:
     void N5Click();
     void N6Click();
     void N8Click();
+    void TrafficMonitorItemClick();
     void Timer1Timer();
     void Timer2Timer();
     void Timer3Timer();
@@ -109,6 +113,8 @@ public:
     AirChange& AirChanger() { return *air_; }
     FrequencyWiring& Frequencies() { return *freq_; }
     QString MessageLine() const;
+    TrafficMonitor* Monitor() const { return monitor_; }  // null until first opened
+    QString ConfigFile() const { return configFile_; }    // the file last loaded or saved
 
     // Controls, by their names.
     QLabel* Image1;
@@ -129,6 +135,8 @@ public:
     std::array<QLabel*, 4> StatusPanels{};
     QMenu *N1, *N4, *N7;
     QAction *N2, *N3, *English1, *N5, *N6, *N8;
+    QMenu* ToolsMenu;              // after the original menus
+    QAction* TrafficMonitorItem;
     QTimer *Timer1, *Timer2, *Timer3, *Timer4;
 
     QPushButton* Button(int n) const { return Buttons[n]; }
@@ -185,6 +193,9 @@ private:
     void CheckLanguageItem(QAction* item);
     void ApplyLanguageFont();
     void SendParamCommand(uint8_t code, uint8_t param);
+    void ShowLinkState();
+    void ShowPortDetails();
+    void ShowConfigFile(const QString& file);
 
     QPushButton* NewButton(int n, QWidget* parent, int x, int y, int w = 75, int h = 25);
     EditCombo* NewCombo(const char* name, QWidget* parent, int x, int y, int w,
@@ -208,12 +219,15 @@ private:
     ILangIdSource* langId_;
     ICommDevice* device_;
 
+    std::unique_ptr<LastFolderDialogs> lastFolder_;
     std::unique_ptr<RadioLink> link_;
     std::unique_ptr<ReplyDispatcher> dispatcher_;
     std::unique_ptr<PortControl> port_;
     std::unique_ptr<DetectScan> detect_;
     std::unique_ptr<AirChange> air_;
     std::unique_ptr<FrequencyWiring> freq_;
+    TrafficMonitor* monitor_ = nullptr;
+    QString configFile_;
     QtOwnTexts qtTexts_;
     bool shownOnce_ = false;
 };

@@ -20,7 +20,7 @@ QString ToQtPatterns(const QString& patterns) {
 }  // namespace
 
 QString QtFileDialogs::SaveFileName(const QString& filter) {
-    return QFileDialog::getSaveFileName(parent_, QString(), QString(), ToQtFilter(filter), nullptr,
+    return QFileDialog::getSaveFileName(parent_, QString(), startFolder_, ToQtFilter(filter), nullptr,
                                         QFileDialog::DontConfirmOverwrite);
 }
 
@@ -28,7 +28,7 @@ QString QtFileDialogs::SaveFileName(const QString& filter) {
 // name a file that is not there (it then loads as empty).
 QString QtFileDialogs::OpenFileName(const QString& filter) {
     QPointer<QFileDialog> dialog =
-        new QFileDialog(parent_, QString(), QString(), ToQtFilter(filter));
+        new QFileDialog(parent_, QString(), startFolder_, ToQtFilter(filter));
     const auto cleanup = qScopeGuard([&] { delete dialog.data(); });
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::AnyFile);

@@ -108,3 +108,11 @@ QStringList TCommSerialPortInfo::SimulatedPortNames() {
     }
     return names;
 }
+
+QHash<QString, PortDetails> TCommSerialPortInfo::KnownDetails() {
+    QHash<QString, PortDetails> details;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        details.insert(info.portName(), {info.description(), info.manufacturer(), info.serialNumber()});
+    for (const QString& name : SimulatedPortNames()) details[name].simulated = true;
+    return details;
+}

@@ -1,7 +1,16 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+// What the system knows of a port besides its name; fields it does not know stay empty.
+struct PortDetails {
+    QString description;
+    QString manufacturer;
+    QString serialNumber;
+    bool simulated = false;  // a link published by the simulated radio
+};
 
 // The serial port names the system offers plus the live simulated radios, in natural order
 // (ttyS2 before ttyS10), without duplicates. With none, the platform's first four names.
@@ -27,6 +36,8 @@ public:
     static QString SimulatedPortDir();
     // Names of the live links there (a link whose target no longer exists is left out).
     static QStringList SimulatedPortNames();
+    // The details of the system's ports and the simulated radios, by port name.
+    static QHash<QString, PortDetails> KnownDetails();
 
 private:
     QStringList names_;
@@ -37,9 +48,11 @@ class IPortLister {
 public:
     virtual ~IPortLister() = default;
     virtual QStringList PortNames() = 0;
+    virtual QHash<QString, PortDetails> KnownDetails() { return {}; }
 };
 
 class SystemPortLister : public IPortLister {
 public:
     QStringList PortNames() override { return TCommSerialPortInfo().Names(); }
+    QHash<QString, PortDetails> KnownDetails() override { return TCommSerialPortInfo::KnownDetails(); }
 };
