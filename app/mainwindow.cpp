@@ -440,6 +440,7 @@ void TForm1::FillPortList() {
     ComboBox1->addItems(names);
     ComboBox1->setCurrentIndex(0);
     ComboBox1->setItemDelegate(new PortItemDelegate(ComboBox1));
+    knownPorts_ = lister_->KnownDetails();
     ShowPortDetails();
     if (!names.isEmpty())
         device_->SetPortNo(TCommSerialPortInfo::PortNo(ComboBox1->currentText()));
@@ -619,11 +620,11 @@ void TForm1::ShowLinkState() {
                            : port + tail);
 }
 
-// Beside each port name, in grey, what the system knows of it; the item text stays the name.
+// Beside each port name, in grey, what the system knows of it (as last read with the list); the
+// item text stays the name.
 void TForm1::ShowPortDetails() {
-    const QHash<QString, PortDetails> known = lister_->KnownDetails();
     for (int i = 0; i < ComboBox1->count(); ++i) {
-        const PortDetails d = known.value(ComboBox1->itemText(i));
+        const PortDetails d = knownPorts_.value(ComboBox1->itemText(i));
         QStringList parts;
         if (d.simulated) parts << OwnText(OWN_SIMULATED_RADIO, LangIndex);
         for (const QString& p : {d.description, d.manufacturer}) if (!p.isEmpty()) parts << p;
@@ -649,6 +650,7 @@ void TForm1::ComboBox1DropDown() {
     const QString current = ComboBox1->currentText();
     const int selected = ComboBox1->SelectedIndex();
     const QStringList names = lister_->PortNames();
+    knownPorts_ = lister_->KnownDetails();
     if (names == ComboBox1->Items()) {
         ShowPortDetails();
         return;

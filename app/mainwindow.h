@@ -226,6 +226,7 @@ private:
     std::unique_ptr<DetectScan> detect_;
     std::unique_ptr<AirChange> air_;
     std::unique_ptr<FrequencyWiring> freq_;
+    QHash<QString, PortDetails> knownPorts_;  // read with the port list
     TrafficMonitor* monitor_ = nullptr;
     QString configFile_;
     QtOwnTexts qtTexts_;

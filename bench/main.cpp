@@ -10,6 +10,7 @@
 
 #include "benchrig.h"
 #include "measures.h"
+#include "monitor.h"
 #include "report.h"
 
 #ifdef Q_OS_LINUX
@@ -88,7 +89,7 @@ Parsed ParseOptions(const QApplication& app) {
     const QCommandLineOption quick("quick",
                                    "A subset: fewer reads and repeats, 3 detection "
                                    "combinations, 3 s of CPU at 9600 bit/s.");
-    const QCommandLineOption only("only", "Only these figures: startup,latency,block,detect,cpu.",
+    const QCommandLineOption only("only", "Only these figures: startup,latency,block,detect,cpu,monitor.",
                                   "list");
     const QCommandLineOption rates("rates", "Bit rates (e.g. 1200,9600; default all).", "list");
     const QCommandLineOption reads("reads", "Channel reads for the reply latency (200).", "n");
@@ -139,7 +140,7 @@ Parsed ParseOptions(const QApplication& app) {
     if (parser.isSet(only)) {
         o.figures = parser.value(only).split(',', Qt::SkipEmptyParts);
         for (const QString& f : o.figures) {
-            if (!QStringList{"startup", "latency", "block", "detect", "cpu"}.contains(f))
+            if (!QStringList{"startup", "latency", "block", "detect", "cpu", "monitor"}.contains(f))
                 p.error = "unknown figure '" + f + "'";
         }
     }
@@ -229,7 +230,7 @@ int main(int argc, char* argv[]) {
 
     int radioLatency = RadioSim::DEFAULT_LATENCY_MS;
     const bool onPty =
-        o.Wants("latency") || o.Wants("block") || o.Wants("detect") || o.Wants("cpu");
+        o.Wants("latency") || o.Wants("block") || o.Wants("detect") || o.Wants("cpu") || o.Wants("monitor");
     if (onPty) {
         BenchRig rig(false);
         if (!rig.Ready()) {
@@ -241,6 +242,7 @@ int main(int argc, char* argv[]) {
         if (o.Wants("block")) report.rows += MeasureBlocks(rig, o);
         if (o.Wants("detect")) report.rows += MeasureDetection(rig, o);
         if (o.Wants("cpu")) report.rows += MeasureCpu(rig, o);
+        if (o.Wants("cpu") || o.Wants("monitor")) report.rows += MeasureMonitor(rig, o);  // beside the CPU figures
     }
     if (o.Wants("block") && o.paced) {
         BenchRig rig(true);
