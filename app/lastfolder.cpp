@@ -3,7 +3,9 @@
 #include <QFileInfo>
 #include <QSettings>
 
-QString LastFolderDialogs::LastFolder() { return QSettings().value(SettingsKey).toString(); }
+QString LastFolderDialogs::LastFolder() {
+    return QSettings().value(SettingsKey).toString();
+}
 
 QString LastFolderDialogs::SaveFileName(const QString& filter) {
     inner_.SetStartFolder(LastFolder());

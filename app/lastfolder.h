@@ -7,7 +7,7 @@
 // File dialogs that open in the folder used last, kept between runs in the user's settings
 // file (QSettings of the application's organisation and name).
 class LastFolderDialogs : public IFileDialogs {
-public:
+  public:
     static inline const QString SettingsKey = QStringLiteral("dialogs/lastFolder");
 
     explicit LastFolderDialogs(IFileDialogs& inner) : inner_(inner) {}
@@ -16,7 +16,7 @@ public:
 
     static QString LastFolder();
 
-private:
+  private:
     QString Remember(const QString& file);
     IFileDialogs& inner_;
 };

@@ -608,13 +608,14 @@ void TForm1::ShowLinkState() {
     const QString state = open ? settings : OwnText(OWN_PORT_CLOSED, LangIndex);
     QLabel* panel = StatusPanels[0];
     const QFontMetrics fm(panel->font());
-    // A framed label indents its text by half an "x" on each side.
+    // A framed label indents its text by half an "x" at each end.
     const int room = panel->contentsRect().width() - fm.horizontalAdvance(u'x');
     const QString tail = port.isEmpty() ? state : u' ' + state;
     // The shortened name and the rest can measure a pixel wider together than apart.
     QString text = port + tail;
-    for (int portRoom = room - fm.horizontalAdvance(tail); fm.horizontalAdvance(text) > room && portRoom > 0; --portRoom)
-        text = fm.elidedText(port, Qt::ElideRight, portRoom) + tail;
+    int portRoom = room - fm.horizontalAdvance(tail);
+    while (fm.horizontalAdvance(text) > room && portRoom > 0)
+        text = fm.elidedText(port, Qt::ElideRight, portRoom--) + tail;
     panel->setText(text);
     panel->setToolTip(open ? port + u' ' + settings + u' ' + OwnText(OWN_PORT_OPEN, LangIndex)
                            : port + tail);
@@ -627,12 +628,13 @@ void TForm1::ShowPortDetails() {
         const PortDetails d = knownPorts_.value(ComboBox1->itemText(i));
         QStringList parts;
         if (d.simulated) parts << OwnText(OWN_SIMULATED_RADIO, LangIndex);
-        for (const QString& p : {d.description, d.manufacturer}) if (!p.isEmpty()) parts << p;
+        for (const QString& p : {d.description, d.manufacturer})
+            if (!p.isEmpty()) parts << p;
         if (!d.serialNumber.isEmpty()) parts << QStringLiteral("S/N ") + d.serialNumber;
         const QString detail = parts.join(QStringLiteral(", "));
         ComboBox1->setItemData(i, detail, PortItemDelegate::PortDetailRole);
-        ComboBox1->setItemData(i, detail.isEmpty() ? QString() : ComboBox1->itemText(i) + ": " + detail,
-                               Qt::ToolTipRole);
+        const QString tip = detail.isEmpty() ? QString() : ComboBox1->itemText(i) + ": " + detail;
+        ComboBox1->setItemData(i, tip, Qt::ToolTipRole);
     }
 }
 
@@ -816,8 +818,8 @@ void TForm1::N6Click() { ShowConfigFile(freq_->N6Click()); }
 // The title: the window's caption, then the configuration file last loaded or saved.
 void TForm1::ShowConfigFile(const QString& file) {
     if (!file.isEmpty()) configFile_ = file;
-    setWindowTitle(configFile_.isEmpty() ? Text(TXT_TITLE)
-                                         : Text(TXT_TITLE) + QStringLiteral(" - ") + QFileInfo(configFile_).fileName());
+    const QString title = Text(TXT_TITLE);
+    setWindowTitle(configFile_.isEmpty() ? title : title + " - " + QFileInfo(configFile_).fileName());
 }
 
 void TForm1::TrafficMonitorItemClick() {

@@ -28,9 +28,11 @@ constexpr std::array<Row, OWN_ROW_COUNT_END> kRows = {{
     {{"线路错误", "線路錯誤", "line error"}},
     {{"已丢弃（线路错误后）", "已丟棄（線路錯誤後）", "discarded (after a line error)"}},
     {{"收到的是命令码：回波？", "收到的是命令碼：回波？", "a command code received: an echo?"}},
-    {{"与最后发送的帧相同：回波？", "與最後發送的幀相同：回波？", "same bytes as the last frame sent: an echo?"}},
+    {{"与最后发送的帧相同：回波？", "與最後發送的幀相同：回波？",
+      "same bytes as the last frame sent: an echo?"}},
     {{"设备拒绝写入", "裝置拒絕寫入", "refused by the device"}},
-    {{"文本文件|*.txt|CSV 文件|*.csv", "文字檔|*.txt|CSV 檔|*.csv", "Text file|*.txt|CSV file|*.csv"}},
+    {{"文本文件|*.txt|CSV 文件|*.csv", "文字檔|*.txt|CSV 檔|*.csv",
+      "Text file|*.txt|CSV file|*.csv"}},
     {{"无法写入 %1", "無法寫入 %1", "Cannot write %1"}},
     {{"模拟电台", "模擬電臺", "simulated radio"}},
 }};

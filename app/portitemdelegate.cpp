@@ -23,7 +23,8 @@ void PortItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->restore();
 }
 
-QSize PortItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+QSize PortItemDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     const QString detail = index.data(PortDetailRole).toString();
     if (!detail.isEmpty()) size.rwidth() += Gap + option.fontMetrics.horizontalAdvance(detail);

@@ -7,6 +7,8 @@
 #include "owntexts.h"
 
 namespace {
+constexpr int kTooltipBytes = 128;
+
 QString CsvField(const QString& text) {
     QString quoted = text;
     quoted.replace(u'"', QStringLiteral("\"\""));
@@ -29,7 +31,8 @@ void TrafficLog::AddSent(const uint8_t* bytes, int count, bool written, QTime ti
     Append({time, OwnText(OWN_DIR_SENT, lang_), sent, meaning.join(QStringLiteral("; "))});
 }
 
-void TrafficLog::AddReceived(const uint8_t* bytes, int n, int notifyType, bool discarded, QTime time) {
+void TrafficLog::AddReceived(const uint8_t* bytes, int n, int notifyType, bool discarded,
+                             QTime time) {
     QStringList meaning;
     if (notifyType & EV_LINE_ERROR) meaning << OwnText(OWN_LINE_ERROR, lang_);
     if (discarded && n > 0) meaning << OwnText(OWN_DISCARDED, lang_);
@@ -46,7 +49,8 @@ void TrafficLog::AddReceived(const uint8_t* bytes, int n, int notifyType, bool d
             text += QStringLiteral(" (") + OwnText(OWN_SAME_AS_SENT, lang_) + u')';
         meaning << text;
     }
-    Append({time, OwnText(OWN_DIR_RECEIVED, lang_), QByteArray(reinterpret_cast<const char*>(bytes), n),
+    Append({time, OwnText(OWN_DIR_RECEIVED, lang_),
+            QByteArray(reinterpret_cast<const char*>(bytes), n),
             meaning.join(QStringLiteral("; "))});
 }
 
@@ -72,7 +76,9 @@ void TrafficLog::Clear() {
 QByteArray TrafficLog::ToText() const {
     QString text;
     for (const TrafficRow& r : rows_)
-        text += QStringList{TimeText(r.time), r.direction, HexText(r.bytes), r.meaning}.join(u'\t') + u'\n';
+        text +=
+            QStringList{TimeText(r.time), r.direction, HexText(r.bytes), r.meaning}.join(u'\t') +
+            u'\n';
     return text.toUtf8();
 }
 
@@ -81,8 +87,8 @@ QByteArray TrafficLog::ToCsv() const {
     for (int c = 0; c < ColumnCount; ++c) header << CsvField(ColumnTitle(c));
     QString csv = header.join(u',') + QStringLiteral("\r\n");
     for (const TrafficRow& r : rows_)
-        csv += QStringList{CsvField(TimeText(r.time)), CsvField(r.direction), CsvField(HexText(r.bytes)),
-                           CsvField(r.meaning)}
+        csv += QStringList{CsvField(TimeText(r.time)), CsvField(r.direction),
+                           CsvField(HexText(r.bytes)), CsvField(r.meaning)}
                    .join(u',') +
                QStringLiteral("\r\n");
     return QByteArray("\xEF\xBB\xBF") + csv.toUtf8();
@@ -92,17 +98,27 @@ int TrafficLog::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(rows_.size());
 }
 
-int TrafficLog::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int TrafficLog::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant TrafficLog::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
     const TrafficRow& r = Row(index.row());
+    // A cut-off cell shows whole in its tooltip, but no package of thousands of bytes does.
+    if (role == Qt::ToolTipRole && index.column() == BytesColumn && r.bytes.size() > kTooltipBytes)
+        return {};
     switch (index.column()) {
-        case TimeColumn: return TimeText(r.time);
-        case DirectionColumn: return r.direction;
-        case BytesColumn: return HexText(r.bytes);
-        case MeaningColumn: return r.meaning;
-        default: return {};
+        case TimeColumn:
+            return TimeText(r.time);
+        case DirectionColumn:
+            return r.direction;
+        case BytesColumn:
+            return HexText(r.bytes);
+        case MeaningColumn:
+            return r.meaning;
+        default:
+            return {};
     }
 }
 

@@ -20,7 +20,7 @@ struct TrafficRow {
 // most MaxRows (the oldest dropped first).
 class TrafficLog : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     static constexpr int MaxRows = 10000;
     enum Column { TimeColumn, DirectionColumn, BytesColumn, MeaningColumn, ColumnCount };
 
@@ -44,9 +44,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     static QString TimeText(QTime time) { return time.toString(QStringLiteral("hh:mm:ss.zzz")); }
-    static QString HexText(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
+    static QString HexText(const QByteArray& bytes) {
+        return QString::fromLatin1(bytes.toHex(' ').toUpper());
+    }
 
-private:
+  private:
     QString ColumnTitle(int column) const;
     void Append(TrafficRow row);
 

@@ -13,7 +13,11 @@
 
 TrafficMonitor::TrafficMonitor(RadioLink& link, ReplyDispatcher& dispatcher, IFileDialogs& dialogs,
                                IMessageBox& box, QWidget* parent)
-    : QWidget(parent, Qt::Window), link_(link), dispatcher_(dispatcher), dialogs_(dialogs), box_(box) {
+    : QWidget(parent, Qt::Window),
+      link_(link),
+      dispatcher_(dispatcher),
+      dialogs_(dialogs),
+      box_(box) {
     setObjectName("TrafficMonitor");
     log_ = new TrafficLog(this);
     auto newButton = [this](const char* name) {
@@ -71,7 +75,9 @@ TrafficMonitor::TrafficMonitor(RadioLink& link, ReplyDispatcher& dispatcher, IFi
     connect(log_, &TrafficLog::modelReset, this, &TrafficMonitor::ShowRowCount);
 }
 
-TrafficMonitor::~TrafficMonitor() { Detach(); }
+TrafficMonitor::~TrafficMonitor() {
+    Detach();
+}
 
 void TrafficMonitor::ApplyLanguage(int lang) {
     lang_ = lang;
@@ -113,7 +119,8 @@ void TrafficMonitor::FollowNewRows() {
 }
 
 void TrafficMonitor::ShowRowCount() {
-    rowCount_->setText(OwnText(OWN_ROW_COUNT, lang_).arg(log_->rowCount()).arg(TrafficLog::MaxRows));
+    rowCount_->setText(
+        OwnText(OWN_ROW_COUNT, lang_).arg(log_->rowCount()).arg(TrafficLog::MaxRows));
 }
 
 void TrafficMonitor::Save() {

@@ -17,7 +17,7 @@ class QTableView;
 // monitor costs the link nothing.
 class TrafficMonitor : public QWidget {
     Q_OBJECT
-public:
+  public:
     TrafficMonitor(RadioLink& link, ReplyDispatcher& dispatcher, IFileDialogs& dialogs,
                    IMessageBox& box, QWidget* parent);
     ~TrafficMonitor() override;
@@ -30,11 +30,11 @@ public:
     QTableView* Table() const { return table_; }
     QPushButton *PauseButton, *ClearButton, *SaveButton;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-private:
+  private:
     void Attach();
     void Detach();
     void FollowNewRows();

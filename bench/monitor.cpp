@@ -41,15 +41,17 @@ QList<double> ReplyLatencies(BenchRig& rig, int reads) {
     QLineEdit* edit = rig.Form().Edit1;
     for (int i = 0; i < reads; ++i) {
         std::optional<BenchClock::time_point> shownAt;
-        const auto watch = QObject::connect(edit, &QLineEdit::textChanged, &rig, [&](const QString& t) {
-            if (!t.isEmpty() && !shownAt) shownAt = BenchClock::now();
-        });
+        const auto watch =
+            QObject::connect(edit, &QLineEdit::textChanged, &rig, [&](const QString& t) {
+                if (!t.isEmpty() && !shownAt) shownAt = BenchClock::now();
+            });
         rig.ClearTraffic();
         rig.Click(7);
         const bool shown = rig.WaitFor(
             [&] {
-                return shownAt && std::any_of(rig.Replies().begin(), rig.Replies().end(),
-                                              [](const SimRecord& r) { return r.code == RPL_CHANNEL; });
+                return shownAt &&
+                       std::any_of(rig.Replies().begin(), rig.Replies().end(),
+                                   [](const SimRecord& r) { return r.code == RPL_CHANNEL; });
             },
             3000);
         QObject::disconnect(watch);
@@ -66,9 +68,11 @@ QList<double> BlockReplyLatencies(BenchRig& rig) {
     QList<std::optional<BenchClock::time_point>> shownAt(17);
     QList<QMetaObject::Connection> watches;
     for (int ch = 1; ch <= 16; ++ch)
-        watches << QObject::connect(form.RxEdits[ch], &QLineEdit::textChanged, &rig, [&shownAt, ch](const QString& t) {
-            if (!t.isEmpty() && !shownAt[ch]) shownAt[ch] = BenchClock::now();
-        });
+        watches << QObject::connect(form.RxEdits[ch], &QLineEdit::textChanged, &rig,
+                                    [&shownAt, ch](const QString& t) {
+                                        if (!t.isEmpty() && !shownAt[ch])
+                                            shownAt[ch] = BenchClock::now();
+                                    });
     rig.ClearTraffic();
     rig.Click(13);
     rig.WaitFor([&] { return bool(shownAt[16]); }, 30000);
@@ -96,7 +100,8 @@ QList<Row> MeasureMonitor(BenchRig& rig, const BenchOptions& options) {
     Row block = Row::Of("block read replies, monitor open", line, "ms");
     const QList<Row*> all{&cpuClosed, &cpuOpen, &latency, &block};
     auto rows = [&] { return QList<Row>{cpuClosed, cpuOpen, latency, block}; };
-    std::fprintf(stderr, "  traffic monitor at %s: %d s flood closed and open, reads, a block read\n",
+    std::fprintf(stderr,
+                 "  traffic monitor at %s: %d s flood closed and open, reads, a block read\n",
                  qPrintable(line), floodMs / 1000);
     rig.SetRadioLine(kBaudIndex, 0);
     if (!rig.OpenAt(kBaudIndex, 0)) {

@@ -13,16 +13,26 @@ struct CodeName {
 };
 
 constexpr std::array<CodeName, 21> kCommands = {{
-    {CMD_SET_CHANNEL, "CMD_SET_CHANNEL"},     {CMD_SET_AIR_RATE, "CMD_SET_AIR_RATE"},
-    {CMD_READ_AIR_RATE, "CMD_READ_AIR_RATE"}, {CMD_READ_CHANNEL, "CMD_READ_CHANNEL"},
-    {CMD_DETECT, "CMD_DETECT"},               {CMD_SET_SERIAL, "CMD_SET_SERIAL"},
-    {CMD_SET_POWER, "CMD_SET_POWER"},         {CMD_FREQ_UP_1K, "CMD_FREQ_UP_1K"},
-    {CMD_FREQ_DOWN_1K, "CMD_FREQ_DOWN_1K"},   {CMD_READ_POWER, "CMD_READ_POWER"},
-    {CMD_WRITE_FREQ, "CMD_WRITE_FREQ"},       {CMD_READ_FREQ, "CMD_READ_FREQ"},
-    {CMD_TEST_RX, "CMD_TEST_RX"},             {CMD_TEST_CARRIER, "CMD_TEST_CARRIER"},
-    {CMD_TEST_STOP, "CMD_TEST_STOP"},         {CMD_TEST_01, "CMD_TEST_01"},
-    {CMD_FREQ_UP_100, "CMD_FREQ_UP_100"},     {CMD_FREQ_DOWN_100, "CMD_FREQ_DOWN_100"},
-    {CMD_SET_MODE, "CMD_SET_MODE"},           {CMD_SET_FRAME_HEAD, "CMD_SET_FRAME_HEAD"},
+    {CMD_SET_CHANNEL, "CMD_SET_CHANNEL"},
+    {CMD_SET_AIR_RATE, "CMD_SET_AIR_RATE"},
+    {CMD_READ_AIR_RATE, "CMD_READ_AIR_RATE"},
+    {CMD_READ_CHANNEL, "CMD_READ_CHANNEL"},
+    {CMD_DETECT, "CMD_DETECT"},
+    {CMD_SET_SERIAL, "CMD_SET_SERIAL"},
+    {CMD_SET_POWER, "CMD_SET_POWER"},
+    {CMD_FREQ_UP_1K, "CMD_FREQ_UP_1K"},
+    {CMD_FREQ_DOWN_1K, "CMD_FREQ_DOWN_1K"},
+    {CMD_READ_POWER, "CMD_READ_POWER"},
+    {CMD_WRITE_FREQ, "CMD_WRITE_FREQ"},
+    {CMD_READ_FREQ, "CMD_READ_FREQ"},
+    {CMD_TEST_RX, "CMD_TEST_RX"},
+    {CMD_TEST_CARRIER, "CMD_TEST_CARRIER"},
+    {CMD_TEST_STOP, "CMD_TEST_STOP"},
+    {CMD_TEST_01, "CMD_TEST_01"},
+    {CMD_FREQ_UP_100, "CMD_FREQ_UP_100"},
+    {CMD_FREQ_DOWN_100, "CMD_FREQ_DOWN_100"},
+    {CMD_SET_MODE, "CMD_SET_MODE"},
+    {CMD_SET_FRAME_HEAD, "CMD_SET_FRAME_HEAD"},
     {CMD_AIR_SET_CHANNEL, "CMD_AIR_SET_CHANNEL"},
 }};
 
@@ -36,7 +46,8 @@ constexpr std::array<CodeName, 7> kReplies = {{
     {RPL_FREQ, "RPL_FREQ"},
 }};
 
-const char* const kRateNames[6] = {"1200bps", "2400bps", "4800bps", "9600bps", "19200bps", "38400bps"};
+const char* const kRateNames[6] = {"1200bps", "2400bps",  "4800bps",
+                                   "9600bps", "19200bps", "38400bps"};
 const char* const kPowerNames[4] = {"0DB", "5DB", "10DB", "15DB"};
 
 template <class A>
@@ -68,11 +79,15 @@ QString SerialSettingsText(uint8_t byte) {
 
 QString PowerText(uint8_t level) {
     if (level >= 1 && level <= 4)
-        return QStringLiteral("level %1 (%2)").arg(level).arg(QString::fromLatin1(kPowerNames[level - 1]));
+        return QStringLiteral("level %1 (%2)")
+            .arg(level)
+            .arg(QString::fromLatin1(kPowerNames[level - 1]));
     return QStringLiteral("level %1 (no such level)").arg(level);
 }
 
-QString ChannelText(uint8_t channel) { return QStringLiteral("channel %1").arg(channel); }
+QString ChannelText(uint8_t channel) {
+    return QStringLiteral("channel %1").arg(channel);
+}
 
 QString FrequencyPairText(const uint8_t* frame) {
     return ChannelText(frame[4]) + u' ' + PackedFrequencyText(frame + 5) + QStringLiteral(" / ") +
@@ -86,8 +101,12 @@ QString WithValues(const QString& name, const QString& values) {
 
 }  // namespace
 
-QString CommandCodeName(uint8_t code) { return NameIn(kCommands, code); }
-QString ReplyCodeName(uint8_t code) { return NameIn(kReplies, code); }
+QString CommandCodeName(uint8_t code) {
+    return NameIn(kCommands, code);
+}
+QString ReplyCodeName(uint8_t code) {
+    return NameIn(kReplies, code);
+}
 
 QString PackedFrequencyText(const uint8_t* field) {
     QString digits;
@@ -161,7 +180,8 @@ QString ReplyMeaning(const uint8_t* frame, int avail) {
             break;
         case RPL_FREQ:
             // The tool ignores a frequency reply whose 13 bytes are not all received.
-            values = avail >= 13 ? FrequencyPairText(frame) : QStringLiteral("(too short: ignored)");
+            values =
+                avail >= 13 ? FrequencyPairText(frame) : QStringLiteral("(too short: ignored)");
             break;
         default:
             break;
@@ -197,7 +217,8 @@ QList<TrafficPart> DecodeTraffic(const uint8_t* bytes, int n, TrafficDirection d
             frame.meaning = CommandMeaning(bytes + i, n - i);
         } else {
             frame.meaning = ReplyMeaning(bytes + i, n - i);
-            frame.commandCodeReceived = ReplyCodeName(frame.code).isEmpty() && !CommandCodeName(frame.code).isEmpty();
+            frame.commandCodeReceived =
+                ReplyCodeName(frame.code).isEmpty() && !CommandCodeName(frame.code).isEmpty();
         }
         parts.append(frame);
         i += frame.length;

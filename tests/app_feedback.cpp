@@ -19,7 +19,7 @@
 
 class AppFeedbackTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init();
     void linkPanel_data();
     void linkPanel();
@@ -60,7 +60,9 @@ static TrafficMonitor* OpenMonitor(WindowFixture& w) {
     return m && m->isVisible() ? m : nullptr;
 }
 
-void AppFeedbackTest::init() { QSettings().clear(); }
+void AppFeedbackTest::init() {
+    QSettings().clear();
+}
 
 void AppFeedbackTest::linkPanel_data() {
     QTest::addColumn<int>("lang");
@@ -125,10 +127,13 @@ void AppFeedbackTest::linkPanelLongNameFits() {
     QTest::mouseClick(w.form->Button(1), Qt::LeftButton);
     QLabel* panel = w.form->StatusPanels[0];
     QVERIFY2(panel->text().endsWith(QStringLiteral(" 9600 8N1")), qPrintable(panel->text()));
-    QVERIFY2(panel->text().startsWith(QStringLiteral("ttyS")) && panel->text().contains(QChar(0x2026)), qPrintable(panel->text()));
+    QVERIFY2(
+        panel->text().startsWith(QStringLiteral("ttyS")) && panel->text().contains(QChar(0x2026)),
+        qPrintable(panel->text()));
     QCOMPARE(panel->toolTip(), name + QStringLiteral(" 9600 8N1 已打开"));
     const QFontMetrics fm(panel->font());
-    QVERIFY2(fm.horizontalAdvance(panel->text()) <= panel->contentsRect().width() - fm.horizontalAdvance(u'x'),
+    QVERIFY2(fm.horizontalAdvance(panel->text()) <=
+                 panel->contentsRect().width() - fm.horizontalAdvance(u'x'),
              qPrintable(panel->text()));
 }
 
@@ -191,8 +196,8 @@ void AppFeedbackTest::decode_data() {
     rpl("line error with package", "55 AA 02 20 00 22",
         "line error; discarded (after a line error); RPL_OK", 0x81, true);
     rpl("line error alone", "", "line error", 0x80, true);
-    rpl("discarded", "55 AA 03 24 05 00 2C", "discarded (after a line error); RPL_CHANNEL channel 5",
-        0x01, true);
+    rpl("discarded", "55 AA 03 24 05 00 2C",
+        "discarded (after a line error); RPL_CHANNEL channel 5", 0x01, true);
 }
 
 void AppFeedbackTest::decode() {
@@ -287,15 +292,20 @@ void AppFeedbackTest::monitorFromMenuTapsOnlyWhileOpen() {
 void AppFeedbackTest::monitorSaves_data() {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("text") << "traffic.txt"
-                          << QByteArray("12:00:00.005\tsent\t55 AA 03 24 00 00 27\tCMD_READ_CHANNEL\n"
-                                        "12:00:00.061\treceived\t55 AA 03 24 05 00 2C\tRPL_CHANNEL channel 5\n"
-                                        "12:00:01.000\treceived\t\tline error\n");
-    QTest::newRow("csv") << "traffic.CSV"
-                         << QByteArray("\xEF\xBB\xBF\"Time\",\"Direction\",\"Bytes (hex)\",\"Meaning\"\r\n"
-                                       "\"12:00:00.005\",\"sent\",\"55 AA 03 24 00 00 27\",\"CMD_READ_CHANNEL\"\r\n"
-                                       "\"12:00:00.061\",\"received\",\"55 AA 03 24 05 00 2C\",\"RPL_CHANNEL channel 5\"\r\n"
-                                       "\"12:00:01.000\",\"received\",\"\",\"line error\"\r\n");
+    QTest::newRow("text")
+        << "traffic.txt"
+        << QByteArray(
+               "12:00:00.005\tsent\t55 AA 03 24 00 00 27\tCMD_READ_CHANNEL\n"
+               "12:00:00.061\treceived\t55 AA 03 24 05 00 2C\tRPL_CHANNEL channel 5\n"
+               "12:00:01.000\treceived\t\tline error\n");
+    QTest::newRow("csv")
+        << "traffic.CSV"
+        << QByteArray(
+               "\xEF\xBB\xBF\"Time\",\"Direction\",\"Bytes (hex)\",\"Meaning\"\r\n"
+               "\"12:00:00.005\",\"sent\",\"55 AA 03 24 00 00 27\",\"CMD_READ_CHANNEL\"\r\n"
+               "\"12:00:00.061\",\"received\",\"55 AA 03 24 05 00 2C\",\"RPL_CHANNEL channel "
+               "5\"\r\n"
+               "\"12:00:01.000\",\"received\",\"\",\"line error\"\r\n");
 }
 
 void AppFeedbackTest::monitorSaves() {
@@ -307,7 +317,8 @@ void AppFeedbackTest::monitorSaves() {
     TrafficMonitor* m = OpenMonitor(w);
     QVERIFY(m);
     const QByteArray read = Hex("55 AA 03 24 00 00 27"), reply = Hex("55 AA 03 24 05 00 2C");
-    m->Log()->AddSent(reinterpret_cast<const uint8_t*>(read.constData()), 7, true, QTime(12, 0, 0, 5));
+    m->Log()->AddSent(reinterpret_cast<const uint8_t*>(read.constData()), 7, true,
+                      QTime(12, 0, 0, 5));
     m->Log()->AddReceived(reinterpret_cast<const uint8_t*>(reply.constData()), 7, 0x01, false,
                           QTime(12, 0, 0, 61));
     m->Log()->AddReceived(nullptr, 0, 0x80, true, QTime(12, 0, 1));
@@ -327,15 +338,19 @@ void AppFeedbackTest::monitorSaves() {
 void AppFeedbackTest::monitorLanguages_data() {
     QTest::addColumn<int>("lang");
     QTest::addColumn<QStringList>("texts");  // menu, item, title, pause, clear, save, columns, sent
-    QTest::newRow("zh_CN") << 0
-                           << QStringList{"工具", "通信监视...", "通信监视", "暂停", "清除", "保存...",
-                                          "时间", "方向", "字节（十六进制）", "含义", "发送"};
-    QTest::newRow("zh_TW") << 1
-                           << QStringList{"工具", "通訊監視...", "通訊監視", "暫停", "清除", "保存...",
-                                          "時間", "方向", "位元組（十六進位）", "含義", "發送"};
-    QTest::newRow("en") << 2
-                        << QStringList{"Tools", "Traffic monitor...", "Traffic monitor", "Pause", "Clear",
-                                       "Save...", "Time", "Direction", "Bytes (hex)", "Meaning", "sent"};
+    QTest::newRow("zh_CN") << 0 << QStringList{"工具", "通信监视...", "通信监视",
+                                               "暂停", "清除",        "保存...",
+                                               "时间", "方向",        "字节（十六进制）",
+                                               "含义", "发送"};
+    QTest::newRow("zh_TW") << 1 << QStringList{"工具", "通訊監視...", "通訊監視",
+                                               "暫停", "清除",        "保存...",
+                                               "時間", "方向",        "位元組（十六進位）",
+                                               "含義", "發送"};
+    QTest::newRow("en")
+        << 2
+        << QStringList{
+               "Tools", "Traffic monitor...", "Traffic monitor", "Pause",   "Clear", "Save...",
+               "Time",  "Direction",          "Bytes (hex)",     "Meaning", "sent"};
 }
 
 // The monitor in each language, rendered for a look; its captions fit their buttons and columns.
@@ -349,7 +364,8 @@ void AppFeedbackTest::monitorLanguages() {
     QCOMPARE(w.form->StatusPanels[0]->text(), QStringLiteral("ttyS0 9600 8N1"));
     QCOMPARE(w.form->ToolsMenu->title(), texts[0]);
     QCOMPARE(w.form->TrafficMonitorItem->text(), texts[1]);
-    QCOMPARE(w.form->menuBar()->actions().last(), w.form->ToolsMenu->menuAction());  // after the others
+    QCOMPARE(w.form->menuBar()->actions().last(),
+             w.form->ToolsMenu->menuAction());  // after the others
     TrafficMonitor* m = OpenMonitor(w);
     QVERIFY(m);
     QCOMPARE(m->windowTitle(), texts[2]);
@@ -367,13 +383,16 @@ void AppFeedbackTest::monitorLanguages() {
     w.device.EmitPackage(0x80);
     QCoreApplication::processEvents();
     for (QPushButton* b : {m->PauseButton, m->ClearButton, m->SaveButton})
-        QVERIFY2(QFontMetrics(b->font()).horizontalAdvance(b->text()) + 6 <= b->width(), qPrintable(b->text()));
+        QVERIFY2(QFontMetrics(b->font()).horizontalAdvance(b->text()) + 6 <= b->width(),
+                 qPrintable(b->text()));
     QHeaderView* header = m->Table()->horizontalHeader();
     for (int c = 0; c < TrafficLog::ColumnCount - 1; ++c)
-        QVERIFY2(QFontMetrics(header->font()).horizontalAdvance(texts[6 + c]) + 8 <= header->sectionSize(c),
+        QVERIFY2(QFontMetrics(header->font()).horizontalAdvance(texts[6 + c]) + 8 <=
+                     header->sectionSize(c),
                  qPrintable(texts[6 + c]));
     QVERIFY(m->grab().save(QStringLiteral("%1/monitor-%2.png").arg(OutputDir(), kLangNames[lang])));
-    QVERIFY(w.form->grab().save(QStringLiteral("%1/window-panel-%2.png").arg(OutputDir(), kLangNames[lang])));
+    QVERIFY(w.form->grab().save(
+        QStringLiteral("%1/window-panel-%2.png").arg(OutputDir(), kLangNames[lang])));
 }
 
 // The drop-down shows what the system knows of each port beside its name; the item text, which
@@ -392,10 +411,12 @@ void AppFeedbackTest::portDetailsBesideName() {
              QStringLiteral("USB-Serial Controller, Prolific, S/N A1B2C3"));
     QCOMPARE(box->itemData(1, Qt::ToolTipRole).toString(),
              QStringLiteral("ttyUSB0: USB-Serial Controller, Prolific, S/N A1B2C3"));
-    QCOMPARE(box->itemData(2, PortItemDelegate::PortDetailRole).toString(), QStringLiteral("simulated radio"));
+    QCOMPARE(box->itemData(2, PortItemDelegate::PortDetailRole).toString(),
+             QStringLiteral("simulated radio"));
     QCOMPARE(box->itemData(0, PortItemDelegate::PortDetailRole).toString(), QString());
     const QFontMetrics fm(box->view()->font());
-    QVERIFY(box->view()->width() >= fm.horizontalAdvance("ttyUSB0 USB-Serial Controller, Prolific, S/N A1B2C3"));
+    QVERIFY(box->view()->width() >=
+            fm.horizontalAdvance("ttyUSB0 USB-Serial Controller, Prolific, S/N A1B2C3"));
     QVERIFY(box->view()->window()->grab().save(OutputDir() + "/port-list-en.png"));
     QTest::keyClick(box->view(), Qt::Key_Down);
     QTest::keyClick(box->view(), Qt::Key_Return);

@@ -10,7 +10,7 @@
 
 class E2eFeedbackTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void panelThroughOpenScanVanish();
     void monitorShowsEcho();
 };
@@ -43,7 +43,8 @@ void E2eFeedbackTest::monitorShowsEcho() {
     E2eFixture f;
     E2E_START(f);
     QMenuBar* bar = f.form->menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(f.form->ToolsMenu->menuAction()).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {},
+                      bar->actionGeometry(f.form->ToolsMenu->menuAction()).center());
     QTRY_VERIFY(f.form->ToolsMenu->isVisible());
     QTest::mouseClick(f.form->ToolsMenu, Qt::LeftButton, {},
                       f.form->ToolsMenu->actionGeometry(f.form->TrafficMonitorItem).center());
@@ -60,7 +61,8 @@ void E2eFeedbackTest::monitorShowsEcho() {
     QVERIFY2(m->Log()->Row(1).meaning.startsWith(
                  QStringLiteral("CMD_SET_CHANNEL channel 5 (收到的是命令码：回波？)")),
              qPrintable(m->Log()->Row(1).meaning));
-    QCOMPARE(TrafficLog::HexText(m->Log()->Row(1).bytes).left(29), QStringLiteral("55 AA 06 07 05 00 00 00 00 12"));
+    QCOMPARE(TrafficLog::HexText(m->Log()->Row(1).bytes).left(29),
+             QStringLiteral("55 AA 06 07 05 00 00 00 00 12"));
     QTRY_VERIFY(m->Log()->Row(m->Log()->rowCount() - 1).meaning.contains(QStringLiteral("RPL_OK")));
 }
 

@@ -3,5 +3,7 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 
-static void UseTestSettings() { QStandardPaths::setTestModeEnabled(true); }
+static void UseTestSettings() {
+    QStandardPaths::setTestModeEnabled(true);
+}
 Q_COREAPP_STARTUP_FUNCTION(UseTestSettings)
