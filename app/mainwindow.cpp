@@ -819,7 +819,8 @@ void TForm1::N6Click() { ShowConfigFile(freq_->N6Click()); }
 void TForm1::ShowConfigFile(const QString& file) {
     if (!file.isEmpty()) configFile_ = file;
     const QString title = Text(TXT_TITLE);
-    setWindowTitle(configFile_.isEmpty() ? title : title + " - " + QFileInfo(configFile_).fileName());
+    setWindowTitle(configFile_.isEmpty() ? title
+                                         : title + " - " + QFileInfo(configFile_).fileName());
 }
 
 void TForm1::TrafficMonitorItemClick() {

@@ -20,9 +20,9 @@
 #include "langtable.h"
 #include "lastfolder.h"
 #include "messagebox.h"
+#include "owntexts.h"
 #include "portcontrol.h"
 #include "portinfo.h"
-#include "owntexts.h"
 #include "qttexts.h"
 #include "radiolink.h"
 #include "replies.h"
@@ -135,7 +135,7 @@ public:
     std::array<QLabel*, 4> StatusPanels{};
     QMenu *N1, *N4, *N7;
     QAction *N2, *N3, *English1, *N5, *N6, *N8;
-    QMenu* ToolsMenu;              // after the original menus
+    QMenu* ToolsMenu;  // after the original menus
     QAction* TrafficMonitorItem;
     QTimer *Timer1, *Timer2, *Timer3, *Timer4;
 
