@@ -287,6 +287,9 @@ void AppFeedbackTest::monitorFromMenuTapsOnlyWhileOpen() {
     QVERIFY(OpenMonitor(w) == m);  // the same window again, its rows kept
     QTest::mouseClick(m->ClearButton, Qt::LeftButton);
     QCOMPARE(m->Log()->rowCount(), 0);
+    ClickMenuItem(*w.form, w.form->N1, w.form->N2);  // the open monitor follows the language
+    QCOMPARE(m->windowTitle(), QStringLiteral("通信监视"));
+    QCOMPARE(m->SaveButton->text(), QStringLiteral("保存..."));
 }
 
 void AppFeedbackTest::monitorSaves_data() {
