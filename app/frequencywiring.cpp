@@ -10,14 +10,14 @@ FrequencyWiring::FrequencyWiring(TForm1& form, RadioLink& link, ILinkHost& host,
       table_(link, host, edits_),
       blocks_(link, table_, edits_, form) {}
 
-void FrequencyWiring::N5Click() {
+QString FrequencyWiring::N5Click() {
     const QString file = dialogs_.SaveFileName(SaveConfigFilter);
-    if (file.isEmpty()) return;
-    SaveFrequencyConfig(file, edits_);
+    if (!file.isEmpty()) SaveFrequencyConfig(file, edits_);  // throws when it cannot write
+    return file;
 }
 
-void FrequencyWiring::N6Click() {
+QString FrequencyWiring::N6Click() {
     const QString file = dialogs_.OpenFileName(OpenConfigFilter);
-    if (file.isEmpty()) return;
-    LoadFrequencyConfig(file, edits_);
+    if (!file.isEmpty()) LoadFrequencyConfig(file, edits_);
+    return file;
 }

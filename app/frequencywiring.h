@@ -28,8 +28,9 @@ public:
     void Button14Click() { blocks_.StartBlockWrite(BlockSequences::FirstBlockStart); }
     void Button15Click() { blocks_.StartBlockRead(BlockSequences::SecondBlockStart); }
     void Button16Click() { blocks_.StartBlockWrite(BlockSequences::SecondBlockStart); }
-    void N5Click();
-    void N6Click();
+    // Each returns the file saved or loaded; empty when the user cancelled.
+    QString N5Click();
+    QString N6Click();
 
     ChannelEdits& Edits() { return edits_; }
     FrequencyTable& Table() { return table_; }

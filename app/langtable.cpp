@@ -68,17 +68,6 @@ QString LangText(TxtId row, int lang) {
     return QString::fromUtf8(kRows.at(row).text[lang < 0 || lang > 2 ? 0 : lang]);
 }
 
-namespace {
-constexpr std::array<Row, OWN_ROW_COUNT> kOwnRows = {{
-    {{"频率读写尚未完成，请稍候", "頻率讀寫尚未完成，請稍候",
-      "A frequency read or write is still running, please wait"}},
-}};
-}  // namespace
-
-QString OwnText(OwnTxtId row, int lang) {
-    return QString::fromUtf8(kOwnRows.at(row).text[lang < 0 || lang > 2 ? 0 : lang]);
-}
-
 int LangIndexForLangId(uint16_t langId) {
     switch (langId) {
         case 1028:

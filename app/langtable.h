@@ -65,13 +65,6 @@ QString LangText(TxtId row, int lang);
 // The language the system's default language identifier picks.
 int LangIndexForLangId(uint16_t langId);
 
-// Texts of this tool's own, beside the interface language table, one per language.
-enum OwnTxtId {
-    OWN_BLOCK_RUNNING,  // a block read or write is started while another one runs
-    OWN_ROW_COUNT
-};
-QString OwnText(OwnTxtId row, int lang);
-
 // Texts that are the same in every interface language.
 namespace FixedText {
 inline const QString OpenErrorPrefix = QStringLiteral("错误类型: ");

@@ -33,6 +33,9 @@ class ExitAfterFirstPaint : public QObject {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // The user's settings file (the folder file dialogs open in) is radiosetup/radiosetup.conf
+    // in the user's configuration folder.
+    QApplication::setOrganizationName(QStringLiteral("radiosetup"));
     QApplication::setApplicationName(QStringLiteral("radiosetup"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.radiosetup.RadioSetup"));
     try {

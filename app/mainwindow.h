@@ -19,7 +19,9 @@
 #include "filedialog.h"
 #include "langid.h"
 #include "langtable.h"
+#include "lastfolder.h"
 #include "messagebox.h"
+#include "owntexts.h"
 #include "portcontrol.h"
 #include "portinfo.h"
 #include "qttexts.h"
@@ -28,6 +30,7 @@
 #include "widgets.h"
 
 class FrequencyWiring;
+class TrafficMonitor;
 
 // The seams of the window; a null entry means the real one.
 struct TFormSeams {
@@ -97,6 +100,7 @@ public:
     void N5Click();
     void N6Click();
     void N8Click();
+    void TrafficMonitorItemClick();
     void Timer1Timer();
     void Timer2Timer();
     void Timer3Timer();
@@ -112,6 +116,8 @@ public:
     AirChange& AirChanger() { return *air_; }
     FrequencyWiring& Frequencies() { return *freq_; }
     QString MessageLine() const;
+    TrafficMonitor* Monitor() const { return monitor_; }  // null until first opened
+    QString ConfigFile() const { return configFile_; }    // the file last loaded or saved
 
     // Controls, by their names.
     QLabel* Image1;
@@ -132,6 +138,8 @@ public:
     std::array<QLabel*, 4> StatusPanels{};
     QMenu *N1, *N4, *N7;
     QAction *N2, *N3, *English1, *N5, *N6, *N8;
+    QMenu* ToolsMenu;  // after the original menus
+    QAction* TrafficMonitorItem;
     QTimer *Timer1, *Timer2, *Timer3, *Timer4;
 
     QPushButton* Button(int n) const { return Buttons[n]; }
@@ -190,6 +198,9 @@ private:
     void CheckLanguageItem(QAction* item);
     void ApplyLanguageFont();
     void SendParamCommand(uint8_t code, uint8_t param);
+    void ShowLinkState();
+    void ShowPortDetails();
+    void ShowConfigFile(const QString& file);
 
     QPushButton* NewButton(int n, QWidget* parent, int x, int y, int w = 75, int h = 25);
     EditCombo* NewCombo(const char* name, QWidget* parent, int x, int y, int w,
@@ -213,12 +224,16 @@ private:
     ILangIdSource* langId_;
     ICommDevice* device_;
 
+    std::unique_ptr<LastFolderDialogs> lastFolder_;
     std::unique_ptr<RadioLink> link_;
     std::unique_ptr<ReplyDispatcher> dispatcher_;
     std::unique_ptr<PortControl> port_;
     std::unique_ptr<DetectScan> detect_;
     std::unique_ptr<AirChange> air_;
     std::unique_ptr<FrequencyWiring> freq_;
+    QHash<QString, PortDetails> knownPorts_;  // read with the port list
+    TrafficMonitor* monitor_ = nullptr;
+    QString configFile_;
     QtOwnTexts qtTexts_;
     bool shownOnce_ = false;
 };

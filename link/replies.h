@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 
 #include "commdevice.h"
 
@@ -35,6 +36,10 @@ public:
     void QzCommDevice1Package(int notifyType);
     void HandleReplyAt(const uint8_t* buffer, int i, int n);
     void Timer2Timer();
+
+    // Sees every package read and every line error, before the discard rule (discarded: the
+    // package is dropped unparsed). Set only while someone watches the traffic.
+    std::function<void(const uint8_t* bytes, int n, int notifyType, bool discarded)> ReceivedTap;
 
     bool DiscardReplies = false;
     bool RssiLogging = false;  // set by the receive test, never cleared

@@ -11,6 +11,8 @@ public:
     virtual ~IFileDialogs() = default;
     virtual QString SaveFileName(const QString& filter) = 0;
     virtual QString OpenFileName(const QString& filter) = 0;
+    // The folder the next dialog opens in; empty: the dialog's own choice.
+    virtual void SetStartFolder(const QString&) {}
 };
 
 // Qt's dialogs: no title, no default suffix, no overwrite confirmation; the type entries show
@@ -21,10 +23,12 @@ public:
     void SetParent(QWidget* parent) { parent_ = parent; }
     QString SaveFileName(const QString& filter) override;
     QString OpenFileName(const QString& filter) override;
+    void SetStartFolder(const QString& folder) override { startFolder_ = folder; }
 
     // "*.ini|*.ini|所有文件|*.*" -> "*.ini (*.ini);;所有文件 (*)"
     static QString ToQtFilter(const QString& filter);
 
 private:
     QWidget* parent_;
+    QString startFolder_;
 };

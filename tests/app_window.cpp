@@ -265,7 +265,8 @@ void AppWindowTest::namesVisibilityAndEnabled() {
         QCOMPARE(c->SelectedIndex(), -1);
     QCOMPARE(f.Edit4->text(), QStringLiteral("1"));
     QCOMPARE(f.Edit5->text(), QStringLiteral("1"));
-    for (int i = 0; i < 4; ++i) QCOMPARE(f.StatusPanels[i]->text(), QString());
+    QCOMPARE(f.StatusPanels[0]->text(), QStringLiteral("ttyS0 已关闭"));  // the link state
+    for (int i = 1; i < 4; ++i) QCOMPARE(f.StatusPanels[i]->text(), QString());
     QCOMPARE(f.StatusPanels[0]->width(), 100);
     QCOMPARE(f.StatusPanels[3]->width(), 50);
     QCOMPARE(f.font().pixelSize(), 11);
