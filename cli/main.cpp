@@ -49,7 +49,7 @@ void StopOnSignals(QCoreApplication&) {}
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("radioctl"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(RADIOCTL_VERSION));
+    QCoreApplication::setApplicationVersion(QStringLiteral(RADIOSETUP_VERSION));
     StopOnSignals(app);
     return RunRadioctl(QCoreApplication::arguments());
 }
