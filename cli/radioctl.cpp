@@ -162,7 +162,12 @@ bool ParseCommand(const CommandInfo& info, const QStringList& arguments, Options
     args.removeAt(1);
     if (!p.parse(args)) UsageError(o.command, p.errorText());
     if (p.isSet(o.help)) {
-        Print(stdout, p.helpText());
+        // Qt names the program by the path it was started with.
+        QString help = p.helpText();
+        const qsizetype usageEnd = help.indexOf(QStringLiteral(" [options]"));
+        if (help.startsWith(QStringLiteral("Usage: ")) && usageEnd > 0)
+            help.replace(7, usageEnd - 7, QStringLiteral("radioctl"));
+        Print(stdout, help);
         return false;
     }
     if (info.radio) {

@@ -1,0 +1,14 @@
+# radioctl: the request that waits for its answer, the table as plain data, and the program
+# itself against the simulated radio.
+if(UNIX)
+  foreach(test cli_program)
+    if(test STREQUAL cli_window)
+      radiosetup_test(${test} rs_cli rs_app rs_sim)
+    else()
+      radiosetup_test(${test} rs_cli)
+    endif()
+    target_compile_definitions(${test} PRIVATE RADIOCTL_PATH="$<TARGET_FILE:radioctl>"
+                                               RADIOSIM_PATH="$<TARGET_FILE:radiosim>")
+    add_dependencies(${test} radioctl radiosim)
+  endforeach()
+endif()
