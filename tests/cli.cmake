@@ -1,7 +1,7 @@
 # radioctl: the request that waits for its answer, the table as plain data, and the program
 # itself against the simulated radio.
 if(UNIX)
-  foreach(test cli_program)
+  foreach(test cli_program cli_apply)
     if(test STREQUAL cli_window)
       radiosetup_test(${test} rs_cli rs_app rs_sim)
     else()
