@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
@@ -19,6 +20,8 @@ struct RadioReply {
     QByteArray params;
     uint8_t Param(int i) const { return i < params.size() ? uint8_t(params.at(i)) : 0; }
 };
+
+Q_DECLARE_METATYPE(RadioReply)
 
 // Reply effects that hand every valid reply on as a RadioReply, so a ReplyDispatcher can feed
 // a request (and anything else that wants the raw reply).
