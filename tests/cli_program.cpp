@@ -197,6 +197,7 @@ void CliProgramTest::readTableReadsAllChannels() {
     QVERIFY(sim.Start(Sim("r")));
     const CtlResult r = RunCtl({"read-table", "-p", sim.Name()});
     QCOMPARE(r.status, 0);
+    QCOMPARE(r.err, QString());  // no progress where the standard error is no terminal
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 32);
     QCOMPARE(lines[0], QStringLiteral("1 433.12500 440.12500"));
