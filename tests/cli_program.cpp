@@ -1,6 +1,7 @@
 // radioctl as a person or a script runs it: each command's main path against a simulated radio
 // on a pseudo-terminal, with the frames checked in the radio's record, and the exit statuses.
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -24,6 +25,7 @@ class CliProgramTest : public QObject {
     void wrongUsage();
     void portCannotBeOpened_data();
     void portCannotBeOpened();
+    void portsListsTheSimulatedRadio();
     void getReadsEachValue();
     void setSendsEachFrameAndReadsBack();
     void setSerialFollowsTheRadio();
@@ -31,6 +33,7 @@ class CliProgramTest : public QObject {
     void detectWithoutRadio();
     void silentRadioEndsWithinTimeout();
     void readTableReadsAllChannels();
+    void writeTableVerified();
     void writeTableStoppedHalfWay();
     void interruptedTableWrite();
 
@@ -117,6 +120,23 @@ void CliProgramTest::portCannotBeOpened() {
     QCOMPARE(r.status, 3);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY2(r.err.contains("not found"), qPrintable(r.err));
+}
+
+// The port list as the window has it, with what is known of each port.
+void CliProgramTest::portsListsTheSimulatedRadio() {
+    SimProcess sim;
+    QVERIFY(sim.Start(Sim("p")));
+    const QString device = QFileInfo(runtime_.filePath("radiosetup/ports/" + sim.Name())).symLinkTarget();
+    QVERIFY(device.startsWith("/dev/pts/"));
+    CtlResult r = RunCtl({"ports"});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.split('\n').contains(sim.Name() + "\tsimulated radio, " + device), qPrintable(r.out));
+    r = RunCtl({"ports", "--json"});
+    QCOMPARE(r.status, 0);
+    const QString json = QString("{\"description\":\"simulated radio\",\"device\":\"%1\",\"port\":\"%2\"}")
+                             .arg(device, sim.Name());
+    QVERIFY2(r.out.split('\n').contains(json), qPrintable(r.out));
+    QVERIFY(sim.Heard().isEmpty() && sim.Unheard().isEmpty());  // listing opens no port
 }
 
 void CliProgramTest::getReadsEachValue() {
@@ -208,6 +228,29 @@ void CliProgramTest::readTableReadsAllChannels() {
     QCOMPARE(heard[0], QStringLiteral("55 AA 04 59 01 00 00 5E"));
     QCOMPARE(heard[16], QStringLiteral("55 AA 04 59 11 00 00 6E"));
     QCOMPARE(heard[31], QStringLiteral("55 AA 04 59 20 00 00 7D"));
+}
+
+// Every channel written, answered by "written", then read back and compared.
+void CliProgramTest::writeTableVerified() {
+    const QString table = files_.filePath("verify.ini");
+    QFile file(table);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[TX]\r\n");
+    for (int n = 1; n <= 32; ++n) file.write(QString("TX%1=%2\r\n").arg(n).arg(400 + n).toLatin1());
+    file.write("[RX]\r\n");
+    for (int n = 1; n <= 32; ++n) file.write(QString("RX%1=%2.5\r\n").arg(n).arg(500 + n).toLatin1());
+    file.close();
+    SimProcess sim;
+    QVERIFY(sim.Start(Sim("v"), {"--write-reply", "written"}));
+    const CtlResult r = RunCtl({"write-table", "-p", sim.Name(), "--verify", table});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("written=32\nverified=32\n"));
+    const QStringList heard = sim.Heard();
+    QCOMPARE(heard.size(), 64);
+    QCOMPARE(heard[0], QStringLiteral("55 AA 0B 58 01 40 10 00 00 50 15 00 00 01 19"));
+    QCOMPARE(heard[31], QStringLiteral("55 AA 0B 58 20 43 20 00 00 53 25 00 00 01 5E"));
+    QCOMPARE(heard[32], QStringLiteral("55 AA 04 59 01 00 00 5E"));
+    QCOMPARE(heard[63], QStringLiteral("55 AA 04 59 20 00 00 7D"));
 }
 
 // The radio stops answering at channel 10 of a table write: status 1, the channel named, the
