@@ -648,7 +648,7 @@ Applied ApplyOne(Radio& r, const Options& o, const Profile& profile,
         if (pairs) {
             WriteTable(r, *pairs);
             VerifyTable(r, *pairs);
-            a.values["table"] = Text(Msg::TableVerified).arg(kChannels);
+            a.values["table"] = QStringLiteral("%1 verified").arg(kChannels);  // the same in every language
         }
         if (profile.settings.serial) SetSerial(r, *profile.settings.serial, record);
         a.values["result"] = QStringLiteral("pass");

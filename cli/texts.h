@@ -12,22 +12,16 @@ enum class Msg {
     PortLost,        // %1 port, %2 cause
     NoAnswer,        // %1 command, %2 what, %3 ms
     NoRadio,         // %1 port
-    RadioFound,      // %1 port, %2 line settings
     Mismatch,        // %1 what, %2 read back, %3 expected
     Interrupted,
     HalfWritten,     // %1 channels written, %2 the channel being written
-    TableWritten,    // %1 channels
-    TableVerified,   // %1 channels
     ChannelBad,      // %1 channel, %2 "transmit"/"receive" word, %3 text
     TransmitWord,
     ReceiveWord,
     FileUnreadable,  // %1 file
-    SettingSet,      // %1 what, %2 value
-    SerialFollowed,  // %1 line settings
     Pass,
     Fail,
     WaitingForRadio,  // %1 port
-    RadioGone,        // %1 port
     Reading,          // %1 n, %2 of
     Writing,          // %1 n, %2 of
     Verifying,        // %1 n, %2 of

@@ -94,7 +94,7 @@ void CliApplyTest::fiveRadiosInARow() {
     QCOMPARE(csv[0], QStringLiteral("time,port,line,channel,power,air-rate,mode,frame-head,serial,table,result,reason"));
     for (int i = 0; i < radios.size(); ++i) {
         const QString expected =
-            QString(",%1,%2,7,2 (5DB),4800,,,\"9600,none\",32 channels verified,pass,").arg(port, lines[i]);
+            QString(",%1,%2,7,2 (5DB),4800,,,\"9600,none\",32 verified,pass,").arg(port, lines[i]);
         QVERIFY2(csv[i + 1].endsWith(expected), qPrintable(csv[i + 1]));
         QVERIFY(QDateTime::fromString(csv[i + 1].section(',', 0, 0), Qt::ISODate).isValid());
     }
