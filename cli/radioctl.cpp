@@ -16,6 +16,8 @@
 
 #include "codes.h"
 #include "commands.h"
+#include "detectscan.h"
+#include "portcontrol.h"
 #include "errors.h"
 #include "freqcodec.h"
 #include "frequencyplan.h"
@@ -33,8 +35,8 @@
 
 namespace {
 
-constexpr int kDetectStepMs = 800;   // the scan's step, as in the window
-constexpr int kCombinations = 18;    // six bit rates, three parities
+constexpr int kDetectStepMs = DetectScan::StepMs;         // the window's scan step
+constexpr int kCombinations = DetectScan::Combinations;  // six bit rates, three parities
 constexpr int kChannels = FrequencyPlan::Channels;
 
 // A command that cannot go on: its exit status and the message for the standard error.
@@ -248,13 +250,12 @@ public:
     // 800 ms through the 18 combinations of bit rate and parity (wrapping, the start tried
     // again last), until the radio answers. Returns the line it answered at.
     std::optional<LineSettings> Scan(const LineSettings& start, bool quiet = false) {
-        constexpr int kBauds[] = {1200, 2400, 4800, 9600, 19200, 38400};
         constexpr TParity kParities[] = {ptNoParity, ptOddParity, ptEvenParity};
         const int first = BaudIndex(start.baud) * 3 + int(start.parity);
         Progress progress;
         for (int step = 0; step <= kCombinations; ++step) {
             const int k = (first + step) % kCombinations;
-            const LineSettings line{kBauds[k / 3], kParities[k % 3]};
+            const LineSettings line{BaudForIndex(k / 3), kParities[k % 3]};
             Open(line);
             if (!quiet) progress.Show(Text(Msg::Scanning).arg(LineText(line)));
             RequestSpec spec{CMD_DETECT, QByteArray(2, '\0'), {RPL_DETECT}, std::nullopt, kDetectStepMs};
@@ -292,8 +293,6 @@ QByteArray Bytes(std::initializer_list<uint8_t> bytes) {
     return out;
 }
 
-constexpr int kAirRates[] = {1200, 2400, 4800, 9600, 19200, 38400};
-
 // The three values the radio reports.
 uint8_t ReadChannel(Radio& r) {
     return r.Ask("read channel", Command(CMD_READ_CHANNEL, Bytes({0}), {RPL_CHANNEL})).Param(0);
@@ -305,7 +304,7 @@ uint8_t ReadPower(Radio& r) {
 int ReadAirRate(Radio& r) {
     const int index =
         AirRateIndex(r.Ask("read air-rate", Command(CMD_READ_AIR_RATE, Bytes({0}), {RPL_AIR_RATE})).Param(0));
-    return index < 0 ? 0 : kAirRates[index];
+    return index < 0 ? 0 : BaudForIndex(index);  // the air rates are the same six rates
 }
 
 void Check(const QString& what, const QString& read, const QString& expected) {

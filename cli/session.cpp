@@ -3,6 +3,7 @@
 #include <QEventLoop>
 
 #include "codes.h"
+#include "portcontrol.h"
 
 QString ParityWord(TParity parity) {
     switch (parity) {
@@ -21,12 +22,12 @@ QString LineText(const LineSettings& line) {
     return QString::number(line.baud) + QStringLiteral(" 8") + QChar(parity) + u'1';
 }
 
-int IdleGapMs(int baud) { return baud <= 4800 ? 100 : 50; }
+// The window's own tables of bit rates and idle gaps (serial/portcontrol.h).
+int IdleGapMs(int baud) { return PackageIntervalForIndex(BaudIndex(baud)); }
 
 int BaudIndex(int baud) {
-    constexpr int kBauds[] = {1200, 2400, 4800, 9600, 19200, 38400};
-    for (int i = 0; i < 6; ++i)
-        if (kBauds[i] == baud) return i;
+    for (int i = 0; BaudForIndex(i) != 0; ++i)
+        if (BaudForIndex(i) == baud) return i;
     return -1;
 }
 
