@@ -172,6 +172,8 @@ bool ParseCommand(const CommandInfo& info, const QStringList& arguments, Options
         Print(stdout, help);
         return false;
     }
+    if (!info.arguments[0] && !p.positionalArguments().isEmpty())
+        UsageError(o.command, QStringLiteral("unexpected argument: %1").arg(p.positionalArguments().first()));
     if (info.radio) {
         if (!p.isSet(o.port) || p.value(o.port).trimmed().isEmpty())
             UsageError(o.command, QStringLiteral("-p/--port is required"));
@@ -198,8 +200,6 @@ public:
         object_.insert(key, value);
         lines_ << key + u'=' + text;
     }
-    void AddText(const QString& line) { lines_ << line; }
-    QJsonObject& Object() { return object_; }
     void Print() const {
         if (json_)
             ::Print(stdout, QString::fromUtf8(QJsonDocument(object_).toJson(QJsonDocument::Compact)) + u'\n');
@@ -543,8 +543,6 @@ int Set(Options& o) {
 }
 
 int ReadTableCommand(Options& o) {
-    if (!o.parser.positionalArguments().isEmpty())
-        UsageError(o.command, QStringLiteral("unexpected argument: %1").arg(o.parser.positionalArguments().first()));
     Radio r(o);
     r.Open(o.line);
     const QList<QByteArray> pairs = ReadTable(r);

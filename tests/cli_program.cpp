@@ -91,6 +91,8 @@ void CliProgramTest::wrongUsage_data() {
     QTest::newRow("write-table file") << QStringList{"write-table", "-p", "x"} << "one table file";
     QTest::newRow("missing file") << QStringList{"write-table", "-p", "x", "/nonexistent/t.ini"}
                                   << "cannot read file /nonexistent/t.ini";
+    QTest::newRow("argument of read-table") << QStringList{"read-table", "-p", "x", "t.ini"}
+                                            << "unexpected argument: t.ini";
     QTest::newRow("apply profile") << QStringList{"apply", "-p", "x"} << "one profile";
 }
 
