@@ -84,27 +84,18 @@ private:
 
 struct Options {
     QCommandLineParser parser;
-    QCommandLineOption help{{"h", "help"}, "Show this help and exit."};
-    QCommandLineOption json{"json", "Print the result as JSON (one object per line)."};
-    QCommandLineOption port{{"p", "port"}, "The serial port (as listed by 'radioctl ports', or a path).",
-                            "port"};
-    QCommandLineOption baud{{"b", "baud"},
-                            "The radio's bit rate: 1200, 2400, 4800, 9600 (default), 19200, 38400.",
-                            "rate", "9600"};
-    QCommandLineOption parity{"parity", "The radio's parity: none (default), odd, even.", "parity",
-                              "none"};
-    QCommandLineOption timeout{{"t", "timeout"},
-                               "Wait this long for each answer (default: the command and its "
-                               "answer on the wire, the idle gap and 200 ms).",
-                               "ms"};
-    QCommandLineOption output{{"o", "output"}, "Write the table into this configuration file.",
-                              "file"};
-    QCommandLineOption verify{"verify", "Read the table back and compare channel by channel."};
-    QCommandLineOption detect{"detect", "Find the radio's bit rate and parity first (the scan "
-                                        "of 'radioctl detect', starting at -b/--parity)."};
-    QCommandLineOption record{"record", "Append one line per radio to this CSV file.", "file.csv"};
-    QCommandLineOption repeat{"repeat", "After each radio, wait for the next one on the port "
-                                        "and go on until Ctrl+C."};
+    // Built once the language is chosen: the descriptions are in it.
+    QCommandLineOption help{{"h", "help"}, Text(Msg::OptHelp)};
+    QCommandLineOption json{"json", Text(Msg::OptJson)};
+    QCommandLineOption port{{"p", "port"}, Text(Msg::OptPort), "port"};
+    QCommandLineOption baud{{"b", "baud"}, Text(Msg::OptBaud), "rate", "9600"};
+    QCommandLineOption parity{"parity", Text(Msg::OptParity), "parity", "none"};
+    QCommandLineOption timeout{{"t", "timeout"}, Text(Msg::OptTimeout), "ms"};
+    QCommandLineOption output{{"o", "output"}, Text(Msg::OptOutput), "file"};
+    QCommandLineOption verify{"verify", Text(Msg::OptVerify)};
+    QCommandLineOption detect{"detect", Text(Msg::OptDetect)};
+    QCommandLineOption record{"record", Text(Msg::OptRecord), "file.csv"};
+    QCommandLineOption repeat{"repeat", Text(Msg::OptRepeat)};
 
     QString command;
     LineSettings line;
@@ -113,7 +104,7 @@ struct Options {
 
 struct CommandInfo {
     const char* name;
-    const char* summary;
+    Msg summary;
     const char* arguments;  // usage of the positional arguments
     bool radio;             // talks to a radio: needs -p
     std::function<void(Options&)> addOptions;
@@ -128,17 +119,13 @@ const CommandInfo* FindCommand(const QString& name) {
 }
 
 QString MainHelp() {
-    QString text = QStringLiteral(
-        "Usage: radioctl <command> [options] [arguments]\n"
-        "Reads and sets a serial data radio: its settings and its table of 32 frequency pairs.\n\n"
-        "Commands:\n");
+    QString text = QStringLiteral("Usage: radioctl <command> [options] [arguments]\n") +
+                   Text(Msg::HelpIntro) + QStringLiteral("\n\n") + Text(Msg::HelpCommands) + u'\n';
     for (const CommandInfo& c : Commands())
-        text += QStringLiteral("  %1%2\n").arg(QLatin1String(c.name), -13).arg(QLatin1String(c.summary));
-    text += QStringLiteral(
-        "\nOptions:\n  -h, --help     Show this help, or a command's with 'radioctl <command> --help'.\n"
-        "  -v, --version  Show the version.\n\n"
-        "Exit statuses: 0 success, 1 the radio did not answer or a check failed, 2 wrong usage or\n"
-        "a file that cannot be read or written, 3 the port could not be opened, 130 interrupted.\n");
+        text += QStringLiteral("  %1%2\n").arg(QLatin1String(c.name), -13).arg(Text(c.summary));
+    text += u'\n' + Text(Msg::HelpOptions) + QStringLiteral("\n  -h, --help     ") + Text(Msg::OptHelp) +
+            QStringLiteral(" (radioctl <command> --help)\n  -v, --version  ") + Text(Msg::HelpVersion) +
+            QStringLiteral("\n\n") + Text(Msg::HelpExit) + u'\n';
     return text;
 }
 
@@ -152,23 +139,21 @@ QString MainHelp() {
 bool ParseCommand(const CommandInfo& info, const QStringList& arguments, Options& o) {
     QCommandLineParser& p = o.parser;
     o.command = QLatin1String(info.name);
-    p.setApplicationDescription(QLatin1String(info.summary));
+    p.setApplicationDescription(Text(info.summary));
     p.addOption(o.help);
     if (info.radio) p.addOptions({o.port, o.baud, o.parity, o.timeout});
     p.addOption(o.json);
     info.addOptions(o);
-    p.addPositionalArgument(o.command, QString(),
-                            o.command + (info.arguments[0] ? u' ' + QLatin1String(info.arguments) : QString()));
     QStringList args = arguments;
     args[0] = QStringLiteral("radioctl");
     args.removeAt(1);
     if (!p.parse(args)) UsageError(o.command, p.errorText());
     if (p.isSet(o.help)) {
-        // Qt names the program by the path it was started with.
+        // Qt's usage line names the program by its path and knows no commands: ours instead.
         QString help = p.helpText();
-        const qsizetype usageEnd = help.indexOf(QStringLiteral(" [options]"));
-        if (help.startsWith(QStringLiteral("Usage: ")) && usageEnd > 0)
-            help.replace(7, usageEnd - 7, QStringLiteral("radioctl"));
+        const QString usage = QStringLiteral("Usage: radioctl %1 [options]%2").arg(o.command)
+                                  .arg(info.arguments[0] ? u' ' + QLatin1String(info.arguments) : QString());
+        help.replace(0, help.indexOf(u'\n'), usage);
         Print(stdout, help);
         return false;
     }
@@ -748,20 +733,20 @@ void NoOptions(Options&) {}
 
 const QList<CommandInfo>& Commands() {
     static const QList<CommandInfo> commands = {
-        {"ports", "List the serial ports and what the system knows of each.", "", false, NoOptions},
-        {"detect", "Find the radio's bit rate and parity (18 combinations, 800 ms each).", "", true,
+        {"ports", Msg::SumPorts, "", false, NoOptions},
+        {"detect", Msg::SumDetect, "", true,
          NoOptions},
-        {"get", "Read the radio's channel, power and air rate.", "[channel|power|air-rate|all]...",
+        {"get", Msg::SumGet, "[channel|power|air-rate|all]...",
          true, NoOptions},
-        {"set", "Set, check and read back settings (serial settings last).",
+        {"set", Msg::SumSet,
          "channel=N power=1..4 air-rate=RATE mode=transparent|frame-head frame-head=HH "
          "serial=RATE,PARITY",
          true, NoOptions},
-        {"read-table", "Read the 32 channel frequency pairs.", "", true,
+        {"read-table", Msg::SumReadTable, "", true,
          [](Options& o) { o.parser.addOption(o.output); }},
-        {"write-table", "Write the 32 channel frequency pairs from a configuration file.", "FILE",
+        {"write-table", Msg::SumWriteTable, "FILE",
          true, [](Options& o) { o.parser.addOption(o.verify); }},
-        {"apply", "Set a radio from a profile and verify it (production line).", "PROFILE", true,
+        {"apply", Msg::SumApply, "PROFILE", true,
          [](Options& o) { o.parser.addOptions({o.detect, o.record, o.repeat}); }},
     };
     return commands;

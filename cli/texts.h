@@ -27,6 +27,30 @@ enum class Msg {
     Verifying,        // %1 n, %2 of
     Scanning,         // %1 line settings
     Saved,            // %1 file
+    // --help
+    HelpIntro,
+    HelpCommands,
+    HelpOptions,
+    HelpVersion,
+    HelpExit,
+    OptHelp,
+    OptJson,
+    OptPort,
+    OptBaud,
+    OptParity,
+    OptTimeout,
+    OptOutput,
+    OptVerify,
+    OptDetect,
+    OptRecord,
+    OptRepeat,
+    SumPorts,
+    SumDetect,
+    SumGet,
+    SumSet,
+    SumReadTable,
+    SumWriteTable,
+    SumApply,
     Count
 };
 

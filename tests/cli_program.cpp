@@ -56,19 +56,23 @@ void CliProgramTest::helpAndVersion_data() {
     QTest::addColumn<QString>("shows");
     QTest::newRow("tool") << QStringList{"--help"} << "Exit statuses: 0 success";
     QTest::newRow("version") << QStringList{"--version"} << "radioctl 4.";
-    QTest::newRow("ports") << QStringList{"ports", "--help"} << "Usage: radioctl [options] ports";
+    QTest::newRow("ports") << QStringList{"ports", "--help"} << "Usage: radioctl ports [options]\n";
     QTest::newRow("detect") << QStringList{"detect", "-h"} << "--parity <parity>";
     QTest::newRow("get") << QStringList{"get", "--help"} << "[channel|power|air-rate|all]";
     QTest::newRow("set") << QStringList{"set", "--help"} << "serial=RATE,PARITY";
     QTest::newRow("read-table") << QStringList{"read-table", "--help"} << "--output <file>";
     QTest::newRow("write-table") << QStringList{"write-table", "--help"} << "--verify";
     QTest::newRow("apply") << QStringList{"apply", "--help"} << "--record <file.csv>";
+    QTest::newRow("Simplified") << QStringList{"--help", "zh_CN.UTF-8"} << "退出状态: 0 成功";
+    QTest::newRow("Traditional") << QStringList{"set", "--help", "zh_HK.UTF-8"} << "設置參數並讀回校驗";
 }
 
 void CliProgramTest::helpAndVersion() {
     QFETCH(QStringList, args);
     QFETCH(QString, shows);
-    const CtlResult r = RunCtl(args);
+    QStringList env;
+    if (args.last().contains(".UTF-8")) env << "LANG=" + args.takeLast();  // the system's language
+    const CtlResult r = RunCtl(args, env);
     QCOMPARE(r.status, 0);
     QVERIFY2(r.out.contains(shows), qPrintable(r.out));
     QVERIFY(r.err.isEmpty());
