@@ -216,13 +216,13 @@ public:
     }
 
     // Sends the command and returns its answer, or fails naming the command and what it asked.
-    RadioReply Ask(const QString& what, RequestSpec spec) {
+    RadioReply Ask(const QString& what, CommandRequest command) {
         RadioReply reply;
-        switch (session_.Exchange(spec, &reply)) {
+        switch (session_.Exchange(command, &reply)) {
             case RadioSession::Result::Answered:
                 return reply;
             case RadioSession::Result::NoAnswer:
-                Fail(ExitFailed, Text(Msg::NoAnswer).arg(o_.command, what).arg(session_.TimeoutFor(spec)));
+                Fail(ExitFailed, Text(Msg::NoAnswer).arg(o_.command, what).arg(session_.TimeoutFor(command)));
             case RadioSession::Result::PortClosed:
                 Fail(ExitFailed, Text(Msg::PortLost).arg(PortName(), session_.LostCause()));
             case RadioSession::Result::Stopped:
@@ -243,8 +243,8 @@ public:
             const LineSettings line{BaudForIndex(k / 3), kParities[k % 3]};
             Open(line);
             if (!quiet) progress.Show(Text(Msg::Scanning).arg(LineText(line)));
-            RequestSpec spec{CMD_DETECT, QByteArray(2, '\0'), {RPL_DETECT}, std::nullopt, kDetectStepMs};
-            switch (session_.Exchange(spec, nullptr)) {
+            CommandRequest command{CMD_DETECT, QByteArray(2, '\0'), {RPL_DETECT}, std::nullopt, kDetectStepMs};
+            switch (session_.Exchange(command, nullptr)) {
                 case RadioSession::Result::Answered:
                     return line;
                 case RadioSession::Result::Stopped:
@@ -267,7 +267,7 @@ private:
     RadioSession session_;
 };
 
-RequestSpec Command(uint8_t code, QByteArray params, QList<uint8_t> answers,
+CommandRequest Command(uint8_t code, QByteArray params, QList<uint8_t> answers,
                     std::optional<uint8_t> firstParam = std::nullopt) {
     return {code, std::move(params), std::move(answers), firstParam, 0};
 }
@@ -668,7 +668,7 @@ void WaitUntilGone(Radio& r) {
         if (!r.Session().IsOpen()) break;
         RadioReply reply;
         const auto result = r.Session().Exchange(
-            RequestSpec{CMD_DETECT, QByteArray(2, '\0'), {RPL_DETECT}, std::nullopt, 0}, &reply);
+            CommandRequest{CMD_DETECT, QByteArray(2, '\0'), {RPL_DETECT}, std::nullopt, 0}, &reply);
         if (result == RadioSession::Result::Stopped) return;
         if (result == RadioSession::Result::PortClosed) break;
         silent = result == RadioSession::Result::Answered ? 0 : silent + 1;
@@ -686,7 +686,7 @@ std::optional<LineSettings> WaitForRadio(Radio& r, const Options& o) {
             } else {
                 r.Open(o.line);
                 const auto result = r.Session().Exchange(
-                    RequestSpec{CMD_DETECT, QByteArray(2, '\0'), {RPL_DETECT}, std::nullopt, kDetectStepMs},
+                    CommandRequest{CMD_DETECT, QByteArray(2, '\0'), {RPL_DETECT}, std::nullopt, kDetectStepMs},
                     nullptr);
                 if (result == RadioSession::Result::Answered) return o.line;
             }

@@ -105,17 +105,17 @@ int AnswerBytes(const QList<uint8_t>& codes) {
 }
 }  // namespace
 
-int RadioSession::TimeoutFor(const RequestSpec& spec) const {
-    if (spec.timeoutMs > 0) return spec.timeoutMs;
+int RadioSession::TimeoutFor(const CommandRequest& command) const {
+    if (command.timeoutMs > 0) return command.timeoutMs;
     if (timeoutMs_ > 0) return timeoutMs_;
-    return DefaultTimeoutMs(int(spec.params.size()) + 6, AnswerBytes(spec.answeredBy));
+    return DefaultTimeoutMs(int(command.params.size()) + 6, AnswerBytes(command.answeredBy));
 }
 
-RadioSession::Result RadioSession::Exchange(RequestSpec spec, RadioReply* reply) {
+RadioSession::Result RadioSession::Exchange(CommandRequest command, RadioReply* reply) {
     StopRequest& stop = StopRequest::Instance();
     if (stop.Requested()) return Result::Stopped;
     if (!device_.Active()) return Result::PortClosed;
-    spec.timeoutMs = TimeoutFor(spec);
+    command.timeoutMs = TimeoutFor(command);
     QEventLoop loop;
     Result result = Result::NoAnswer;
     const auto answered = connect(request_.get(), &RadioRequest::Answered, &loop,
@@ -133,7 +133,7 @@ RadioSession::Result RadioSession::Exchange(RequestSpec spec, RadioReply* reply)
         result = Result::Stopped;
         loop.quit();
     });
-    if (!request_->Start(spec)) {
+    if (!request_->Start(command)) {
         result = Result::PortClosed;
     } else {
         ++framesSent_;

@@ -67,12 +67,12 @@ public:
     int DefaultTimeoutMs(int commandBytes, int answerBytes) const;
     static constexpr int LatencyAllowanceMs = 200;
 
-    // The wait of spec: its own timeoutMs, else the session's, else DefaultTimeoutMs.
-    int TimeoutFor(const RequestSpec& spec) const;
+    // The wait of command: its own timeoutMs, else the session's, else DefaultTimeoutMs.
+    int TimeoutFor(const CommandRequest& command) const;
 
     // Sends code with params and waits for a reply of one of the answer codes (and, when set,
     // of that first parameter byte). timeoutMs 0: the session's timeout.
-    Result Exchange(RequestSpec spec, RadioReply* reply);
+    Result Exchange(CommandRequest command, RadioReply* reply);
     // Runs the event loop for ms milliseconds, or until a stop request or the port's loss.
     void Pause(int ms);
 

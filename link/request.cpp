@@ -29,27 +29,27 @@ RadioRequest::RadioRequest(RadioLink& link, QObject* parent) : QObject(parent), 
     connect(&deadline_, &QTimer::timeout, this, &RadioRequest::OnDeadline);
 }
 
-QByteArray RadioRequest::Frame(const RequestSpec& spec) { return MakeFrame(spec.code, spec.params); }
+QByteArray RadioRequest::Frame(const CommandRequest& command) { return MakeFrame(command.code, command.params); }
 
-bool RadioRequest::Answers(const RequestSpec& spec, const RadioReply& reply) {
-    if (!spec.answeredBy.contains(reply.code)) return false;
-    return !spec.firstParam || (!reply.params.isEmpty() && reply.Param(0) == *spec.firstParam);
+bool RadioRequest::Answers(const CommandRequest& command, const RadioReply& reply) {
+    if (!command.answeredBy.contains(reply.code)) return false;
+    return !command.firstParam || (!reply.params.isEmpty() && reply.Param(0) == *command.firstParam);
 }
 
-bool RadioRequest::Start(const RequestSpec& spec) {
+bool RadioRequest::Start(const CommandRequest& command) {
     if (pending_ || !link_.PortOpen()) return false;
-    spec_ = spec;
+    command_ = command;
     pending_ = true;
-    deadline_.start(spec.timeoutMs);
-    const QByteArray params = spec.params;
-    link_.SendCommand(spec.code, int(params.size()), [&](uint8_t* out) {
+    deadline_.start(command.timeoutMs);
+    const QByteArray params = command.params;
+    link_.SendCommand(command.code, int(params.size()), [&](uint8_t* out) {
         std::copy(params.begin(), params.end(), out);
     });
     return true;
 }
 
 void RadioRequest::OnReply(const RadioReply& reply) {
-    if (!pending_ || !Answers(spec_, reply)) return;
+    if (!pending_ || !Answers(command_, reply)) return;
     pending_ = false;
     deadline_.stop();
     emit Answered(reply);

@@ -43,7 +43,7 @@ private:
 };
 
 // What a request sends and what answers it.
-struct RequestSpec {
+struct CommandRequest {
     uint8_t code = 0;            // the command code
     QByteArray params;           // its parameter bytes
     QList<uint8_t> answeredBy;   // the reply codes that answer it
@@ -63,18 +63,18 @@ public:
     explicit RadioRequest(RadioLink& link, QObject* parent = nullptr);
 
     // The frame this request sends: 55 AA, L, code, parameters, sum.
-    static QByteArray Frame(const RequestSpec& spec);
-    // Whether reply answers spec.
-    static bool Answers(const RequestSpec& spec, const RadioReply& reply);
+    static QByteArray Frame(const CommandRequest& command);
+    // Whether reply answers command.
+    static bool Answers(const CommandRequest& command, const RadioReply& reply);
 
     // False, with nothing sent and no wait, while the port is closed or a request is pending.
-    bool Start(const RequestSpec& spec);
+    bool Start(const CommandRequest& command);
     void OnReply(const RadioReply& reply);
     // Ends the wait without a result (nothing more is signalled).
     void Cancel();
 
     bool Pending() const { return pending_; }
-    const RequestSpec& Spec() const { return spec_; }
+    const CommandRequest& Current() const { return command_; }
 
 signals:
     void Answered(const RadioReply& reply);
@@ -84,7 +84,7 @@ private:
     void OnDeadline();
 
     RadioLink& link_;
-    RequestSpec spec_;
+    CommandRequest command_;
     QTimer deadline_;
     bool pending_ = false;
 };

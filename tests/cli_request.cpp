@@ -73,9 +73,9 @@ void CliRequestTest::sendsTheCommandFrame() {
     QFETCH(QByteArray, params);
     QFETCH(QByteArray, frame);
     Rig rig;
-    const RequestSpec spec{uint8_t(code), params, {RPL_OK}, std::nullopt, 1000};
-    QCOMPARE(RadioRequest::Frame(spec), frame);
-    QVERIFY(rig.Request.Start(spec));
+    const CommandRequest command{uint8_t(code), params, {RPL_OK}, std::nullopt, 1000};
+    QCOMPARE(RadioRequest::Frame(command), frame);
+    QVERIFY(rig.Request.Start(command));
     QCOMPARE(rig.Device.Writes, QList<QByteArray>{frame});
     QCOMPARE(rig.Host.Line, QStringLiteral(" "));
     QVERIFY(rig.Request.Pending());
@@ -110,11 +110,11 @@ void CliRequestTest::answeredByTheFirstAnsweringReply() {
     QFETCH(QList<QByteArray>, packages);
     QFETCH(QByteArray, answer);
     Rig rig;
-    RequestSpec spec{CMD_READ_CHANNEL, Hex("00"), {}, std::nullopt, 5000};
-    for (int code : answers) spec.answeredBy << uint8_t(code);
-    if (firstParam >= 0) spec.firstParam = uint8_t(firstParam);
+    CommandRequest command{CMD_READ_CHANNEL, Hex("00"), {}, std::nullopt, 5000};
+    for (int code : answers) command.answeredBy << uint8_t(code);
+    if (firstParam >= 0) command.firstParam = uint8_t(firstParam);
     QSignalSpy answered(&rig.Request, &RadioRequest::Answered);
-    QVERIFY(rig.Request.Start(spec));
+    QVERIFY(rig.Request.Start(command));
     for (const QByteArray& p : packages) rig.Device.Deliver(p);
     if (answer == "none") {
         QCOMPARE(answered.count(), 0);
