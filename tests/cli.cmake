@@ -10,8 +10,9 @@ if(UNIX)
       radiosetup_test(${test} rs_cli)
     endif()
     target_compile_definitions(${test} PRIVATE RADIOCTL_PATH="$<TARGET_FILE:radioctl>"
-                                               RADIOSIM_PATH="$<TARGET_FILE:radiosim>")
-    add_dependencies(${test} radioctl radiosim)
+                                               RADIOSIM_PATH="$<TARGET_FILE:radiosim>"
+                                               RADIOSETUP_PATH="$<TARGET_FILE:radiosetup>")
+    add_dependencies(${test} radioctl radiosim radiosetup)
   endforeach()
 endif()
 

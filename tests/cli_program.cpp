@@ -21,6 +21,8 @@ class CliProgramTest : public QObject {
     void initTestCase();
     void helpAndVersion_data();
     void helpAndVersion();
+    void radiosetupCommandLine_data();
+    void radiosetupCommandLine();
     void wrongUsage_data();
     void wrongUsage();
     void portCannotBeOpened_data();
@@ -76,6 +78,36 @@ void CliProgramTest::helpAndVersion() {
     QCOMPARE(r.status, 0);
     QVERIFY2(r.out.contains(shows), qPrintable(r.out));
     QVERIFY(r.err.isEmpty());
+}
+
+void CliProgramTest::radiosetupCommandLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("shows");
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: radiosetup [Qt options]";
+    QTest::newRow("version") << QStringList{"-v"} << 0 << "radiosetup 4.";
+    QTest::newRow("no display") << QStringList{} << 1
+                                << "radiosetup: no display to open the window on";
+    QTest::newRow("platform chosen") << QStringList{"-platform", "offscreen", "--version"} << 0
+                                     << "radiosetup 4.";
+}
+
+// The window program's own command line, and a plain message instead of Qt's abort. No
+// display in any row: --help and --version need none.
+void CliProgramTest::radiosetupCommandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, shows);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    p.setProcessEnvironment(env);
+    p.start(RADIOSETUP_PATH, args);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), status);
+    const QString output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    QVERIFY2(output.contains(shows), qPrintable(output));
 }
 
 void CliProgramTest::wrongUsage_data() {
