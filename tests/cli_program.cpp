@@ -88,8 +88,9 @@ void CliProgramTest::radiosetupCommandLine_data() {
     QTest::newRow("version") << QStringList{"-v"} << 0 << "radiosetup 4.";
     QTest::newRow("no display") << QStringList{} << 1
                                 << "radiosetup: no display to open the window on";
-    QTest::newRow("platform chosen") << QStringList{"-platform", "offscreen", "--version"} << 0
-                                     << "radiosetup 4.";
+    // A platform chosen on the command line needs no display: the window opens (and, told
+    // so, quits after its first paint).
+    QTest::newRow("platform chosen") << QStringList{"-platform", "offscreen"} << 0 << "shown ";
 }
 
 // The window program's own command line, and a plain message instead of Qt's abort. No
@@ -101,6 +102,7 @@ void CliProgramTest::radiosetupCommandLine() {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    env.insert("RADIOSETUP_EXIT_AFTER_SHOW", "1");
     p.setProcessEnvironment(env);
     p.start(RADIOSETUP_PATH, args);
     QVERIFY(p.waitForFinished(10000));
