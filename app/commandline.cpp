@@ -27,8 +27,8 @@ bool DisplayMissing(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             return false;
-    return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+           qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 #else
     Q_UNUSED(argc);
     Q_UNUSED(argv);
@@ -50,10 +50,11 @@ int HandleCommandLine(int argc, char** argv) {
         }
     }
     if (DisplayMissing(argc, argv)) {
-        std::fputs("radiosetup: no display to open the window on (neither DISPLAY nor "
-                   "WAYLAND_DISPLAY is set).\nStart it from a desktop session, or under a virtual "
-                   "display with 'xvfb-run -a radiosetup'.\nFor a terminal, use radioctl.\n",
-                   stderr);
+        std::fputs(
+            "radiosetup: no display to open the window on (neither DISPLAY nor "
+            "WAYLAND_DISPLAY is set).\nStart it from a desktop session, or under a virtual "
+            "display with 'xvfb-run -a radiosetup'.\nFor a terminal, use radioctl.\n",
+            stderr);
         return 1;
     }
     return -1;

@@ -5,10 +5,10 @@
 #include "session.h"
 
 #ifdef Q_OS_UNIX
-#include <QSocketNotifier>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QSocketNotifier>
 #include <csignal>
 
 namespace {

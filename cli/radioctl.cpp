@@ -17,10 +17,10 @@
 #include "codes.h"
 #include "commands.h"
 #include "detectscan.h"
-#include "portcontrol.h"
 #include "errors.h"
 #include "freqcodec.h"
 #include "frequencyplan.h"
+#include "portcontrol.h"
 #include "portinfo.h"
 #include "qzcommdevice.h"
 #include "radiosettings.h"
@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr int kDetectStepMs = DetectScan::StepMs;         // the window's scan step
+constexpr int kDetectStepMs = DetectScan::StepMs;        // the window's scan step
 constexpr int kCombinations = DetectScan::Combinations;  // six bit rates, three parities
 constexpr int kChannels = FrequencyPlan::Channels;
 
@@ -45,7 +45,9 @@ struct Failure {
     QString message;
 };
 
-[[noreturn]] void Fail(int status, const QString& message) { throw Failure{status, message}; }
+[[noreturn]] void Fail(int status, const QString& message) {
+    throw Failure{status, message};
+}
 
 void Print(FILE* stream, const QString& text) {
     std::fputs(text.toUtf8().constData(), stream);
@@ -62,7 +64,7 @@ bool StderrIsTerminal() {
 
 // Progress goes to the standard error, and only when that is a terminal.
 class Progress {
-public:
+  public:
     Progress() : on_(StderrIsTerminal()) {}
     ~Progress() { Done(); }
     void Show(const QString& text) {
@@ -75,7 +77,7 @@ public:
         shown_ = false;
     }
 
-private:
+  private:
     bool on_;
     bool shown_ = false;
 };
@@ -123,15 +125,16 @@ QString MainHelp() {
                    Text(Msg::HelpIntro) + QStringLiteral("\n\n") + Text(Msg::HelpCommands) + u'\n';
     for (const CommandInfo& c : Commands())
         text += QStringLiteral("  %1%2\n").arg(QLatin1String(c.name), -13).arg(Text(c.summary));
-    text += u'\n' + Text(Msg::HelpOptions) + QStringLiteral("\n  -h, --help     ") + Text(Msg::OptHelp) +
-            QStringLiteral(" (radioctl <command> --help)\n  -v, --version  ") + Text(Msg::HelpVersion) +
-            QStringLiteral("\n\n") + Text(Msg::HelpExit) + u'\n';
+    text += u'\n' + Text(Msg::HelpOptions) + QStringLiteral("\n  -h, --help     ") +
+            Text(Msg::OptHelp) + QStringLiteral(" (radioctl <command> --help)\n  -v, --version  ") +
+            Text(Msg::HelpVersion) + QStringLiteral("\n\n") + Text(Msg::HelpExit) + u'\n';
     return text;
 }
 
 [[noreturn]] void UsageError(const QString& command, const QString& what) {
     QString hint = Text(Msg::Usage).arg(command);
-    if (command.isEmpty()) hint.replace(QStringLiteral("radioctl  --help"), QStringLiteral("radioctl --help"));
+    if (command.isEmpty())
+        hint.replace(QStringLiteral("radioctl  --help"), QStringLiteral("radioctl --help"));
     Fail(ExitUsage, what + u'\n' + hint);
 }
 
@@ -151,14 +154,17 @@ bool ParseCommand(const CommandInfo& info, const QStringList& arguments, Options
     if (p.isSet(o.help)) {
         // Qt's usage line names the program by its path and knows no commands: ours instead.
         QString help = p.helpText();
-        const QString usage = QStringLiteral("Usage: radioctl %1 [options]%2").arg(o.command)
-                                  .arg(info.arguments[0] ? u' ' + QLatin1String(info.arguments) : QString());
+        const QString usage =
+            QStringLiteral("Usage: radioctl %1 [options]%2")
+                .arg(o.command)
+                .arg(info.arguments[0] ? u' ' + QLatin1String(info.arguments) : QString());
         help.replace(0, help.indexOf(u'\n'), usage);
         Print(stdout, help);
         return false;
     }
     if (!info.arguments[0] && !p.positionalArguments().isEmpty())
-        UsageError(o.command, QStringLiteral("unexpected argument: %1").arg(p.positionalArguments().first()));
+        UsageError(o.command,
+                   QStringLiteral("unexpected argument: %1").arg(p.positionalArguments().first()));
     if (info.radio) {
         if (!p.isSet(o.port) || p.value(o.port).trimmed().isEmpty())
             UsageError(o.command, QStringLiteral("-p/--port is required"));
@@ -169,7 +175,8 @@ bool ParseCommand(const CommandInfo& info, const QStringList& arguments, Options
             bool ok = false;
             o.timeoutMs = p.value(o.timeout).toInt(&ok);
             if (!ok || o.timeoutMs <= 0 || o.timeoutMs > 600000)
-                UsageError(o.command, QStringLiteral("bad -t/--timeout: %1").arg(p.value(o.timeout)));
+                UsageError(o.command,
+                           QStringLiteral("bad -t/--timeout: %1").arg(p.value(o.timeout)));
         }
     }
     return true;
@@ -179,7 +186,7 @@ bool ParseCommand(const CommandInfo& info, const QStringList& arguments, Options
 
 // One result: printed as key=value lines, or as one JSON object.
 class Result {
-public:
+  public:
     explicit Result(bool json) : json_(json) {}
     void Add(const QString& key, const QJsonValue& value, const QString& text) {
         object_.insert(key, value);
@@ -187,12 +194,14 @@ public:
     }
     void Print() const {
         if (json_)
-            ::Print(stdout, QString::fromUtf8(QJsonDocument(object_).toJson(QJsonDocument::Compact)) + u'\n');
+            ::Print(
+                stdout,
+                QString::fromUtf8(QJsonDocument(object_).toJson(QJsonDocument::Compact)) + u'\n');
         else if (!lines_.isEmpty())
             ::Print(stdout, lines_.join(u'\n') + u'\n');
     }
 
-private:
+  private:
     bool json_;
     QJsonObject object_;
     QStringList lines_;
@@ -201,7 +210,7 @@ private:
 // ---- talking to the radio ----------------------------------------------------------------
 
 class Radio {
-public:
+  public:
     explicit Radio(const Options& o) : o_(o), session_(o.timeoutMs) {}
 
     RadioSession& Session() { return session_; }
@@ -222,7 +231,8 @@ public:
             case RadioSession::Result::Answered:
                 return reply;
             case RadioSession::Result::NoAnswer:
-                Fail(ExitFailed, Text(Msg::NoAnswer).arg(o_.command, what).arg(session_.TimeoutFor(command)));
+                Fail(ExitFailed,
+                     Text(Msg::NoAnswer).arg(o_.command, what).arg(session_.TimeoutFor(command)));
             case RadioSession::Result::PortClosed:
                 Fail(ExitFailed, Text(Msg::PortLost).arg(PortName(), session_.LostCause()));
             case RadioSession::Result::Stopped:
@@ -243,7 +253,8 @@ public:
             const LineSettings line{BaudForIndex(k / 3), kParities[k % 3]};
             Open(line);
             if (!quiet) progress.Show(Text(Msg::Scanning).arg(LineText(line)));
-            CommandRequest command{CMD_DETECT, QByteArray(2, '\0'), {RPL_DETECT}, std::nullopt, kDetectStepMs};
+            CommandRequest command{
+                CMD_DETECT, QByteArray(2, '\0'), {RPL_DETECT}, std::nullopt, kDetectStepMs};
             switch (session_.Exchange(command, nullptr)) {
                 case RadioSession::Result::Answered:
                     return line;
@@ -262,13 +273,13 @@ public:
         return *found;
     }
 
-private:
+  private:
     const Options& o_;
     RadioSession session_;
 };
 
 CommandRequest Command(uint8_t code, QByteArray params, QList<uint8_t> answers,
-                    std::optional<uint8_t> firstParam = std::nullopt) {
+                       std::optional<uint8_t> firstParam = std::nullopt) {
     return {code, std::move(params), std::move(answers), firstParam, 0};
 }
 
@@ -287,8 +298,8 @@ uint8_t ReadPower(Radio& r) {
 }
 // The air rate in bit/s, 0 for a code outside the table.
 int ReadAirRate(Radio& r) {
-    const int index =
-        AirRateIndex(r.Ask("read air-rate", Command(CMD_READ_AIR_RATE, Bytes({0}), {RPL_AIR_RATE})).Param(0));
+    const int index = AirRateIndex(
+        r.Ask("read air-rate", Command(CMD_READ_AIR_RATE, Bytes({0}), {RPL_AIR_RATE})).Param(0));
     return index < 0 ? 0 : BaudForIndex(index);  // the air rates are the same six rates
 }
 
@@ -298,8 +309,9 @@ void Check(const QString& what, const QString& read, const QString& expected) {
 
 // Sets every setting but the serial line, each answered by the radio's OK and read back where
 // the radio can report it. record is told of each value once it is confirmed.
-void SetSettings(Radio& r, const RadioSettings& s,
-                 const std::function<void(const QString&, const QJsonValue&, const QString&)>& record) {
+void SetSettings(
+    Radio& r, const RadioSettings& s,
+    const std::function<void(const QString&, const QJsonValue&, const QString&)>& record) {
     if (s.channel) {
         r.Ask("set channel", Command(CMD_SET_CHANNEL, Bytes({*s.channel, 0, 0, 0}), {RPL_OK}));
         Check("channel", QString::number(ReadChannel(r)), QString::number(*s.channel));
@@ -329,8 +341,9 @@ void SetSettings(Radio& r, const RadioSettings& s,
 
 // The serial settings go last: the radio answers at its old settings and then listens at the
 // new ones, so the port follows it there and a detect answer confirms them.
-void SetSerial(Radio& r, const LineSettings& line,
-               const std::function<void(const QString&, const QJsonValue&, const QString&)>& record) {
+void SetSerial(
+    Radio& r, const LineSettings& line,
+    const std::function<void(const QString&, const QJsonValue&, const QString&)>& record) {
     const uint8_t value = SerialSettingsByte(BaudIndex(line.baud), int(line.parity));
     r.Ask("set serial", Command(CMD_SET_SERIAL, Bytes({value}), {RPL_OK}));
     r.Open(line);
@@ -345,8 +358,9 @@ QList<QByteArray> ReadTable(Radio& r) {
     QList<QByteArray> pairs;
     for (int n = 1; n <= kChannels; ++n) {
         progress.Show(Text(Msg::Reading).arg(n).arg(kChannels));
-        const RadioReply reply = r.Ask(QStringLiteral("read channel %1 frequencies").arg(n),
-                                       Command(CMD_READ_FREQ, Bytes({uint8_t(n), 0}), {RPL_FREQ}, uint8_t(n)));
+        const RadioReply reply =
+            r.Ask(QStringLiteral("read channel %1 frequencies").arg(n),
+                  Command(CMD_READ_FREQ, Bytes({uint8_t(n), 0}), {RPL_FREQ}, uint8_t(n)));
         pairs << reply.params.mid(1, 8);
     }
     return pairs;
@@ -388,9 +402,11 @@ void VerifyTable(Radio& r, const QList<PackedPair>& pairs) {
     Progress progress;
     for (int n = 1; n <= kChannels; ++n) {
         progress.Show(Text(Msg::Verifying).arg(n).arg(kChannels));
-        const RadioReply reply = r.Ask(QStringLiteral("read channel %1 frequencies").arg(n),
-                                       Command(CMD_READ_FREQ, Bytes({uint8_t(n), 0}), {RPL_FREQ}, uint8_t(n)));
-        Check(QStringLiteral("channel %1").arg(n), PairText(reply.params.mid(1, 8)), PairText(PairBytes(pairs[n - 1])));
+        const RadioReply reply =
+            r.Ask(QStringLiteral("read channel %1 frequencies").arg(n),
+                  Command(CMD_READ_FREQ, Bytes({uint8_t(n), 0}), {RPL_FREQ}, uint8_t(n)));
+        Check(QStringLiteral("channel %1").arg(n), PairText(reply.params.mid(1, 8)),
+              PairText(PairBytes(pairs[n - 1])));
     }
 }
 
@@ -414,7 +430,8 @@ FrequencyPlan LoadTableFile(const QString& fileName) {
 QMap<QString, QString> ByIdNames() {
     QMap<QString, QString> names;
     const QDir dir(QStringLiteral("/dev/serial/by-id"));
-    for (const QFileInfo& entry : dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+    for (const QFileInfo& entry :
+         dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
         names.insert(entry.canonicalFilePath(), entry.absoluteFilePath());
     return names;
 }
@@ -423,7 +440,8 @@ QMap<QString, QString> ByIdNames() {
 int Ports(Options& o) {
     const bool json = o.parser.isSet(o.json);
     QMap<QString, QSerialPortInfo> system;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) system.insert(info.portName(), info);
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        system.insert(info.portName(), info);
     const QStringList simulated = TCommSerialPortInfo::SimulatedPortNames();
 #ifdef Q_OS_LINUX
     const QMap<QString, QString> byId = ByIdNames();
@@ -447,7 +465,8 @@ int Ports(Options& o) {
             add("maker", info.manufacturer());
             add("serial-number", info.serialNumber());
             if (info.hasVendorIdentifier() && info.hasProductIdentifier())
-                add("usb-id", QStringLiteral("%1:%2").arg(info.vendorIdentifier(), 4, 16, QChar('0'))
+                add("usb-id", QStringLiteral("%1:%2")
+                                  .arg(info.vendorIdentifier(), 4, 16, QChar('0'))
                                   .arg(info.productIdentifier(), 4, 16, QChar('0')));
             add("device", info.systemLocation());
         }
@@ -455,9 +474,12 @@ int Ports(Options& o) {
         add("by-id", byId.value(QFileInfo(path).canonicalFilePath()));
 #endif
         if (json)
-            Print(stdout, QString::fromUtf8(QJsonDocument(port).toJson(QJsonDocument::Compact)) + u'\n');
+            Print(stdout,
+                  QString::fromUtf8(QJsonDocument(port).toJson(QJsonDocument::Compact)) + u'\n');
         else
-            Print(stdout, (parts.isEmpty() ? name : name + u'\t' + parts.join(QStringLiteral(", "))) + u'\n');
+            Print(
+                stdout,
+                (parts.isEmpty() ? name : name + u'\t' + parts.join(QStringLiteral(", "))) + u'\n');
     }
     return ExitOk;
 }
@@ -491,7 +513,8 @@ int Get(Options& o) {
             result.Add(item, level, PowerText(level));
         } else {
             const int rate = ReadAirRate(r);
-            result.Add(item, rate ? QJsonValue(rate) : QJsonValue(), rate ? QString::number(rate) : "?");
+            result.Add(item, rate ? QJsonValue(rate) : QJsonValue(),
+                       rate ? QString::number(rate) : "?");
         }
     }
     result.Print();
@@ -551,13 +574,18 @@ int ReadTableCommand(Options& o) {
             Fail(ExitUsage, e.Message());
         }
         if (json)
-            Print(stdout, QString::fromUtf8(QJsonDocument(QJsonObject{{"saved", file}, {"channels", channels}})
-                                                .toJson(QJsonDocument::Compact)) + u'\n');
+            Print(stdout, QString::fromUtf8(
+                              QJsonDocument(QJsonObject{{"saved", file}, {"channels", channels}})
+                                  .toJson(QJsonDocument::Compact)) +
+                              u'\n');
         else
             Print(stderr, Text(Msg::Saved).arg(file) + u'\n');
     } else if (json) {
-        Print(stdout, QString::fromUtf8(QJsonDocument(QJsonObject{{"channels", channels}})
-                                            .toJson(QJsonDocument::Compact)) + u'\n');
+        Print(
+            stdout,
+            QString::fromUtf8(
+                QJsonDocument(QJsonObject{{"channels", channels}}).toJson(QJsonDocument::Compact)) +
+                u'\n');
     } else {
         Print(stdout, lines.join(u'\n') + u'\n');
     }
@@ -582,8 +610,8 @@ int WriteTableCommand(Options& o) {
 
 // ---- apply -------------------------------------------------------------------------------
 
-const QStringList kRecordColumns = {"time", "port", "line", "channel", "power", "air-rate", "mode",
-                                    "frame-head", "serial", "table", "result", "reason"};
+const QStringList kRecordColumns = {"time", "port",       "line",   "channel", "power",  "air-rate",
+                                    "mode", "frame-head", "serial", "table",   "result", "reason"};
 
 QString CsvField(const QString& text) {
     if (!text.contains(QRegularExpression(QStringLiteral("[\",\r\n]")))) return text;
@@ -630,7 +658,8 @@ Applied ApplyOne(Radio& r, const Options& o, const Profile& profile,
         if (pairs) {
             WriteTable(r, *pairs);
             VerifyTable(r, *pairs);
-            a.values["table"] = QStringLiteral("%1 verified").arg(kChannels);  // the same in every language
+            a.values["table"] =
+                QStringLiteral("%1 verified").arg(kChannels);  // the same in every language
         }
         if (profile.settings.serial) SetSerial(r, *profile.settings.serial, record);
         a.values["result"] = QStringLiteral("pass");
@@ -648,12 +677,14 @@ Applied ApplyOne(Radio& r, const Options& o, const Profile& profile,
 void Report(const Options& o, const Applied& a) {
     if (o.parser.isSet(o.record)) AppendRecord(o.parser.value(o.record), a.values);
     if (o.parser.isSet(o.json)) {
-        Print(stdout, QString::fromUtf8(QJsonDocument(a.json).toJson(QJsonDocument::Compact)) + u'\n');
+        Print(stdout,
+              QString::fromUtf8(QJsonDocument(a.json).toJson(QJsonDocument::Compact)) + u'\n');
         return;
     }
     const bool pass = a.status == ExitOk;
-    QString line = QStringLiteral("%1 %2 %3 %4").arg(a.values["time"], a.values["port"], a.values["line"],
-                                                    Text(pass ? Msg::Pass : Msg::Fail));
+    QString line = QStringLiteral("%1 %2 %3 %4")
+                       .arg(a.values["time"], a.values["port"], a.values["line"],
+                            Text(pass ? Msg::Pass : Msg::Fail));
     if (!pass) line += QStringLiteral(": ") + a.values["reason"];
     Print(stdout, line + u'\n');
 }
@@ -686,7 +717,8 @@ std::optional<LineSettings> WaitForRadio(Radio& r, const Options& o) {
             } else {
                 r.Open(o.line);
                 const auto result = r.Session().Exchange(
-                    CommandRequest{CMD_DETECT, QByteArray(2, '\0'), {RPL_DETECT}, std::nullopt, kDetectStepMs},
+                    CommandRequest{
+                        CMD_DETECT, QByteArray(2, '\0'), {RPL_DETECT}, std::nullopt, kDetectStepMs},
                     nullptr);
                 if (result == RadioSession::Result::Answered) return o.line;
             }
@@ -708,7 +740,8 @@ int Apply(Options& o) {
     if (!profile) Fail(ExitUsage, error);
     std::optional<QList<PackedPair>> pairs;
     if (profile->table) pairs = PackedTable(*profile->table);
-    if (profile->settings.Empty() && !pairs) Fail(ExitUsage, QStringLiteral("the profile holds nothing to apply"));
+    if (profile->settings.Empty() && !pairs)
+        Fail(ExitUsage, QStringLiteral("the profile holds nothing to apply"));
     Radio r(o);
     if (!o.parser.isSet(o.repeat)) {
         const Applied a = ApplyOne(r, o, *profile, pairs, std::nullopt);
@@ -734,20 +767,20 @@ void NoOptions(Options&) {}
 const QList<CommandInfo>& Commands() {
     static const QList<CommandInfo> commands = {
         {"ports", Msg::SumPorts, "", false, NoOptions},
-        {"detect", Msg::SumDetect, "", true,
-         NoOptions},
-        {"get", Msg::SumGet, "[channel|power|air-rate|all]...",
-         true, NoOptions},
+        {"detect", Msg::SumDetect, "", true, NoOptions},
+        {"get", Msg::SumGet, "[channel|power|air-rate|all]...", true, NoOptions},
         {"set", Msg::SumSet,
          "channel=N power=1..4 air-rate=RATE mode=transparent|frame-head frame-head=HH "
          "serial=RATE,PARITY",
          true, NoOptions},
         {"read-table", Msg::SumReadTable, "", true,
          [](Options& o) { o.parser.addOption(o.output); }},
-        {"write-table", Msg::SumWriteTable, "FILE",
-         true, [](Options& o) { o.parser.addOption(o.verify); }},
+        {"write-table", Msg::SumWriteTable, "FILE", true,
+         [](Options& o) { o.parser.addOption(o.verify); }},
         {"apply", Msg::SumApply, "PROFILE", true,
-         [](Options& o) { o.parser.addOptions({o.detect, o.record, o.repeat}); }},
+         [](Options& o) {
+             o.parser.addOptions({o.detect, o.record, o.repeat});
+         }},
     };
     return commands;
 }
@@ -790,8 +823,10 @@ int RunRadioctl(const QStringList& arguments) {
     } catch (const Failure& f) {
         Print(stderr, QStringLiteral("radioctl: ") + f.message + u'\n');
         if (json && f.status != ExitUsage)
-            Print(stdout, QString::fromUtf8(QJsonDocument(QJsonObject{{"error", f.message}, {"status", f.status}})
-                                                .toJson(QJsonDocument::Compact)) + u'\n');
+            Print(stdout, QString::fromUtf8(
+                              QJsonDocument(QJsonObject{{"error", f.message}, {"status", f.status}})
+                                  .toJson(QJsonDocument::Compact)) +
+                              u'\n');
         return f.status;
     }
 }

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "frequencyplan.h"
 #include "freqcodec.h"
+#include "frequencyplan.h"
 #include "session.h"
 
 class TIniFile;
@@ -19,23 +19,21 @@ class TIniFile;
 //   serial=<bit rate>,<none|odd|even>
 struct RadioSettings {
     std::optional<uint8_t> channel;
-    std::optional<uint8_t> power;      // level 1..4
-    std::optional<int> airRate;        // bit/s
-    std::optional<uint8_t> mode;       // 0x11 or 0x22
+    std::optional<uint8_t> power;  // level 1..4
+    std::optional<int> airRate;    // bit/s
+    std::optional<uint8_t> mode;   // 0x11 or 0x22
     std::optional<uint8_t> frameHead;
     std::optional<LineSettings> serial;
 
-    bool Empty() const {
-        return !channel && !power && !airRate && !mode && !frameHead && !serial;
-    }
+    bool Empty() const { return !channel && !power && !airRate && !mode && !frameHead && !serial; }
 };
 
 // Sets one key=value; false with *error naming the bad part.
 bool ParseSetting(const QString& assignment, RadioSettings& settings, QString* error);
 
 // Value texts as they are printed and recorded.
-QString PowerText(uint8_t level);  // "3 (10DB)"
-QString ModeText(uint8_t mode);    // "transparent", "frame-head"
+QString PowerText(uint8_t level);              // "3 (10DB)"
+QString ModeText(uint8_t mode);                // "transparent", "frame-head"
 QString SerialText(const LineSettings& line);  // "19200,even"
 
 // "1200".."38400" with "none"/"odd"/"even": false for anything else.
@@ -44,8 +42,8 @@ bool ParseLine(const QString& baud, const QString& parity, LineSettings* line);
 // The section of a profile that holds the settings: a configuration file of the window with
 // this one more section, which the window's load ignores and its save keeps.
 inline const QString ParameterSection = QStringLiteral("参数");
-inline const QStringList SettingKeys = {"channel", "power", "air-rate", "mode", "frame-head",
-                                        "serial"};
+inline const QStringList SettingKeys = {"channel", "power",      "air-rate",
+                                        "mode",    "frame-head", "serial"};
 
 // A channel pair checked and packed for the write command; the parse and range check of the
 // window's write (the point and the regional separator both accepted, 100..1000 MHz, and the

@@ -23,7 +23,9 @@ QString LineText(const LineSettings& line) {
 }
 
 // The window's own tables of bit rates and idle gaps (serial/portcontrol.h).
-int IdleGapMs(int baud) { return PackageIntervalForIndex(BaudIndex(baud)); }
+int IdleGapMs(int baud) {
+    return PackageIntervalForIndex(BaudIndex(baud));
+}
 
 int BaudIndex(int baud) {
     for (int i = 0; BaudForIndex(i) != 0; ++i)
@@ -44,7 +46,7 @@ void StopRequest::Request() {
 // The send path's window: no message line, and the port-not-open text is never shown (a
 // request is not started while the port is closed).
 class RadioSession::Host : public ILinkHost {
-public:
+  public:
     void SetMessageLine(const QString&) override {}
     QString PortNotOpenText() const override { return QStringLiteral("port not open"); }
 };
@@ -64,9 +66,13 @@ RadioSession::RadioSession(int timeoutMs)
             [this](const QString& cause) { lostCause_ = cause; });
 }
 
-RadioSession::~RadioSession() { Close(); }
+RadioSession::~RadioSession() {
+    Close();
+}
 
-void RadioSession::OnPackage(int notifyType) { dispatcher_->QzCommDevice1Package(notifyType); }
+void RadioSession::OnPackage(int notifyType) {
+    dispatcher_->QzCommDevice1Package(notifyType);
+}
 
 void RadioSession::Open(const QString& port, const LineSettings& line) {
     Close();
@@ -88,7 +94,8 @@ void RadioSession::Close() {
 
 int RadioSession::DefaultTimeoutMs(int commandBytes, int answerBytes) const {
     const int bitsPerByte = 10 + (line_.parity == ptNoParity ? 0 : 1);
-    const int wireMs = ((commandBytes + answerBytes) * bitsPerByte * 1000 + line_.baud - 1) / line_.baud;
+    const int wireMs =
+        ((commandBytes + answerBytes) * bitsPerByte * 1000 + line_.baud - 1) / line_.baud;
     return wireMs + IdleGapMs(line_.baud) + LatencyAllowanceMs;
 }
 
@@ -118,13 +125,14 @@ RadioSession::Result RadioSession::Exchange(CommandRequest command, RadioReply* 
     command.timeoutMs = TimeoutFor(command);
     QEventLoop loop;
     Result result = Result::NoAnswer;
-    const auto answered = connect(request_.get(), &RadioRequest::Answered, &loop,
-                                  [&](const RadioReply& r) {
-                                      if (reply) *reply = r;
-                                      result = Result::Answered;
-                                      loop.quit();
-                                  });
-    const auto timedOut = connect(request_.get(), &RadioRequest::TimedOut, &loop, &QEventLoop::quit);
+    const auto answered =
+        connect(request_.get(), &RadioRequest::Answered, &loop, [&](const RadioReply& r) {
+            if (reply) *reply = r;
+            result = Result::Answered;
+            loop.quit();
+        });
+    const auto timedOut =
+        connect(request_.get(), &RadioRequest::TimedOut, &loop, &QEventLoop::quit);
     const auto lost = connect(&device_, &ICommDevice::DeviceLost, &loop, [&] {
         result = Result::PortClosed;
         loop.quit();

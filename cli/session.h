@@ -30,15 +30,15 @@ int BaudIndex(int baud);
 // Set when the user asks the program to stop (Ctrl+C): every wait ends at once.
 class StopRequest : public QObject {
     Q_OBJECT
-public:
+  public:
     static StopRequest& Instance();
     bool Requested() const { return requested_; }
     void Request();
 
-signals:
+  signals:
     void Requested_();
 
-private:
+  private:
     bool requested_ = false;
 };
 
@@ -47,7 +47,7 @@ private:
 // runs it until the answer, the deadline, the loss of the port or a stop request.
 class RadioSession : public QObject {
     Q_OBJECT
-public:
+  public:
     enum class Result { Answered, NoAnswer, PortClosed, Stopped };
 
     // timeoutMs 0: each request waits the default for its bit rate (DefaultTimeoutMs).
@@ -78,10 +78,10 @@ public:
 
     int FramesSent() const { return framesSent_; }
 
-private:
+  private:
     class Host;
     class SilentBox : public IMessageBox {
-    public:
+      public:
         void Show(const QString& text) override { Last = text; }
         QString Last;
     };

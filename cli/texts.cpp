@@ -22,9 +22,10 @@ constexpr Row kRows[] = {
     {Msg::PortLost, "端口 %1 已断开: %2", "端口 %1 已斷開: %2", "port %1 went away: %2"},
     {Msg::NoAnswer, "%1: %2 在 %3 ms 内电台无应答", "%1: %2 在 %3 ms 內電臺無應答",
      "%1: no answer from the radio to %2 within %3 ms"},
-    {Msg::NoRadio, "%1 上检测失败: 18 种组合均无电台应答",
-     "%1 上檢測失敗: 18 種組合均無電臺應答", "no radio answered on %1 at any of the 18 combinations"},
-    {Msg::Mismatch, "%1: 读回 %2, 应为 %3", "%1: 讀回 %2, 應為 %3", "%1: read back %2, expected %3"},
+    {Msg::NoRadio, "%1 上检测失败: 18 种组合均无电台应答", "%1 上檢測失敗: 18 種組合均無電臺應答",
+     "no radio answered on %1 at any of the 18 combinations"},
+    {Msg::Mismatch, "%1: 读回 %2, 应为 %3", "%1: 讀回 %2, 應為 %3",
+     "%1: read back %2, expected %3"},
     {Msg::Interrupted, "已中断", "已中斷", "interrupted"},
     {Msg::HalfWritten, "频点表只写了一半: 已写 %1 个信道, 第 %2 信道未确认",
      "頻點表只寫了一半: 已寫 %1 個信道, 第 %2 信道未確認",
@@ -51,8 +52,10 @@ constexpr Row kRows[] = {
     {Msg::HelpOptions, "选项:", "選項:", "Options:"},
     {Msg::HelpVersion, "显示版本。", "顯示版本。", "Show the version."},
     {Msg::HelpExit,
-     "退出状态: 0 成功, 1 电台无应答或校验失败, 2 用法错误或文件无法读写, 3 端口无法打开, 130 被中断。",
-     "退出狀態: 0 成功, 1 電臺無應答或校驗失敗, 2 用法錯誤或文件無法讀寫, 3 端口無法打開, 130 被中斷。",
+     "退出状态: 0 成功, 1 电台无应答或校验失败, 2 用法错误或文件无法读写, 3 端口无法打开, 130 "
+     "被中断。",
+     "退出狀態: 0 成功, 1 電臺無應答或校驗失敗, 2 用法錯誤或文件無法讀寫, 3 端口無法打開, 130 "
+     "被中斷。",
      "Exit statuses: 0 success, 1 the radio did not answer or a check failed, 2 wrong usage or\n"
      "a file that cannot be read or written, 3 the port could not be opened, 130 interrupted."},
     {Msg::OptHelp, "显示本帮助后退出。", "顯示本幫助後退出。", "Show this help and exit."},
@@ -64,8 +67,8 @@ constexpr Row kRows[] = {
     {Msg::OptBaud, "电台的波特率: 1200, 2400, 4800, 9600 (默认), 19200, 38400。",
      "電臺的波特率: 1200, 2400, 4800, 9600 (默認), 19200, 38400。",
      "The radio's bit rate: 1200, 2400, 4800, 9600 (default), 19200, 38400."},
-    {Msg::OptParity, "电台的校验位: none (默认), odd, even。", "電臺的校驗位: none (默認), odd, even。",
-     "The radio's parity: none (default), odd, even."},
+    {Msg::OptParity, "电台的校验位: none (默认), odd, even。",
+     "電臺的校驗位: none (默認), odd, even。", "The radio's parity: none (default), odd, even."},
     {Msg::OptTimeout, "每个应答的等待时间 (默认: 命令和应答的传输时间, 加上帧间隔和 200 ms)。",
      "每個應答的等待時間 (默認: 命令和應答的傳輸時間, 加上幀間隔和 200 ms)。",
      "Wait this long for each answer (default: the command and its answer on the wire, the idle "
@@ -90,7 +93,8 @@ constexpr Row kRows[] = {
      "Find the radio's bit rate and parity (18 combinations, 800 ms each)."},
     {Msg::SumGet, "读取电台的信道、功率和空中速率。", "讀取電臺的信道、功率和空中速率。",
      "Read the radio's channel, power and air rate."},
-    {Msg::SumSet, "设置参数并读回校验 (串口参数最后设置)。", "設置參數並讀回校驗 (串口參數最後設置)。",
+    {Msg::SumSet, "设置参数并读回校验 (串口参数最后设置)。",
+     "設置參數並讀回校驗 (串口參數最後設置)。",
      "Set, check and read back settings (serial settings last)."},
     {Msg::SumReadTable, "读取 32 个信道的频点。", "讀取 32 個信道的頻點。",
      "Read the 32 channel frequency pairs."},
@@ -126,9 +130,13 @@ Language LanguageForLangId(uint16_t langId) {
     }
 }
 
-Language SystemLanguage() { return LanguageForLangId(SystemDefaultLangId()); }
+Language SystemLanguage() {
+    return LanguageForLangId(SystemDefaultLangId());
+}
 
-void SetLanguage(Language language) { current = language; }
+void SetLanguage(Language language) {
+    current = language;
+}
 
 QString Text(Msg id) {
     const Row& row = kRows[size_t(id)];

@@ -14,8 +14,8 @@ enum class Msg {
     NoRadio,         // %1 port
     Mismatch,        // %1 what, %2 read back, %3 expected
     Interrupted,
-    HalfWritten,     // %1 channels written, %2 the channel being written
-    ChannelBad,      // %1 channel, %2 "transmit"/"receive" word, %3 text
+    HalfWritten,  // %1 channels written, %2 the channel being written
+    ChannelBad,   // %1 channel, %2 "transmit"/"receive" word, %3 text
     TransmitWord,
     ReceiveWord,
     FileUnreadable,  // %1 file

@@ -3,19 +3,29 @@
 #include "codes.h"
 #include "frame.h"
 
-void ReplyRelay::OkReply() { onReply_({RPL_OK, {}}); }
+void ReplyRelay::OkReply() {
+    onReply_({RPL_OK, {}});
+}
 
-void ReplyRelay::AirRateReply(uint8_t code) { onReply_({RPL_AIR_RATE, QByteArray(1, char(code))}); }
+void ReplyRelay::AirRateReply(uint8_t code) {
+    onReply_({RPL_AIR_RATE, QByteArray(1, char(code))});
+}
 
 void ReplyRelay::ChannelReply(uint8_t channel) {
     onReply_({RPL_CHANNEL, QByteArray(1, char(channel))});
 }
 
-void ReplyRelay::DetectReply() { onReply_({RPL_DETECT, {}}); }
+void ReplyRelay::DetectReply() {
+    onReply_({RPL_DETECT, {}});
+}
 
-void ReplyRelay::PowerReply(uint8_t level) { onReply_({RPL_POWER, QByteArray(1, char(level))}); }
+void ReplyRelay::PowerReply(uint8_t level) {
+    onReply_({RPL_POWER, QByteArray(1, char(level))});
+}
 
-void ReplyRelay::FreqWrittenReply() { onReply_({RPL_FREQ_WRITTEN, {}}); }
+void ReplyRelay::FreqWrittenReply() {
+    onReply_({RPL_FREQ_WRITTEN, {}});
+}
 
 void ReplyRelay::FreqReply(uint8_t channel, const uint8_t* frequencyBytes) {
     QByteArray params(1, char(channel));
@@ -29,11 +39,14 @@ RadioRequest::RadioRequest(RadioLink& link, QObject* parent) : QObject(parent), 
     connect(&deadline_, &QTimer::timeout, this, &RadioRequest::OnDeadline);
 }
 
-QByteArray RadioRequest::Frame(const CommandRequest& command) { return MakeFrame(command.code, command.params); }
+QByteArray RadioRequest::Frame(const CommandRequest& command) {
+    return MakeFrame(command.code, command.params);
+}
 
 bool RadioRequest::Answers(const CommandRequest& command, const RadioReply& reply) {
     if (!command.answeredBy.contains(reply.code)) return false;
-    return !command.firstParam || (!reply.params.isEmpty() && reply.Param(0) == *command.firstParam);
+    return !command.firstParam ||
+           (!reply.params.isEmpty() && reply.Param(0) == *command.firstParam);
 }
 
 bool RadioRequest::Start(const CommandRequest& command) {
@@ -42,9 +55,8 @@ bool RadioRequest::Start(const CommandRequest& command) {
     pending_ = true;
     deadline_.start(command.timeoutMs);
     const QByteArray params = command.params;
-    link_.SendCommand(command.code, int(params.size()), [&](uint8_t* out) {
-        std::copy(params.begin(), params.end(), out);
-    });
+    link_.SendCommand(command.code, int(params.size()),
+                      [&](uint8_t* out) { std::copy(params.begin(), params.end(), out); });
     return true;
 }
 

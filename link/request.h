@@ -26,7 +26,7 @@ Q_DECLARE_METATYPE(RadioReply)
 // Reply effects that hand every valid reply on as a RadioReply, so a ReplyDispatcher can feed
 // a request (and anything else that wants the raw reply).
 class ReplyRelay : public IReplyEffects {
-public:
+  public:
     explicit ReplyRelay(std::function<void(const RadioReply&)> onReply)
         : onReply_(std::move(onReply)) {}
     void AddRssiLine(const QString&) override {}
@@ -38,19 +38,19 @@ public:
     void FreqWrittenReply() override;
     void FreqReply(uint8_t channel, const uint8_t* frequencyBytes) override;
 
-private:
+  private:
     std::function<void(const RadioReply&)> onReply_;
 };
 
 // What a request sends and what answers it.
 struct CommandRequest {
-    uint8_t code = 0;            // the command code
-    QByteArray params;           // its parameter bytes
-    QList<uint8_t> answeredBy;   // the reply codes that answer it
+    uint8_t code = 0;           // the command code
+    QByteArray params;          // its parameter bytes
+    QList<uint8_t> answeredBy;  // the reply codes that answer it
     // When set, only a reply whose first parameter byte is this value answers (the channel of
     // a frequency read), so a late reply to an earlier read is not taken for this one.
     std::optional<uint8_t> firstParam;
-    int timeoutMs = 0;           // from the send to the answer
+    int timeoutMs = 0;  // from the send to the answer
 };
 
 // A command that waits for its answer. Start() builds the frame and sends it through the
@@ -59,7 +59,7 @@ struct CommandRequest {
 // Replies that answer nothing are ignored, as a radio's late or unasked replies are.
 class RadioRequest : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit RadioRequest(RadioLink& link, QObject* parent = nullptr);
 
     // The frame this request sends: 55 AA, L, code, parameters, sum.
@@ -76,11 +76,11 @@ public:
     bool Pending() const { return pending_; }
     const CommandRequest& Current() const { return command_; }
 
-signals:
+  signals:
     void Answered(const RadioReply& reply);
     void TimedOut();
 
-private:
+  private:
     void OnDeadline();
 
     RadioLink& link_;

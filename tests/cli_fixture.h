@@ -16,10 +16,12 @@ class SimProcess {
 
     bool Start(const QString& name, const QStringList& args = {}) {
         name_ = name;
-        process_.start(RADIOSIM_PATH, QStringList{"--name", name, "--log", "--strict-parity"} + args);
+        process_.start(RADIOSIM_PATH,
+                       QStringList{"--name", name, "--log", "--strict-parity"} + args);
         if (!process_.waitForStarted(5000)) return false;
         if (!process_.waitForReadyRead(5000)) return false;
-        return QTest::qWaitFor([&] { return Log().join('\n').contains("radiosim: port " + name); }, 5000);
+        return QTest::qWaitFor([&] { return Log().join('\n').contains("radiosim: port " + name); },
+                               5000);
     }
     void Stop() {
         if (process_.state() == QProcess::NotRunning) return;
@@ -32,7 +34,8 @@ class SimProcess {
 
     QStringList Log() {
         // Takes in what the pipe holds: the test may have been blocked in another wait.
-        while (process_.state() == QProcess::Running && process_.waitForReadyRead(30)) {}
+        while (process_.state() == QProcess::Running && process_.waitForReadyRead(30)) {
+        }
         output_ += QString::fromUtf8(process_.readAllStandardOutput());
         return output_.split('\n', Qt::SkipEmptyParts);
     }
@@ -44,7 +47,8 @@ class SimProcess {
 
   private:
     QStringList Frames(const char* dir, bool heard) {
-        static const QRegularExpression line(R"(^ +\d+\.\d{3} (RX|TX) ((?:[0-9A-F]{2} ?)+)  (.*)$)");
+        static const QRegularExpression line(
+            R"(^ +\d+\.\d{3} (RX|TX) ((?:[0-9A-F]{2} ?)+)  (.*)$)");
         QStringList frames;
         for (const QString& text : Log()) {
             const auto m = line.match(text);
@@ -91,4 +95,6 @@ inline CtlResult RunCtl(const QStringList& args, const QStringList& env = {}, in
     return r;
 }
 
-inline QString Hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
+inline QString Hex(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}

@@ -12,7 +12,9 @@
 
 namespace {
 
-QByteArray Gbk(const QString& text) { return QStringEncoder("GBK").encode(text); }
+QByteArray Gbk(const QString& text) {
+    return QStringEncoder("GBK").encode(text);
+}
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
@@ -76,8 +78,12 @@ void CliPlanTest::sameBytesAsTheWindowsSave_data() {
     Texts partial{{"TX1", "433.92500"}, {"TX2", "434.00000"}, {"TX17", "450.12500"},
                   {"RX1", "433.92500"}, {"RX2", "434.00000"}, {"RX17", "450.12500"}};
     Texts receiveFirst{{"RX3", "433.00000"}, {"TX20", "435.00000"}, {"RX20", " "}};
-    Texts odd{{"TX5", "  433.925"}, {"RX5", "\"quoted\""}, {"TX32", "1234567890123"}, {"RX31", "频率"}};
-    const QByteArray other = Gbk("; kept\r\n[参数]\r\nchannel=7\r\n\r\n[TX]\r\nTX1=400.00000\nTX9=401.00000\r\n[rx]\r\nRX2=402");
+    Texts odd{
+        {"TX5", "  433.925"}, {"RX5", "\"quoted\""}, {"TX32", "1234567890123"}, {"RX31", "频率"}};
+    const QByteArray other =
+        Gbk("; "
+            "kept\r\n[参数]\r\nchannel=7\r\n\r\n[TX]\r\nTX1=400.00000\nTX9=401.00000\r\n[rx]"
+            "\r\nRX2=402");
     QTest::newRow("empty") << Texts{} << QByteArray();
     QTest::newRow("full") << FullTable() << QByteArray();
     QTest::newRow("three channels") << partial << QByteArray();
@@ -104,18 +110,25 @@ void CliPlanTest::sameBytesAsTheWindowsSave() {
 // The example of a file written from scratch, byte for byte.
 void CliPlanTest::writtenFromScratchAsTheWindowWritesIt() {
     const QString file = dir_.filePath("example.ini");
-    SaveFrequencyPlan(file, PlanOf({{"TX1", "433.92500"}, {"TX2", "434.00000"}, {"TX17", "450.12500"},
-                                    {"RX1", "433.92500"}, {"RX2", "434.00000"}, {"RX17", "450.12500"}}));
-    QCOMPARE(ReadAll(file),
-             QByteArray("[\xB9\xAB\xCB\xBE]\r\n\xC3\xFB\xB3\xC6=Zantrovel\r\n[TX]\r\nTX1=433.92500\r\n"
-                        "TX2=434.00000\r\nTX17=450.12500\r\n[RX]\r\nRX1=433.92500\r\nRX2=434.00000\r\n"
-                        "RX17=450.12500\r\n"));
+    SaveFrequencyPlan(file, PlanOf({{"TX1", "433.92500"},
+                                    {"TX2", "434.00000"},
+                                    {"TX17", "450.12500"},
+                                    {"RX1", "433.92500"},
+                                    {"RX2", "434.00000"},
+                                    {"RX17", "450.12500"}}));
+    QCOMPARE(
+        ReadAll(file),
+        QByteArray("[\xB9\xAB\xCB\xBE]\r\n\xC3\xFB\xB3\xC6=Zantrovel\r\n[TX]\r\nTX1=433.92500\r\n"
+                   "TX2=434.00000\r\nTX17=450.12500\r\n[RX]\r\nRX1=433.92500\r\nRX2=434.00000\r\n"
+                   "RX17=450.12500\r\n"));
 }
 
 // Missing entries read as 000000, names match without regard to ASCII case.
 void CliPlanTest::loadsAsTheWindowLoads() {
     const QString file = dir_.filePath("load.ini");
-    QVERIFY(WriteAll(file, Gbk("[tx]\r\ntx5 = 433.925 \r\nTX17=\"450.1\"\r\n[Rx]\r\nrx5=434\r\n[参数]\r\nchannel=3\r\n")));
+    QVERIFY(
+        WriteAll(file, Gbk("[tx]\r\ntx5 = 433.925 "
+                           "\r\nTX17=\"450.1\"\r\n[Rx]\r\nrx5=434\r\n[参数]\r\nchannel=3\r\n")));
     FreqGroups groups;
     LoadFrequencyConfig(file, ChannelEdits(groups.GroupBox5, groups.GroupBox6));
     const FrequencyPlan plan = LoadFrequencyPlan(file);
@@ -134,8 +147,10 @@ void CliPlanTest::loadsAsTheWindowLoads() {
 void CliPlanTest::profileSectionIgnoredAndKeptByTheWindow() {
     const QString file = dir_.filePath("profile.ini");
     const QByteArray parameters = Gbk("[参数]\r\nchannel=7\r\npower=15DB\r\nserial=19200,even\r\n");
-    QVERIFY(WriteAll(file, Gbk("[公司]\r\n名称=Zantrovel\r\n[TX]\r\nTX1=433.12500\r\n[RX]\r\nRX1=440.12500\r\n") +
-                               parameters));
+    QVERIFY(WriteAll(
+        file,
+        Gbk("[公司]\r\n名称=Zantrovel\r\n[TX]\r\nTX1=433.12500\r\n[RX]\r\nRX1=440.12500\r\n") +
+            parameters));
     FreqGroups groups;
     const ChannelEdits edits(groups.GroupBox5, groups.GroupBox6);
     LoadFrequencyConfig(file, edits);
@@ -161,14 +176,15 @@ void CliPlanTest::profileSectionIgnoredAndKeptByTheWindow() {
 void CliPlanTest::settings_data() {
     QTest::addColumn<QString>("assignment");
     QTest::addColumn<bool>("valid");
-    for (const char* ok : {"channel=0", "channel=255", "channel=0x1F", "power=1", "power=4", "power=10db",
-                           "air-rate=1200", "air-rate=38400bps", "mode=transparent", "mode=1",
-                           "frame-head=A5", "frame-head=7", "serial=1200,odd", "serial=38400,even"})
+    for (const char* ok :
+         {"channel=0", "channel=255", "channel=0x1F", "power=1", "power=4", "power=10db",
+          "air-rate=1200", "air-rate=38400bps", "mode=transparent", "mode=1", "frame-head=A5",
+          "frame-head=7", "serial=1200,odd", "serial=38400,even"})
         QTest::newRow(ok) << QString(ok) << true;
-    for (const char* bad : {"channel=256", "channel=-1", "channel=", "channel", "power=0", "power=5",
-                            "power=20DB", "air-rate=14400", "mode=fast", "frame-head=100",
-                            "frame-head=G1", "serial=9600", "serial=9600,space", "serial=14400,none",
-                            "volume=3"})
+    for (const char* bad :
+         {"channel=256", "channel=-1", "channel=", "channel", "power=0", "power=5", "power=20DB",
+          "air-rate=14400", "mode=fast", "frame-head=100", "frame-head=G1", "serial=9600",
+          "serial=9600,space", "serial=14400,none", "volume=3"})
         QTest::newRow(bad) << QString(bad) << false;
 }
 

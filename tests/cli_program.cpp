@@ -40,7 +40,9 @@ class CliProgramTest : public QObject {
     void interruptedTableWrite();
 
   private:
-    QString Sim(const char* tag) const { return QStringLiteral("ttySIMc%1%2").arg(tag).arg(QCoreApplication::applicationPid()); }
+    QString Sim(const char* tag) const {
+        return QStringLiteral("ttySIMc%1%2").arg(tag).arg(QCoreApplication::applicationPid());
+    }
     QTemporaryDir runtime_;
     QTemporaryDir files_;
 };
@@ -66,7 +68,8 @@ void CliProgramTest::helpAndVersion_data() {
     QTest::newRow("write-table") << QStringList{"write-table", "--help"} << "--verify";
     QTest::newRow("apply") << QStringList{"apply", "--help"} << "--record <file.csv>";
     QTest::newRow("Simplified") << QStringList{"--help", "zh_CN.UTF-8"} << "退出状态: 0 成功";
-    QTest::newRow("Traditional") << QStringList{"set", "--help", "zh_HK.UTF-8"} << "設置參數並讀回校驗";
+    QTest::newRow("Traditional") << QStringList{"set", "--help", "zh_HK.UTF-8"}
+                                 << "設置參數並讀回校驗";
 }
 
 void CliProgramTest::helpAndVersion() {
@@ -121,16 +124,19 @@ void CliProgramTest::wrongUsage_data() {
     QTest::newRow("unknown option") << QStringList{"get", "-p", "x", "--fast"} << "fast";
     QTest::newRow("bit rate") << QStringList{"get", "-p", "x", "-b", "14400"} << "14400";
     QTest::newRow("timeout") << QStringList{"get", "-p", "x", "-t", "soon"} << "-t/--timeout";
-    QTest::newRow("get item") << QStringList{"get", "-p", "x", "volume"} << "unknown setting: volume";
-    QTest::newRow("set value") << QStringList{"set", "-p", "x", "channel=300"} << "bad setting: channel=300";
-    QTest::newRow("set key") << QStringList{"set", "-p", "x", "colour=red"} << "bad setting: colour=red";
+    QTest::newRow("get item") << QStringList{"get", "-p", "x", "volume"}
+                              << "unknown setting: volume";
+    QTest::newRow("set value") << QStringList{"set", "-p", "x", "channel=300"}
+                               << "bad setting: channel=300";
+    QTest::newRow("set key") << QStringList{"set", "-p", "x", "colour=red"}
+                             << "bad setting: colour=red";
     QTest::newRow("set nothing") << QStringList{"set", "-p", "x"} << "nothing to set";
     QTest::newRow("serial") << QStringList{"set", "-p", "x", "serial=19200"} << "bad setting";
     QTest::newRow("write-table file") << QStringList{"write-table", "-p", "x"} << "one table file";
     QTest::newRow("missing file") << QStringList{"write-table", "-p", "x", "/nonexistent/t.ini"}
                                   << "cannot read file /nonexistent/t.ini";
-    QTest::newRow("argument of read-table") << QStringList{"read-table", "-p", "x", "t.ini"}
-                                            << "unexpected argument: t.ini";
+    QTest::newRow("argument of read-table")
+        << QStringList{"read-table", "-p", "x", "t.ini"} << "unexpected argument: t.ini";
     QTest::newRow("apply profile") << QStringList{"apply", "-p", "x"} << "one profile";
 }
 
@@ -147,9 +153,12 @@ void CliProgramTest::wrongUsage() {
 void CliProgramTest::portCannotBeOpened_data() {
     QTest::addColumn<QString>("lang");
     QTest::addColumn<QString>("message");
-    QTest::newRow("English") << "en_US.UTF-8" << "cannot open port ttyNOPE7: port ttyNOPE7";
-    QTest::newRow("Simplified") << "zh_CN.UTF-8" << "无法打开端口 ttyNOPE7: port ttyNOPE7";
-    QTest::newRow("Traditional") << "zh_TW.UTF-8" << "無法打開端口 ttyNOPE7: port ttyNOPE7";
+    QTest::newRow("English") << "en_US.UTF-8"
+                             << "cannot open port ttyNOPE7: port ttyNOPE7";
+    QTest::newRow("Simplified") << "zh_CN.UTF-8"
+                                << "无法打开端口 ttyNOPE7: port ttyNOPE7";
+    QTest::newRow("Traditional") << "zh_TW.UTF-8"
+                                 << "無法打開端口 ttyNOPE7: port ttyNOPE7";
 }
 
 // Status 3 with the cause the window names, in the system's language.
@@ -166,15 +175,18 @@ void CliProgramTest::portCannotBeOpened() {
 void CliProgramTest::portsListsTheSimulatedRadio() {
     SimProcess sim;
     QVERIFY(sim.Start(Sim("p")));
-    const QString device = QFileInfo(runtime_.filePath("radiosetup/ports/" + sim.Name())).symLinkTarget();
+    const QString device =
+        QFileInfo(runtime_.filePath("radiosetup/ports/" + sim.Name())).symLinkTarget();
     QVERIFY(device.startsWith("/dev/pts/"));
     CtlResult r = RunCtl({"ports"});
     QCOMPARE(r.status, 0);
-    QVERIFY2(r.out.split('\n').contains(sim.Name() + "\tsimulated radio, " + device), qPrintable(r.out));
+    QVERIFY2(r.out.split('\n').contains(sim.Name() + "\tsimulated radio, " + device),
+             qPrintable(r.out));
     r = RunCtl({"ports", "--json"});
     QCOMPARE(r.status, 0);
-    const QString json = QString("{\"description\":\"simulated radio\",\"device\":\"%1\",\"port\":\"%2\"}")
-                             .arg(device, sim.Name());
+    const QString json =
+        QString("{\"description\":\"simulated radio\",\"device\":\"%1\",\"port\":\"%2\"}")
+            .arg(device, sim.Name());
     QVERIFY2(r.out.split('\n').contains(json), qPrintable(r.out));
     QVERIFY(sim.Heard().isEmpty() && sim.Unheard().isEmpty());  // listing opens no port
 }
@@ -197,18 +209,21 @@ void CliProgramTest::setSendsEachFrameAndReadsBack() {
     const CtlResult r = RunCtl({"set", "-p", sim.Name(), "channel=5", "power=15DB", "air-rate=9600",
                                 "mode=transparent", "frame-head=A5"});
     QCOMPARE(r.status, 0);
-    QCOMPARE(r.out, QStringLiteral("channel=5\npower=4 (15DB)\nair-rate=9600\nmode=transparent\nframe-head=A5\n"));
-    QCOMPARE(sim.Heard(), (QStringList{"55 AA 06 07 05 00 00 00 00 12", kReadChannel,
-                                       "55 AA 03 33 04 00 3A", kReadPower,
-                                       "55 AA 04 20 05 96 00 BF", kReadAirRate,
-                                       "55 AA 03 81 11 00 95", "55 AA 03 82 A5 01 2A"}));
+    QCOMPARE(r.out,
+             QStringLiteral(
+                 "channel=5\npower=4 (15DB)\nair-rate=9600\nmode=transparent\nframe-head=A5\n"));
+    QCOMPARE(sim.Heard(),
+             (QStringList{"55 AA 06 07 05 00 00 00 00 12", kReadChannel, "55 AA 03 33 04 00 3A",
+                          kReadPower, "55 AA 04 20 05 96 00 BF", kReadAirRate,
+                          "55 AA 03 81 11 00 95", "55 AA 03 82 A5 01 2A"}));
 }
 
 // The serial settings go last; the port follows the radio and a detect answer confirms them.
 void CliProgramTest::setSerialFollowsTheRadio() {
     SimProcess sim;
     QVERIFY(sim.Start(Sim("l")));
-    const CtlResult r = RunCtl({"set", "-p", sim.Name(), "serial=38400,even", "channel=3", "--json"});
+    const CtlResult r =
+        RunCtl({"set", "-p", sim.Name(), "serial=38400,even", "channel=3", "--json"});
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, QStringLiteral("{\"channel\":3,\"serial\":\"38400,even\"}\n"));
     QCOMPARE(sim.Heard(), (QStringList{"55 AA 06 07 03 00 00 00 00 10", kReadChannel,
@@ -224,7 +239,9 @@ void CliProgramTest::detectFindsTheRadio() {
     QVERIFY(sim.Start(Sim("d"), {"--baud", "19200", "--parity", "even"}));
     const CtlResult r = RunCtl({"detect", "-p", sim.Name(), "--json"});
     QCOMPARE(r.status, 0);
-    QCOMPARE(r.out, QStringLiteral("{\"baud\":19200,\"parity\":\"even\",\"port\":\"%1\"}\n").arg(sim.Name()));
+    QCOMPARE(
+        r.out,
+        QStringLiteral("{\"baud\":19200,\"parity\":\"even\",\"port\":\"%1\"}\n").arg(sim.Name()));
     QCOMPARE(sim.Heard(), QStringList{kDetect});
     QCOMPARE(sim.Unheard(), QStringList(5, kDetect));
     QVERIFY2(r.ms >= 5 * 800, qPrintable(QString::number(r.ms)));
@@ -247,7 +264,8 @@ void CliProgramTest::silentRadioEndsWithinTimeout() {
     QVERIFY(sim.Start(Sim("q"), {"--drop", "1"}));
     const CtlResult r = RunCtl({"get", "-p", sim.Name(), "-t", "300", "channel"});
     QCOMPARE(r.status, 1);
-    QVERIFY2(r.err.contains("get: no answer from the radio to read channel within 300 ms"), qPrintable(r.err));
+    QVERIFY2(r.err.contains("get: no answer from the radio to read channel within 300 ms"),
+             qPrintable(r.err));
     QVERIFY2(r.ms >= 300 && r.ms < 300 + 3000, qPrintable(QString::number(r.ms)));
     QCOMPARE(sim.Heard(), QStringList{kReadChannel});
 }
@@ -278,7 +296,8 @@ void CliProgramTest::writeTableVerified() {
     file.write("[TX]\r\n");
     for (int n = 1; n <= 32; ++n) file.write(QString("TX%1=%2\r\n").arg(n).arg(400 + n).toLatin1());
     file.write("[RX]\r\n");
-    for (int n = 1; n <= 32; ++n) file.write(QString("RX%1=%2.5\r\n").arg(n).arg(500 + n).toLatin1());
+    for (int n = 1; n <= 32; ++n)
+        file.write(QString("RX%1=%2.5\r\n").arg(n).arg(500 + n).toLatin1());
     file.close();
     SimProcess sim;
     QVERIFY(sim.Start(Sim("v"), {"--write-reply", "written"}));
@@ -306,8 +325,11 @@ void CliProgramTest::writeTableStoppedHalfWay() {
     QVERIFY(sim.Start(Sim("w"), {"--drop", "10"}));
     const CtlResult r = RunCtl({"write-table", "-p", sim.Name(), table});
     QCOMPARE(r.status, 1);
-    QVERIFY2(r.err.contains("write-table: no answer from the radio to write channel 10 frequencies"), qPrintable(r.err));
-    QVERIFY2(r.err.contains("table half-written: 9 channels written, channel 10 not confirmed"), qPrintable(r.err));
+    QVERIFY2(
+        r.err.contains("write-table: no answer from the radio to write channel 10 frequencies"),
+        qPrintable(r.err));
+    QVERIFY2(r.err.contains("table half-written: 9 channels written, channel 10 not confirmed"),
+             qPrintable(r.err));
     QTest::qWait(300);
     const QStringList heard = sim.Heard();
     QCOMPARE(heard.size(), 10);
@@ -335,7 +357,8 @@ void CliProgramTest::interruptedTableWrite() {
     QCOMPARE(ctl.exitCode(), 130);
     const QString err = QString::fromUtf8(ctl.readAllStandardError());
     QVERIFY2(err.contains("interrupted"), qPrintable(err));
-    QVERIFY2(err.contains(QRegularExpression("table half-written: \\d+ channels written")), qPrintable(err));
+    QVERIFY2(err.contains(QRegularExpression("table half-written: \\d+ channels written")),
+             qPrintable(err));
     const int heard = int(sim.Heard().size());
     QTest::qWait(400);
     QCOMPARE(sim.Heard().size(), heard);  // nothing sent after the stop

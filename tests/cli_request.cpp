@@ -12,7 +12,9 @@
 #include "request.h"
 
 namespace {
-QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+QByteArray Hex(const char* hex) {
+    return QByteArray::fromHex(hex);
+}
 
 class NullHost : public ILinkHost {
   public:
@@ -61,10 +63,12 @@ void CliRequestTest::sendsTheCommandFrame_data() {
     QTest::addColumn<QByteArray>("frame");
     QTest::newRow("read channel") << int(CMD_READ_CHANNEL) << Hex("00") << Hex("55AA0324000027");
     QTest::newRow("detect") << int(CMD_DETECT) << Hex("0000") << Hex("55AA04270000002B");
-    QTest::newRow("set channel 5") << int(CMD_SET_CHANNEL) << Hex("05000000") << Hex("55AA0607050000000012");
+    QTest::newRow("set channel 5")
+        << int(CMD_SET_CHANNEL) << Hex("05000000") << Hex("55AA0607050000000012");
     QTest::newRow("read freq 17") << int(CMD_READ_FREQ) << Hex("1100") << Hex("55AA04591100006E");
     QTest::newRow("write freq 1") << int(CMD_WRITE_FREQ) << Hex("014331250043312500")
-                                  << Hex("55AA0B58014331250043312500" "0196");
+                                  << Hex("55AA0B58014331250043312500"
+                                         "0196");
 }
 
 // The frame goes through the send path (which blanks the message line) exactly once.
@@ -86,22 +90,23 @@ void CliRequestTest::answeredByTheFirstAnsweringReply_data() {
     QTest::addColumn<int>("firstParam");  // -1: any
     QTest::addColumn<QList<QByteArray>>("packages");
     QTest::addColumn<QByteArray>("answer");  // the params of the answer; "none" for no answer
-    QTest::newRow("channel reply") << QList<int>{RPL_CHANNEL} << -1
-                                   << QList<QByteArray>{Hex("55AA032405002C")} << Hex("05");
+    QTest::newRow("channel reply")
+        << QList<int>{RPL_CHANNEL} << -1 << QList<QByteArray>{Hex("55AA032405002C")} << Hex("05");
     QTest::newRow("other codes ignored")
-        << QList<int>{RPL_CHANNEL} << -1 << QList<QByteArray>{Hex("55AA02200022"), Hex("55AA032407002E")}
-        << Hex("07");
-    QTest::newRow("two in one package: the first") << QList<int>{RPL_FREQ_WRITTEN, RPL_OK} << -1
-                                                   << QList<QByteArray>{Hex("55AA0258005A55AA02200022")}
-                                                   << QByteArray();
-    QTest::newRow("bad sum ignored") << QList<int>{RPL_OK} << -1 << QList<QByteArray>{Hex("55AA02200023")}
-                                     << QByteArray("none");
+        << QList<int>{RPL_CHANNEL} << -1
+        << QList<QByteArray>{Hex("55AA02200022"), Hex("55AA032407002E")} << Hex("07");
+    QTest::newRow("two in one package: the first")
+        << QList<int>{RPL_FREQ_WRITTEN, RPL_OK} << -1
+        << QList<QByteArray>{Hex("55AA0258005A55AA02200022")} << QByteArray();
+    QTest::newRow("bad sum ignored")
+        << QList<int>{RPL_OK} << -1 << QList<QByteArray>{Hex("55AA02200023")} << QByteArray("none");
     QTest::newRow("late reply of another channel")
         << QList<int>{RPL_FREQ} << 2
-        << QList<QByteArray>{Hex("55AA0B590143312500443125000198"), Hex("55AA0B590243312500443125000199")}
+        << QList<QByteArray>{Hex("55AA0B590143312500443125000198"),
+                             Hex("55AA0B590243312500443125000199")}
         << Hex("024331250044312500");
-    QTest::newRow("behind noise") << QList<int>{RPL_DETECT} << -1 << QList<QByteArray>{Hex("00FF55AA02270029")}
-                                  << QByteArray();
+    QTest::newRow("behind noise") << QList<int>{RPL_DETECT} << -1
+                                  << QList<QByteArray>{Hex("00FF55AA02270029")} << QByteArray();
 }
 
 void CliRequestTest::answeredByTheFirstAnsweringReply() {
