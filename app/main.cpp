@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "commandline.h"
 #include "errors.h"
 #include "mainwindow.h"
 
@@ -32,6 +33,7 @@ class ExitAfterFirstPaint : public QObject {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (const int status = HandleCommandLine(argc, argv); status >= 0) return status;
     QApplication app(argc, argv);
     // The user's settings file (the folder file dialogs open in) is radiosetup/radiosetup.conf
     // in the user's configuration folder.
