@@ -108,3 +108,17 @@ QStringList TCommSerialPortInfo::SimulatedPortNames() {
     }
     return names;
 }
+
+SystemPortLister::~SystemPortLister() {
+    if (pending_.valid()) pending_.wait();
+}
+
+QStringList SystemPortLister::PortNames() {
+    if (pending_.valid()) return pending_.get();
+    return TCommSerialPortInfo().Names();
+}
+
+void SystemPortLister::Prefetch() {
+    if (!pending_.valid())
+        pending_ = std::async(std::launch::async, [] { return TCommSerialPortInfo().Names(); });
+}

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <future>
 
 // The serial port names the system offers plus the live simulated radios, in natural order
 // (ttyS2 before ttyS10), without duplicates. With none, the platform's first four names.
@@ -37,9 +38,18 @@ class IPortLister {
 public:
     virtual ~IPortLister() = default;
     virtual QStringList PortNames() = 0;
+    // May start listing the ports in the background for the next PortNames() call.
+    virtual void Prefetch() {}
 };
 
+// The system's enumeration takes milliseconds (the device database is read for every
+// terminal), so the window has it run on a worker thread while its controls are created.
 class SystemPortLister : public IPortLister {
 public:
-    QStringList PortNames() override { return TCommSerialPortInfo().Names(); }
+    ~SystemPortLister() override;
+    QStringList PortNames() override;
+    void Prefetch() override;
+
+private:
+    std::future<QStringList> pending_;
 };
