@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -65,6 +67,11 @@ std::function<void(QFileDialog*)> Choose(const QString& path, SeenDialog& seen) 
             return;
         }
         dialog->selectFile(path);
+        // selectFile() leaves the name edit alone while it has the focus (someone may be typing
+        // there), and the shown dialog takes the focus when the window system says so: the name
+        // of a file that is not there would then be lost. It goes into the edit as typed.
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QFileInfo(path).fileName());
         static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, which checks the name
     };
 }
