@@ -12,7 +12,6 @@
 #include <optional>
 
 #include "benchrig.h"
-#include "codes.h"
 #include "measures.h"
 
 namespace {
@@ -50,7 +49,7 @@ double WireMs(qsizetype bytes, int baudIndex) {
 
 struct ApplyRun {
     double ms = 0;           // from the launch to the program's exit
-    double beforeFirst = 0;  // from the launch to the first command heard
+    double beforeFirst = 0;  // from the launch to the first command's first byte heard
     double afterLast = 0;    // from the last reply written to the exit
     double floor = 0;        // of the frames exchanged
     int frames = 0;
@@ -143,8 +142,8 @@ Row ApplyAt(BenchRig& rig, const BenchOptions& o, const QString& dir, int baudIn
     row.targetText = "<= 1.10 x floor";
     row.note =
         QString(
-            "full profile: %1 frames, %2 bytes both ways; launch to first command %3 ms, last "
-            "reply to exit %4 ms (medians)")
+            "full profile: %1 frames, %2 bytes both ways; launch to the first command's first "
+            "byte %3 ms, last reply written to exit %4 ms (medians)")
             .arg(last.frames)
             .arg(last.bytes)
             .arg(Median(before), 0, 'f', 1)
