@@ -458,7 +458,7 @@ int Ports(Options& o) {
         const QString path = TQzCommDevice::DevicePath(name);
         if (simulated.contains(name) && !system.contains(name)) {
             add("description", QStringLiteral("simulated radio"));
-            add("device", QFileInfo(path).symLinkTarget());
+            add("device", path);  // the link's trusted terminal, /dev/pts/N
         } else if (system.contains(name)) {
             const QSerialPortInfo& info = system[name];
             add("description", info.description());

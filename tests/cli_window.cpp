@@ -9,6 +9,7 @@
 
 #include "codes.h"
 #include "e2efixture.h"
+#include "frequencywiring.h"
 
 namespace {
 
@@ -94,9 +95,12 @@ void CliWindowTest::tableSavedByTheWindowWrittenInTheSameFrames() {
 
     // The window's block write of both groups.
     f.Click(14);
+    // Each block ends with its last answer; a click while it runs is refused.
     QTRY_COMPARE_WITH_TIMEOUT(WriteFrames(f.sim).size(), 16, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form->Frequencies().Blocks().Running(), 5000);
     f.Click(16);
     QTRY_COMPARE_WITH_TIMEOUT(WriteFrames(f.sim).size(), 32, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form->Frequencies().Blocks().Running(), 5000);
     const QList<QByteArray> window = WriteFrames(f.sim);
     QCOMPARE(window[4], QByteArray::fromHex("55AA0B580543392500433900000185"));
     QTest::mouseClick(f.form->Button(1), Qt::LeftButton);  // closes the port for radioctl
