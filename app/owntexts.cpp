@@ -37,6 +37,26 @@ constexpr std::array<Row, OWN_ROW_COUNT_END> kRows = {{
     {{"模拟电台", "模擬電臺", "simulated radio"}},
     {{"频率读写尚未完成，请稍候", "頻率讀寫尚未完成，請稍候",
       "A frequency read or write is still running, please wait"}},
+    {{"%1：无应答 (%2)", "%1：無應答 (%2)", "%1: no answer (%2)"}},
+    {{"“%1”在 %2 ms 内没有应答 (%3)。电台的串口速率或校验可能不同，请检测电台。",
+      "「%1」在 %2 ms 內沒有應答 (%3)。電臺的串口速率或校驗可能不同，請檢測電臺。",
+      "No answer to \"%1\" within %2 ms (%3). The radio may use another bit rate or parity: "
+      "try Detect Radio."}},
+    {{"电台已改为 %1", "電臺已改為 %1", "Radio now at %1"}},
+    {{"电台已接受串口设置 %1，此后按 %1 收发；本机串口仍为 %2。",
+      "電臺已接受串口設置 %1，此後按 %1 收發；本機串口仍為 %2。",
+      "The radio accepted the serial settings %1 and now listens at them; this port is still "
+      "at %2."}},
+    {{"改用 %1", "改用 %1", "Use %1"}},
+    {{"读取频率 %1–%2", "讀取頻率 %1–%2", "Frequency read %1–%2"}},
+    {{"设置频率 %1–%2", "設置頻率 %1–%2", "Frequency write %1–%2"}},
+    {{"第 %1 信道", "第 %1 信道", "channel %1"}},
+    {{"完成", "完成", "done"}},
+    {{"停在%1", "停在%1", "stop %1"}},
+    {{"停在第 %1 信道", "停在第 %1 信道", "stopped at channel %1"}},
+    {{"：", "：", ": "}},
+    {{"第 %1 信道无应答，频率读写已停止", "第 %1 信道無應答，頻率讀寫已停止",
+      "No answer for channel %1: the frequency read or write stopped"}},
 }};
 }  // namespace
 

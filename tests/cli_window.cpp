@@ -95,6 +95,7 @@ void CliWindowTest::tableSavedByTheWindowWrittenInTheSameFrames() {
     // The window's block write of both groups.
     f.Click(14);
     QTRY_COMPARE_WITH_TIMEOUT(WriteFrames(f.sim).size(), 16, 5000);
+    QTRY_VERIFY(f.form->Button(16)->isEnabled());  // the first block has had its last reply
     f.Click(16);
     QTRY_COMPARE_WITH_TIMEOUT(WriteFrames(f.sim).size(), 32, 5000);
     const QList<QByteArray> window = WriteFrames(f.sim);
