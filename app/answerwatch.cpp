@@ -47,21 +47,20 @@ const char* const kParityNames[] = {"None", "Odd", "Even"};
 struct Watched {
     uint8_t code;
     uint8_t answer;
-    TxtId verb;   // the button's caption
-    TxtId group;  // the caption of its group
+    OwnTxtId name;
 };
 
 // The commands the window's buttons send that the radio answers: the reads by the reply of the
 // same code, the settings by RPL_OK.
 constexpr Watched kWatched[] = {
-    {CMD_READ_AIR_RATE, RPL_AIR_RATE, TXT_READ, TXT_AIR_RATE},
-    {CMD_READ_CHANNEL, RPL_CHANNEL, TXT_READ, TXT_CHANNEL},
-    {CMD_READ_POWER, RPL_POWER, TXT_READ, TXT_POWER},
-    {CMD_SET_CHANNEL, RPL_OK, TXT_SET, TXT_CHANNEL},
-    {CMD_SET_AIR_RATE, RPL_OK, TXT_SET, TXT_AIR_RATE},
-    {CMD_SET_POWER, RPL_OK, TXT_SET, TXT_POWER},
-    {CMD_SET_MODE, RPL_OK, TXT_SET, TXT_MODE},
-    {CMD_SET_SERIAL, RPL_OK, TXT_SET, TXT_SERIAL_RATE},
+    {CMD_READ_AIR_RATE, RPL_AIR_RATE, OWN_CMD_READ_AIR_RATE},
+    {CMD_READ_CHANNEL, RPL_CHANNEL, OWN_CMD_READ_CHANNEL},
+    {CMD_READ_POWER, RPL_POWER, OWN_CMD_READ_POWER},
+    {CMD_SET_CHANNEL, RPL_OK, OWN_CMD_SET_CHANNEL},
+    {CMD_SET_AIR_RATE, RPL_OK, OWN_CMD_SET_AIR_RATE},
+    {CMD_SET_POWER, RPL_OK, OWN_CMD_SET_POWER},
+    {CMD_SET_MODE, RPL_OK, OWN_CMD_SET_MODE},
+    {CMD_SET_SERIAL, RPL_OK, OWN_CMD_SET_SERIAL},
 };
 
 const Watched* Find(uint8_t code) {
@@ -70,13 +69,9 @@ const Watched* Find(uint8_t code) {
     return nullptr;
 }
 
-// "读取工作信道", "Read RF channel": the button's caption and its group's, as the user sees them.
 QString CommandName(uint8_t code, int lang) {
     const Watched* w = Find(code);
-    if (!w) return {};
-    const QString group = LangText(w->group, lang);
-    if (lang != LANG_ENGLISH) return LangText(w->verb, lang) + group;
-    return LangText(w->verb, lang) + u' ' + group.left(1).toLower() + group.mid(1);
+    return w ? OwnText(w->name, lang) : QString();
 }
 
 QString RadioLineText(int baudIndex, int parityIndex) {
@@ -115,12 +110,23 @@ AnswerWatch::AnswerWatch(RadioLink& link, QLabel& panel, QWidget& strip, QObject
     action_->setObjectName("StatusAction");
     action_->setAutoDefault(false);
     action_->setFocusPolicy(Qt::NoFocus);  // a click on it keeps the focus where the user was
+    // Right of the four panels (they end at 556), inside the designed 701-pixel width.
     const QRect p = panel.geometry();
-    action_->setGeometry(704 - 142, p.y(), 140, p.height());
+    action_->setGeometry(560, p.y(), 138, p.height());
     action_->hide();
     connect(action_, &QPushButton::clicked, this, &AnswerWatch::OnAction);
     connect(&request_, &RadioRequest::Answered, this, &AnswerWatch::OnAnswered);
     connect(&request_, &RadioRequest::TimedOut, this, &AnswerWatch::OnTimedOut);
+}
+
+QList<uint8_t> AnswerWatch::WatchedCodes() {
+    QList<uint8_t> codes;
+    for (const Watched& w : kWatched) codes << w.code;
+    return codes;
+}
+
+QString AnswerWatch::NoAnswerText(uint8_t code, const QString& line, int lang) {
+    return OwnText(OWN_NO_ANSWER, lang).arg(CommandName(code, lang), line);
 }
 
 int AnswerWatch::WaitMs(uint8_t code) const {
@@ -200,7 +206,7 @@ void AnswerWatch::Show() {
     QString text, tip, action;
     if (note_ == Note::NoAnswer) {
         const QString name = CommandName(noteCode_, lang_);
-        text = OwnText(OWN_NO_ANSWER, lang_).arg(name, noteLine_);
+        text = NoAnswerText(noteCode_, noteLine_, lang_);
         tip = OwnText(OWN_NO_ANSWER_TIP, lang_).arg(name).arg(noteWaitMs_).arg(noteLine_);
         action = LangText(TXT_DETECT_RADIO, lang_);
     } else if (note_ == Note::NewSettings && offerBaud_ >= 0 && offerParity_ >= 0) {

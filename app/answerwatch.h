@@ -49,6 +49,9 @@ class AnswerWatch : public QObject {
     void PortChanged();
     void ApplyLanguage(int lang);
 
+    // The commands watched, and the panel's text when one is not answered at line ("9600 8N1").
+    static QList<uint8_t> WatchedCodes();
+    static QString NoAnswerText(uint8_t code, const QString& line, int lang);
     // The wait of code at the port's current settings; 0 for a command the radio does not answer.
     int WaitMs(uint8_t code) const;
     QPushButton* ActionButton() const { return action_; }

@@ -57,6 +57,14 @@ constexpr std::array<Row, OWN_ROW_COUNT_END> kRows = {{
     {{"：", "：", ": "}},
     {{"第 %1 信道无应答，频率读写已停止", "第 %1 信道無應答，頻率讀寫已停止",
       "No answer for channel %1: the frequency read or write stopped"}},
+    {{"读取空中速率", "讀取空中速率", "Read RF baud"}},
+    {{"读取工作信道", "讀取工作信道", "Read channel"}},
+    {{"读取功率等级", "讀取功率等級", "Read power"}},
+    {{"设置工作信道", "設置工作信道", "Set channel"}},
+    {{"设置空中速率", "設置空中速率", "Set RF baud"}},
+    {{"设置功率等级", "設置功率等級", "Set power"}},
+    {{"设置工作模式", "設置工作模式", "Set mode"}},
+    {{"设置串口速率", "設置串口速率", "Set Com baud"}},
 }};
 }  // namespace
 

@@ -45,6 +45,15 @@ enum OwnTxtId {
     OWN_BLOCK_STOPPED_TIP,
     OWN_BLOCK_TIP_SEPARATOR,
     OWN_BLOCK_NO_ANSWER,  // message: channel %1 not answered twice, the block stopped
+    // The commands the radio answers, named in status panel 1.
+    OWN_CMD_READ_AIR_RATE,
+    OWN_CMD_READ_CHANNEL,
+    OWN_CMD_READ_POWER,
+    OWN_CMD_SET_CHANNEL,
+    OWN_CMD_SET_AIR_RATE,
+    OWN_CMD_SET_POWER,
+    OWN_CMD_SET_MODE,
+    OWN_CMD_SET_SERIAL,
     OWN_ROW_COUNT_END
 };
 
