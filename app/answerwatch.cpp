@@ -104,7 +104,7 @@ AnswerWatch::AnswerWatch(RadioLink& link, QLabel& panel, QWidget& strip, QObject
     : QObject(parent),
       link_(link),
       relay_([this](const RadioReply& reply) { OnReply(reply); }),
-      request_(link, this),
+      request_(link),
       panel_(panel),
       action_(new QPushButton(&strip)) {
     action_->setObjectName("StatusAction");
@@ -193,8 +193,10 @@ void AnswerWatch::PortChanged() {
 }
 
 void AnswerWatch::OnAction() {
-    if (note_ == Note::NoAnswer) emit DetectWanted();
-    else if (note_ == Note::NewSettings) emit UseSettingsWanted(offerBaud_, offerParity_);
+    if (note_ == Note::NoAnswer)
+        emit DetectWanted();
+    else if (note_ == Note::NewSettings)
+        emit UseSettingsWanted(offerBaud_, offerParity_);
 }
 
 void AnswerWatch::ApplyLanguage(int lang) {

@@ -60,7 +60,7 @@ class AnswerWatch : public QObject {
     int OfferedParityIndex() const { return offerParity_; }
 
   signals:
-    void DetectWanted();                                // the button after no answer
+    void DetectWanted();                                     // the button after no answer
     void UseSettingsWanted(int baudIndex, int parityIndex);  // the button after the OK
 
   private:

@@ -29,11 +29,13 @@ void BlockProgress::ApplyLanguage(int lang) {
 void BlockProgress::Show() {
     if (state_ == State::Idle) return;
     const int last = first_ + BlockSequences::BlockLength - 1;
-    const QString what = OwnText(write_ ? OWN_BLOCK_WRITE : OWN_BLOCK_READ, lang_).arg(first_).arg(last);
+    const QString what =
+        OwnText(write_ ? OWN_BLOCK_WRITE : OWN_BLOCK_READ, lang_).arg(first_).arg(last);
     QString text, state;
     switch (state_) {
         case State::Running:
-            text = QStringLiteral("%1/%2").arg(channel_ - first_ + 1).arg(BlockSequences::BlockLength);
+            text =
+                QStringLiteral("%1/%2").arg(channel_ - first_ + 1).arg(BlockSequences::BlockLength);
             state = OwnText(OWN_BLOCK_AT, lang_).arg(channel_);
             break;
         case State::Done:

@@ -1,6 +1,7 @@
 #include "blocksequences.h"
 
 #include "codes.h"
+#include "handler.h"
 #include "request.h"
 
 namespace {
@@ -22,7 +23,9 @@ BlockSequences::BlockSequences(RadioLink& link, FrequencyTable& table, ChannelEd
     : link_(link), table_(table), edits_(edits), host_(host) {
     wait_.setSingleShot(true);
     wait_.setTimerType(Qt::PreciseTimer);
-    wait_.callOnTimeout([this] { OnNoAnswer(); });
+    // Asking again may raise (a write whose edit was changed meanwhile to a text that does not
+    // parse): shown like any handler's error, never thrown across the timer's signal.
+    wait_.callOnTimeout(Guarded(link_.MessageBox(), [this] { OnNoAnswer(); }));
 }
 
 void BlockSequences::SendReadFrequency(uint8_t n) {

@@ -20,7 +20,8 @@ class AppAnswersTest : public QObject {
 
 namespace {
 QByteArray FreqReply(int channel) {
-    return TestFrame(RPL_FREQ, QByteArray(1, char(channel)) + QByteArray::fromHex("4339250043392500"));
+    return TestFrame(RPL_FREQ,
+                     QByteArray(1, char(channel)) + QByteArray::fromHex("4339250043392500"));
 }
 
 // Fits as status panel 0's text is fitted: the framed label indents by half an "x" each end.
@@ -45,18 +46,28 @@ void AppAnswersTest::panelTexts_data() {
     QTest::addColumn<int>("langId");
     QTest::addColumn<QStringList>("texts");  // stopped, its tooltip, no answer, detect, moved,
                                              // use, done
-    QTest::newRow("zh_CN") << 2052
-                           << QStringList{"停在2", "读取频率 1–16：停在第 2 信道",
-                                          "读取工作信道：无应答 (9600 8N1)", "检测电台",
-                                          "电台已改为 19200 Even", "改用 19200 Even", "完成"};
-    QTest::newRow("zh_TW") << 1028
-                           << QStringList{"停在2", "讀取頻率 1–16：停在第 2 信道",
-                                          "讀取工作信道：無應答 (9600 8N1)", "檢測電臺",
-                                          "電臺已改為 19200 Even", "改用 19200 Even", "完成"};
+    QTest::newRow("zh_CN") << 2052 << QStringList{"停在2",
+                                                  "读取频率 1–16：停在第 2 信道",
+                                                  "读取工作信道：无应答 (9600 8N1)",
+                                                  "检测电台",
+                                                  "电台已改为 19200 Even",
+                                                  "改用 19200 Even",
+                                                  "完成"};
+    QTest::newRow("zh_TW") << 1028 << QStringList{"停在2",
+                                                  "讀取頻率 1–16：停在第 2 信道",
+                                                  "讀取工作信道：無應答 (9600 8N1)",
+                                                  "檢測電臺",
+                                                  "電臺已改為 19200 Even",
+                                                  "改用 19200 Even",
+                                                  "完成"};
     QTest::newRow("en") << 1033
-                        << QStringList{"stop 2", "Frequency read 1–16: stopped at channel 2",
-                                       "Read channel: no answer (9600 8N1)", "Detect Radio",
-                                       "Radio now at 19200 Even", "Use 19200 Even", "done"};
+                        << QStringList{"stop 2",
+                                       "Frequency read 1–16: stopped at channel 2",
+                                       "Read channel: no answer (9600 8N1)",
+                                       "Detect Radio",
+                                       "Radio now at 19200 Even",
+                                       "Use 19200 Even",
+                                       "done"};
 }
 
 void AppAnswersTest::panelTexts() {
@@ -116,6 +127,13 @@ void AppAnswersTest::panelTexts() {
     QCOMPARE(panel3->text(), texts[6]);
     QVERIFY2(Fits(panel3), qPrintable(panel3->text()));
     QVERIFY(w.Button(15)->isEnabled());
+
+    // A language switch says the same in the new language.
+    w.English1->trigger();
+    QCOMPARE(panel1->text(), QStringLiteral("Radio now at 19200 Even"));
+    QCOMPARE(action->text(), QStringLiteral("Use 19200 Even"));
+    QCOMPARE(panel3->text(), QStringLiteral("done"));
+    QCOMPARE(panel3->toolTip(), QStringLiteral("Frequency read 17–32: done"));
 }
 
 QTEST_MAIN(AppAnswersTest)

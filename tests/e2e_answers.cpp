@@ -22,7 +22,9 @@ class E2eAnswersTest : public QObject {
 };
 
 namespace {
-QPushButton* Action(TForm1& w) { return w.findChild<QPushButton*>("StatusAction"); }
+QPushButton* Action(TForm1& w) {
+    return w.findChild<QPushButton*>("StatusAction");
+}
 
 void ShowFrequencyTab(TForm1& w) {
     QTabBar* tabs = w.PageControl1->tabBar();
@@ -59,9 +61,8 @@ void E2eAnswersTest::noAnswerThenAnswer() {
     QVERIFY2(shownAfter <= floorMs + 400, qPrintable(QString::number(shownAfter)));
     QVERIFY(Action(w)->isVisible());
     QCOMPARE(Action(w)->text(), QStringLiteral("检测电台"));
-    QCOMPARE(panel->toolTip(),
-             QStringLiteral("“读取工作信道”在 265 ms 内没有应答 (9600 8N1)。"
-                            "电台的串口速率或校验可能不同，请检测电台。"));
+    QCOMPARE(panel->toolTip(), QStringLiteral("“读取工作信道”在 265 ms 内没有应答 (9600 8N1)。"
+                                              "电台的串口速率或校验可能不同，请检测电台。"));
     QCOMPARE(w.MessageLine(), QStringLiteral(" "));  // the message line is left as it was
 
     f.sim.SetSerial(9600, SimParity::None);
@@ -86,7 +87,8 @@ void E2eAnswersTest::newSerialSettingsOfferAccepted() {
     QCOMPARE(f.sim.Received(CMD_SET_SERIAL).first().bytes, QByteArray::fromHex("55AA03283600 61"));
     QCOMPARE(f.sim.Serial().baud, 19200);
     QCOMPARE(w.StatusPanels[1]->toolTip(),
-             QStringLiteral("电台已接受串口设置 19200 Even，此后按 19200 Even 收发；本机串口仍为 9600 8N1。"));
+             QStringLiteral(
+                 "电台已接受串口设置 19200 Even，此后按 19200 Even 收发；本机串口仍为 9600 8N1。"));
     QPushButton* offer = Action(w);
     QVERIFY(offer->isVisible());
     QCOMPARE(offer->text(), QStringLiteral("改用 19200 Even"));

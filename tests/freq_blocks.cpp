@@ -152,6 +152,7 @@ class FreqBlocksTest : public QObject {
     void silentRadioEndsTheBlock_data();
     void silentRadioEndsTheBlock();
     void lateAnswerOfAChannelAskedTwice();
+    void askingAgainWithAnEditedTextEndsTheWrite();
     void unaskedRepliesStartNothing_data();
     void unaskedRepliesStartNothing();
     void blockWrite_data();
@@ -373,6 +374,21 @@ void FreqBlocksTest::lateAnswerOfAChannelAskedTwice() {
     QVERIFY(!rig.Blocks.Running());
     QCOMPARE(rig.BlockHost.Ended, QList<int>{0});
     QVERIFY(rig.Box.Texts.isEmpty());
+}
+
+// A write waits for its reply while its edit is changed to a text that is no number: asking
+// again shows the conversion error and ends the block; nothing escapes the wait's timer.
+void FreqBlocksTest::askingAgainWithAnEditedTextEndsTheWrite() {
+    BlockRig rig;
+    rig.FillForWrite(1);
+    rig.Click([&] { rig.Blocks.StartBlockWrite(1); });
+    rig.Radio.Pending.clear();  // the radio does not answer channel 1
+    rig.Groups.Tx(1)->setText(QStringLiteral("abc"));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.Blocks.Running(), 2000);
+    QCOMPARE(rig.Device.Writes.size(), 1);
+    QCOMPARE(rig.BlockHost.Ended, QList<int>{1});
+    QCOMPARE(rig.Box.Texts.size(), 1);
+    QVERIFY2(rig.Box.Texts.first().contains(QStringLiteral("abc")), qPrintable(rig.Box.Texts.first()));
 }
 
 void FreqBlocksTest::unaskedRepliesStartNothing_data() {
