@@ -16,6 +16,7 @@ class AppAnswersTest : public QObject {
   private slots:
     void panelTexts_data();
     void panelTexts();
+    void scanAndRepeatRaiseNoNote();
 };
 
 namespace {
@@ -134,6 +135,25 @@ void AppAnswersTest::panelTexts() {
     QCOMPARE(action->text(), QStringLiteral("Use 19200 Even"));
     QCOMPARE(panel3->text(), QStringLiteral("done"));
     QCOMPARE(panel3->toolTip(), QStringLiteral("Frequency read 17–32: done"));
+}
+
+// The detection scan's detect commands, and the over-the-air change with the channel read of
+// its stop sequence, go unanswered here: they report in their own way, panel 1 stays empty.
+void AppAnswersTest::scanAndRepeatRaiseNoNote() {
+    WindowFixture f;
+    f.Show();
+    TForm1& w = *f.form;
+    f.Click(1);
+    f.Click(2);  // the scan: a detect command every 800 ms
+    QTest::qWait(1000);
+    QVERIFY(f.device.Writes.count(Hex("55 AA 04 27 00 00 00 2B")) >= 2);
+    f.Click(29);  // the over-the-air change, every 200 ms
+    QTest::qWait(600);
+    f.Click(29);  // stop: the channel read follows 200 ms later
+    QTest::qWait(300 + w.Answers().WaitMs(CMD_READ_CHANNEL));
+    QVERIFY(f.device.Writes.contains(Hex("55 AA 03 24 00 00 27")));
+    QCOMPARE(w.StatusPanels[1]->text(), QString());
+    QVERIFY(!w.findChild<QPushButton*>("StatusAction")->isVisible());
 }
 
 QTEST_MAIN(AppAnswersTest)
