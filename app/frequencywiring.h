@@ -21,7 +21,7 @@ public:
     void ShowChannelFrequency(uint8_t channel, const uint8_t* bytes) {
         table_.ShowChannelFrequency(channel, bytes);
     }
-    void AdvanceBlockRead() { blocks_.AdvanceBlockRead(); }
+    void AdvanceBlockRead(uint8_t replyChannel) { blocks_.AdvanceBlockRead(replyChannel); }
     void AdvanceBlockWriteOnOk() { blocks_.AdvanceBlockWriteOnOk(); }
     void AdvanceBlockWriteOnWritten() { blocks_.AdvanceBlockWriteOnWritten(); }
     void Button13Click() { blocks_.StartBlockRead(BlockSequences::FirstBlockStart); }

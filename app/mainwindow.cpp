@@ -71,7 +71,11 @@ TForm1::TForm1(TFormSeams seams, QWidget* parent) : QMainWindow(parent) {
 
     CreateControls();
     link_ = std::make_unique<RadioLink>(*device_, *box_, *this);
-    dispatcher_ = std::make_unique<ReplyDispatcher>(*device_, *Timer2, *this);
+    answers_ = std::make_unique<AnswerWatch>(*link_, *StatusPanels[1], *StatusPanels[1]->parentWidget());
+    replies_ = std::make_unique<ReplyTee>(answers_->Replies(), *this);
+    progress_ = std::make_unique<BlockProgress>(
+        *StatusPanels[3], QList<QPushButton*>{Buttons[13], Buttons[14], Buttons[15], Buttons[16]});
+    dispatcher_ = std::make_unique<ReplyDispatcher>(*device_, *Timer2, *replies_);
     port_ = std::make_unique<PortControl>(*device_, *box_, *this);
     detect_ = std::make_unique<DetectScan>(*link_, *port_, *Timer1, *this);
     air_ = std::make_unique<AirChange>(*link_, *Timer3, *Timer4, *this);
@@ -430,6 +434,9 @@ void TForm1::WireEvents() {
     connect(device_, &ICommDevice::CommNotify, this, Guard([this](int type) { QzCommDevice1CommNotify(type); }));
     connect(device_, &ICommDevice::DeviceLost, this,
             Guard([this](const QString& cause) { QzCommDevice1Lost(cause); }));
+    connect(answers_.get(), &AnswerWatch::DetectWanted, this, Guard([this] { Button2Click(); }));
+    connect(answers_.get(), &AnswerWatch::UseSettingsWanted, this,
+            Guard([this](int baud, int parity) { UseRadioSettingsClick(baud, parity); }));
 }
 
 // ---- start-up ---------------------------------------------------------------------------
@@ -557,6 +564,8 @@ void TForm1::ApplyLanguage(int index) {
     if (monitor_) monitor_->ApplyLanguage(index);
     ShowPortDetails();
     ShowLinkState();
+    answers_->ApplyLanguage(index);
+    progress_->ApplyLanguage(index);
 }
 
 void TForm1::ApplyLanguageFont() {
@@ -599,6 +608,7 @@ void TForm1::ShowPortState(bool open) {
     Buttons[1]->setText(Text(open ? TXT_CLOSE : TXT_OPEN));
     if (!open && freq_) freq_->Blocks().PortClosed();
     ShowLinkState();
+    answers_->PortChanged();
 }
 
 // Status panel 0: the port, its line settings while open ("ttyUSB0 9600 8N1"), or that it is
@@ -606,11 +616,7 @@ void TForm1::ShowPortState(bool open) {
 void TForm1::ShowLinkState() {
     const QString port = device_->PortNo();
     const bool open = device_->Active();
-    const QString settings = QStringLiteral("%1 %2%3%4")
-                                 .arg(device_->Baud())
-                                 .arg(device_->ByteSize())
-                                 .arg(QChar("NOE"[device_->Parity()]))
-                                 .arg(device_->StopBits() == sbOneStopBit ? 1 : 2);
+    const QString settings = LineSettingsText(*device_);
     const QString state = open ? settings : OwnText(OWN_PORT_CLOSED, LangIndex);
     QLabel* panel = StatusPanels[0];
     const QFontMetrics fm(panel->font());
@@ -674,13 +680,23 @@ void TForm1::ComboBox1DropDown() {
 
 void TForm1::ComboBox2Change() { port_->LineSettingChanged(); }
 
+// Through the normal port path, as if the user had chosen the two boxes.
+void TForm1::UseRadioSettingsClick(int baudIndex, int parityIndex) {
+    ComboBox2->setCurrentIndex(baudIndex);
+    ComboBox4->setCurrentIndex(parityIndex);
+    ComboBox2Change();
+}
+
 // ---- commands ---------------------------------------------------------------------------
 
 void TForm1::SetMessageLine(const QString& text) { StatusPanels[2]->setText(text); }
 
 QString TForm1::MessageLine() const { return StatusPanels[2]->text(); }
 
-void TForm1::SendParamCommand(uint8_t code, uint8_t param) { link_->SendCommand(code, {param}); }
+void TForm1::SendParamCommand(uint8_t code, uint8_t param) {
+    link_->SendCommand(code, {param});
+    answers_->Sent(code, QByteArray(1, char(param)));
+}
 
 void TForm1::Button2Click() { detect_->Button2Click(); }
 
@@ -702,6 +718,7 @@ void TForm1::Button6Click() {
         return;
     }
     link_->SendCommand(CMD_SET_AIR_RATE, {0x05, *code});
+    answers_->Sent(CMD_SET_AIR_RATE, {});
 }
 
 void TForm1::Button7Click() {
@@ -714,6 +731,7 @@ void TForm1::Button8Click() {
         p[0] = ChannelByte(Edit1->text());
         p[1] = p[2] = p[3] = 0x00;
     });
+    answers_->Sent(CMD_SET_CHANNEL, {});
 }
 
 void TForm1::Button9Click() { SendParamCommand(CMD_TEST_CARRIER, 0x00); }
@@ -758,6 +776,7 @@ void TForm1::Button27Click() {
         p[0] = ChannelByte(Edit4->text());
         p[1] = p[2] = p[3] = 0x00;
     });
+    answers_->Sent(CMD_SET_CHANNEL, {});
 }
 
 void TForm1::Button28Click() { air_->Button28Click(); }
@@ -812,7 +831,7 @@ void TForm1::FreqWrittenReply() { freq_->AdvanceBlockWriteOnWritten(); }
 
 void TForm1::FreqReply(uint8_t channel, const uint8_t* frequencyBytes) {
     freq_->ShowChannelFrequency(channel, frequencyBytes);
-    freq_->AdvanceBlockRead();
+    freq_->AdvanceBlockRead(channel);
 }
 
 void TForm1::SelectLineCombination(int baudIndex, int parityIndex) {

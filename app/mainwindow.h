@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "airchange.h"
+#include "answerwatch.h"
+#include "blockprogress.h"
 #include "blocksequences.h"
 #include "commdevice.h"
 #include "detectscan.h"
@@ -108,6 +110,8 @@ public:
     void QzCommDevice1Package(int notifyType);
     void QzCommDevice1CommNotify(int) {}
     void QzCommDevice1Lost(const QString& cause);
+    // The offer beside status panel 1: the port to the radio's new bit rate and parity.
+    void UseRadioSettingsClick(int baudIndex, int parityIndex);
 
     ICommDevice& QzCommDevice1() const { return *device_; }
     RadioLink& Link() { return *link_; }
@@ -115,6 +119,7 @@ public:
     DetectScan& Detect() { return *detect_; }
     AirChange& AirChanger() { return *air_; }
     FrequencyWiring& Frequencies() { return *freq_; }
+    AnswerWatch& Answers() { return *answers_; }
     QString MessageLine() const;
     TrafficMonitor* Monitor() const { return monitor_; }  // null until first opened
     QString ConfigFile() const { return configFile_; }    // the file last loaded or saved
@@ -181,6 +186,15 @@ private:
     void SetButton1Enabled(bool enabled) override { Buttons[1]->setEnabled(enabled); }
     // IBlockHost
     QString BlockRunningText() const override { return OwnText(OWN_BLOCK_RUNNING, LangIndex); }
+    QString BlockNoAnswerText(uint8_t channel) const override {
+        return OwnText(OWN_BLOCK_NO_ANSWER, LangIndex).arg(channel);
+    }
+    void BlockStep(bool write, uint8_t first, uint8_t channel) override {
+        progress_->Step(write, first, channel);
+    }
+    void BlockEnded(bool write, uint8_t first, uint8_t stoppedAt) override {
+        progress_->Ended(write, first, stoppedAt);
+    }
 
     void CreateControls();
     void CreatePortGroup(QWidget* client);
@@ -226,6 +240,9 @@ private:
 
     std::unique_ptr<LastFolderDialogs> lastFolder_;
     std::unique_ptr<RadioLink> link_;
+    std::unique_ptr<AnswerWatch> answers_;  // status panel 1
+    std::unique_ptr<ReplyTee> replies_;     // to answers_, then to the window
+    std::unique_ptr<BlockProgress> progress_;  // status panel 3
     std::unique_ptr<ReplyDispatcher> dispatcher_;
     std::unique_ptr<PortControl> port_;
     std::unique_ptr<DetectScan> detect_;

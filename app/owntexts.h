@@ -3,7 +3,8 @@
 #include <QString>
 
 // Texts of what this tool shows beyond the original window (link state, traffic monitor, port
-// details, a block refused while another runs), in the three interface languages. The original
+// details, a block refused while another runs, no answer, the radio's new line settings, block
+// progress), in the three interface languages. The original
 // captions stay in langtable.h.
 enum OwnTxtId {
     OWN_PORT_OPEN,     // tooltip of status panel 0 while the port is open
@@ -31,6 +32,28 @@ enum OwnTxtId {
     OWN_SAVE_FAILED,      // %1: file name
     OWN_SIMULATED_RADIO,  // description of a simulated radio in the port list
     OWN_BLOCK_RUNNING,    // a block read or write is started while another one runs
+    OWN_NO_ANSWER,        // status panel 1: %1 the command, %2 the line settings
+    OWN_NO_ANSWER_TIP,    // its tooltip: %1 the command, %2 the wait in ms, %3 the settings
+    OWN_RADIO_MOVED,      // status panel 1 after the radio's OK to new serial settings (%1)
+    OWN_RADIO_MOVED_TIP,  // its tooltip: %1 the radio's settings, %2 the port's
+    OWN_USE_SETTINGS,     // the button that sets the port to them
+    OWN_BLOCK_READ,       // status panel 3's tooltip: %1..%2 the block's channels
+    OWN_BLOCK_WRITE,
+    OWN_BLOCK_AT,          // the channel asked
+    OWN_BLOCK_DONE,        // panel 3 after the block's last channel
+    OWN_BLOCK_STOPPED,     // panel 3, short: stopped at channel %1
+    OWN_BLOCK_STOPPED_TIP,
+    OWN_BLOCK_TIP_SEPARATOR,
+    OWN_BLOCK_NO_ANSWER,  // message: channel %1 not answered twice, the block stopped
+    // The commands the radio answers, named in status panel 1.
+    OWN_CMD_READ_AIR_RATE,
+    OWN_CMD_READ_CHANNEL,
+    OWN_CMD_READ_POWER,
+    OWN_CMD_SET_CHANNEL,
+    OWN_CMD_SET_AIR_RATE,
+    OWN_CMD_SET_POWER,
+    OWN_CMD_SET_MODE,
+    OWN_CMD_SET_SERIAL,
     OWN_ROW_COUNT_END
 };
 

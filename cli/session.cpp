@@ -93,29 +93,14 @@ void RadioSession::Close() {
 }
 
 int RadioSession::DefaultTimeoutMs(int commandBytes, int answerBytes) const {
-    const int bitsPerByte = 10 + (line_.parity == ptNoParity ? 0 : 1);
-    const int wireMs =
-        ((commandBytes + answerBytes) * bitsPerByte * 1000 + line_.baud - 1) / line_.baud;
-    return wireMs + IdleGapMs(line_.baud) + LatencyAllowanceMs;
+    return AnswerWaitMs(line_.baud, line_.parity != ptNoParity, IdleGapMs(line_.baud),
+                        commandBytes, answerBytes, LatencyAllowanceMs);
 }
-
-namespace {
-// The length of the longest reply among codes: RPL_FREQ 15 bytes, value replies 7, others 6.
-int AnswerBytes(const QList<uint8_t>& codes) {
-    int longest = 6;
-    for (uint8_t code : codes) {
-        if (code == RPL_FREQ) longest = std::max(longest, 15);
-        if (code == RPL_AIR_RATE || code == RPL_CHANNEL || code == RPL_POWER)
-            longest = std::max(longest, 7);
-    }
-    return longest;
-}
-}  // namespace
 
 int RadioSession::TimeoutFor(const CommandRequest& command) const {
     if (command.timeoutMs > 0) return command.timeoutMs;
     if (timeoutMs_ > 0) return timeoutMs_;
-    return DefaultTimeoutMs(int(command.params.size()) + 6, AnswerBytes(command.answeredBy));
+    return DefaultTimeoutMs(int(command.params.size()) + 6, LongestAnswerBytes(command.answeredBy));
 }
 
 RadioSession::Result RadioSession::Exchange(CommandRequest command, RadioReply* reply) {

@@ -1,6 +1,8 @@
 #include "blocksequences.h"
 
 #include "codes.h"
+#include "handler.h"
+#include "request.h"
 
 namespace {
 // Sets a flag for the lifetime of a scope, also when the scope is left by an exception.
@@ -16,12 +18,57 @@ class FlagScope {
 };
 }  // namespace
 
+BlockSequences::BlockSequences(RadioLink& link, FrequencyTable& table, ChannelEdits& edits,
+                               IBlockHost& host)
+    : link_(link), table_(table), edits_(edits), host_(host) {
+    wait_.setSingleShot(true);
+    wait_.setTimerType(Qt::PreciseTimer);
+    // Asking again may raise (a write whose edit was changed meanwhile to a text that does not
+    // parse): shown like any handler's error, never thrown across the timer's signal.
+    wait_.callOnTimeout(Guarded(link_.MessageBox(), [this] { OnNoAnswer(); }));
+}
+
 void BlockSequences::SendReadFrequency(uint8_t n) {
     link_.SendCommand(CMD_READ_FREQ, {n, 0x00});
 }
 
-bool BlockSequences::Running() const {
-    return (readActive_ || writeActive_) && lastStep_.isValid() && lastStep_.elapsed() < StuckMs;
+// A read is 8 bytes answered by 15, a write 15 answered by 6.
+int BlockSequences::StepWaitMs(bool write) const {
+    const ICommDevice& d = link_.Device();
+    return AnswerWaitMs(d.Baud(), d.Parity() != ptNoParity, d.PackageInterval(), write ? 15 : 8,
+                        write ? 6 : 15);
+}
+
+void BlockSequences::StartWait(bool write) {
+    wait_.start(StepWaitMs(write));
+}
+
+// The first silence asks the same channel again; the second ends the block.
+void BlockSequences::OnNoAnswer() {
+    const bool write = writeActive_;
+    if (!readActive_ && !writeActive_) return;
+    if (!askedAgain_) {
+        askedAgain_ = true;
+        if (write)
+            SendWriteStep();
+        else
+            SendReadStep();
+        return;
+    }
+    const uint8_t channel = write ? writeChannel_ : readChannel_;
+    End(write, channel);
+    link_.MessageBox().Show(host_.BlockNoAnswerText(channel));
+}
+
+void BlockSequences::End(bool write, uint8_t stoppedAt) {
+    wait_.stop();
+    (write ? writeActive_ : readActive_) = false;
+    host_.BlockEnded(write, write ? writeFirst_ : readFirst_, stoppedAt);
+}
+
+void BlockSequences::PortClosed() {
+    if (readActive_) End(false, readChannel_);
+    if (writeActive_) End(true, writeChannel_);
 }
 
 bool BlockSequences::RefusedWhileRunning() {
@@ -38,18 +85,29 @@ void BlockSequences::StartBlockRead(uint8_t first) {
     }
     if (RefusedWhileRunning()) return;
     ChannelEdits::ClearEditsOf(edits_.GroupOf(first));
-    writeActive_ = false;  // a stuck write is abandoned
-    readChannel_ = first;
+    readChannel_ = readFirst_ = first;
     readStop_ = uint8_t(first + BlockLength);
     readActive_ = true;
+    askedAgain_ = false;
+    lateChannel_ = 0;
     SendReadStep();
+}
+
+void BlockSequences::AdvanceBlockRead(uint8_t replyChannel) {
+    if (readActive_ && lateChannel_ != 0 && replyChannel == lateChannel_) {
+        lateChannel_ = 0;
+        return;
+    }
+    AdvanceBlockRead();
 }
 
 void BlockSequences::AdvanceBlockRead() {
     if (!readActive_ || readSending_) return;
+    lateChannel_ = askedAgain_ ? readChannel_ : 0;
+    askedAgain_ = false;
     ++readChannel_;
     if (readChannel_ == readStop_) {
-        readActive_ = false;
+        End(false, 0);
         return;
     }
     SendReadStep();
@@ -57,17 +115,22 @@ void BlockSequences::AdvanceBlockRead() {
 
 void BlockSequences::SendReadStep() {
     FlagScope sending(readSending_);
-    lastStep_.start();
+    wait_.stop();
     SendReadFrequency(readChannel_);
-    if (!link_.PortOpen()) readActive_ = false;  // nothing went out: no reply will come
+    if (!link_.PortOpen()) {  // nothing went out: no reply will come
+        if (readActive_) End(false, readChannel_);
+        return;
+    }
+    host_.BlockStep(false, readFirst_, readChannel_);
+    StartWait(false);
 }
 
 void BlockSequences::StartBlockWrite(uint8_t first) {
     if (RefusedWhileRunning()) return;
-    readActive_ = false;  // a stuck read is abandoned
-    writeChannel_ = first;
+    writeChannel_ = writeFirst_ = first;
     writeStop_ = uint8_t(first + BlockLength);
     writeActive_ = true;
+    askedAgain_ = false;
     SendWriteStep();
 }
 
@@ -81,9 +144,10 @@ void BlockSequences::AdvanceBlockWriteOnWritten() {
 
 void BlockSequences::AdvanceWrite() {
     if (!writeActive_ || writeSending_) return;
+    askedAgain_ = false;
     ++writeChannel_;
     if (writeChannel_ == writeStop_) {
-        writeActive_ = false;
+        End(true, 0);
         return;
     }
     SendWriteStep();
@@ -91,14 +155,20 @@ void BlockSequences::AdvanceWrite() {
 
 void BlockSequences::SendWriteStep() {
     FlagScope sending(writeSending_);
-    lastStep_.start();
+    wait_.stop();
     bool sent = false;
     try {
         sent = table_.SendWriteFrequency(writeChannel_);
     } catch (...) {
-        writeActive_ = false;  // a text that does not parse: the error is shown by the caller
+        // A text that does not parse: the error is shown by the caller.
+        if (writeActive_) End(true, writeChannel_);
         throw;
     }
     // Refused, or nothing went out because the port is closed: no reply will come.
-    if (!sent || !link_.PortOpen()) writeActive_ = false;
+    if (!sent || !link_.PortOpen()) {
+        if (writeActive_) End(true, writeChannel_);
+        return;
+    }
+    host_.BlockStep(true, writeFirst_, writeChannel_);
+    StartWait(true);
 }

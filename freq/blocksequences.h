@@ -1,18 +1,24 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 
 #include "channeledits.h"
 #include "frequencytable.h"
 #include "radiolink.h"
 
-// What a block needs of the window besides the link: the message that refuses a second start.
+// What a block needs of the window besides the link: the message that refuses a second start,
+// the one that ends a block its radio no longer answers, and where its progress is shown.
 class IBlockHost {
   public:
     virtual ~IBlockHost() = default;
     virtual QString BlockRunningText() const = 0;
+    virtual QString BlockNoAnswerText(uint8_t) const { return {}; }
+    // The command of channel went out (again, when asked a second time).
+    virtual void BlockStep(bool /*write*/, uint8_t /*first*/, uint8_t /*channel*/) {}
+    // The block ended: at its stop value (stoppedAt 0), or stopped at that channel.
+    virtual void BlockEnded(bool /*write*/, uint8_t /*first*/, uint8_t /*stoppedAt*/) {}
 };
 
 // Reads or writes a block of 16 channels one command at a time, each reply sending the next
@@ -21,18 +27,16 @@ class IBlockHost {
 // reply carries (the display does). A reply advances only the block of its kind that is
 // running: replies nobody asked for, and replies that come after a block ended, do nothing.
 // One block runs at a time: a start while a block runs is refused with a message and touches
-// nothing. A block stops counting as running when it ends, when the port closes, or when no
-// reply has moved it on for StuckMs (its radio no longer answers); the next start then
-// abandons it.
+// nothing. Each command waits for its reply the answer wait (AnswerWaitMs); a channel not
+// answered by then is asked once more, and a second silence ends the block with a message
+// naming the channel (the edits already filled stay). A block also ends when the port closes.
 class BlockSequences {
   public:
     static constexpr uint8_t FirstBlockStart = 1;
     static constexpr uint8_t SecondBlockStart = 17;
     static constexpr int BlockLength = 16;
-    static constexpr int StuckMs = 3000;
 
-    BlockSequences(RadioLink& link, FrequencyTable& table, ChannelEdits& edits, IBlockHost& host)
-        : link_(link), table_(table), edits_(edits), host_(host) {}
+    BlockSequences(RadioLink& link, FrequencyTable& table, ChannelEdits& edits, IBlockHost& host);
 
     // CMD_READ_FREQ for channel n: 55 AA 04 59 n 00 and the sum.
     void SendReadFrequency(uint8_t n);
@@ -47,6 +51,9 @@ class BlockSequences {
 
     // The reply effects: RPL_FREQ (after the reply is shown), RPL_OK, RPL_FREQ_WRITTEN.
     void AdvanceBlockRead();
+    // The same, told the channel the reply carries: the late first answer of a channel that
+    // was asked twice is not taken for the answer of the next one.
+    void AdvanceBlockRead(uint8_t replyChannel);
     void AdvanceBlockWriteOnOk();
     void AdvanceBlockWriteOnWritten();
 
@@ -55,28 +62,36 @@ class BlockSequences {
     uint8_t WriteSeqChannel() const { return writeChannel_; }
     bool ReadSeqActive() const { return readActive_; }
     bool WriteSeqActive() const { return writeActive_; }
-    // A block runs and is not stuck.
-    bool Running() const;
+    bool Running() const { return readActive_ || writeActive_; }
     // The port closed: the replies a block waits for are lost with it.
-    void PortClosed() { readActive_ = writeActive_ = false; }
+    void PortClosed();
+    // How long a step waits for its reply at the port's current settings.
+    int StepWaitMs(bool write) const;
 
   private:
     void AdvanceWrite();
     void SendReadStep();
     void SendWriteStep();
     bool RefusedWhileRunning();
+    void StartWait(bool write);
+    void OnNoAnswer();
+    void End(bool write, uint8_t stoppedAt);
 
     RadioLink& link_;
     FrequencyTable& table_;
     ChannelEdits& edits_;
     IBlockHost& host_;
-    QElapsedTimer lastStep_;  // since the last command of a block was sent
+    QTimer wait_;           // the reply of the step last sent
+    bool askedAgain_ = false;  // the current step was sent a second time
+    uint8_t lateChannel_ = 0;  // a channel asked twice whose first answer may still come
 
     uint8_t readChannel_ = 1;
     uint8_t readStop_ = FirstBlockStart + BlockLength;
+    uint8_t readFirst_ = FirstBlockStart;
     bool readActive_ = false;
     uint8_t writeChannel_ = 1;
     uint8_t writeStop_ = FirstBlockStart + BlockLength;
+    uint8_t writeFirst_ = FirstBlockStart;
     bool writeActive_ = false;
 
     // Set while a step's command is being sent. A message box opened by that send (a range

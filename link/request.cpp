@@ -3,6 +3,8 @@
 #include "codes.h"
 #include "frame.h"
 
+#include <algorithm>
+
 void ReplyRelay::OkReply() {
     onReply_({RPL_OK, {}});
 }
@@ -49,11 +51,33 @@ bool RadioRequest::Answers(const CommandRequest& command, const RadioReply& repl
            (!reply.params.isEmpty() && reply.Param(0) == *command.firstParam);
 }
 
-bool RadioRequest::Start(const CommandRequest& command) {
-    if (pending_ || !link_.PortOpen()) return false;
+int AnswerWaitMs(int baud, bool parity, int idleGapMs, int commandBytes, int answerBytes,
+                 int marginMs) {
+    if (baud <= 0) return idleGapMs + marginMs;
+    const int bitsPerByte = 10 + (parity ? 1 : 0);
+    const int wireMs = ((commandBytes + answerBytes) * bitsPerByte * 1000 + baud - 1) / baud;
+    return wireMs + idleGapMs + marginMs;
+}
+
+int LongestAnswerBytes(const QList<uint8_t>& codes) {
+    int longest = 6;
+    for (uint8_t code : codes) {
+        if (code == RPL_FREQ) longest = std::max(longest, 15);
+        if (code == RPL_AIR_RATE || code == RPL_CHANNEL || code == RPL_POWER)
+            longest = std::max(longest, 7);
+    }
+    return longest;
+}
+
+void RadioRequest::Await(const CommandRequest& command) {
     command_ = command;
     pending_ = true;
     deadline_.start(command.timeoutMs);
+}
+
+bool RadioRequest::Start(const CommandRequest& command) {
+    if (pending_ || !link_.PortOpen()) return false;
+    Await(command);
     const QByteArray params = command.params;
     link_.SendCommand(command.code, int(params.size()),
                       [&](uint8_t* out) { std::copy(params.begin(), params.end(), out); });

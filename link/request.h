@@ -42,6 +42,15 @@ class ReplyRelay : public IReplyEffects {
     std::function<void(const RadioReply&)> onReply_;
 };
 
+// The wait for an answer: command and answer on the wire (a start bit, 8 data bits, the parity
+// bit when there is one and a stop bit per byte), the idle gap that ends the answer's package,
+// and marginMs for the radio's turn-around and the system's latency.
+constexpr int AnswerMarginMs = 200;
+int AnswerWaitMs(int baud, bool parity, int idleGapMs, int commandBytes, int answerBytes,
+                 int marginMs = AnswerMarginMs);
+// The length of the longest reply among codes: RPL_FREQ 15 bytes, value replies 7, others 6.
+int LongestAnswerBytes(const QList<uint8_t>& codes);
+
 // What a request sends and what answers it.
 struct CommandRequest {
     uint8_t code = 0;           // the command code
@@ -69,6 +78,9 @@ class RadioRequest : public QObject {
 
     // False, with nothing sent and no wait, while the port is closed or a request is pending.
     bool Start(const CommandRequest& command);
+    // Waits for the answer of command, sent by the caller through the link's send path (the
+    // window sends and forgets; this only watches). A wait still pending is dropped for it.
+    void Await(const CommandRequest& command);
     void OnReply(const RadioReply& reply);
     // Ends the wait without a result (nothing more is signalled).
     void Cancel();

@@ -18,7 +18,7 @@ private slots:
     void blockRead_data();
     void blockRead();
     void blockReadPortClosed();
-    void secondReadWhileReadingIsRefused();
+    void secondReadWhileReadingCannotStart();
     void blockWrite_data();
     void blockWrite();
     void saveLoadWriteBack();
@@ -67,9 +67,9 @@ void E2eFreqTest::blockReadPortClosed() {
     QCOMPARE(f.sim.Record().size(), 0);
 }
 
-// Read 17-32 clicked while 1-16 is being read: refused with a message, which the person
-// dismisses; the first block goes on to its end and the second group keeps its text.
-void E2eFreqTest::secondReadWhileReadingIsRefused() {
+// While 1-16 is being read, panel 3 counts the channels and both Read buttons are disabled: a
+// click on Read 17-32 starts nothing. At the end panel 3 says done and the buttons work again.
+void E2eFreqTest::secondReadWhileReadingCannotStart() {
     E2eFixture f(2052, true);
     f.sim.SetLatency(100);  // the first block takes a few seconds
     E2E_START(f);
@@ -81,9 +81,18 @@ void E2eFreqTest::secondReadWhileReadingIsRefused() {
     QCOMPARE(w.PageControl1->currentIndex(), 1);
     QTest::mouseClick(w.Button(13), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(f.sim.Received(CMD_READ_FREQ).size() >= 3, 3000);
-    QTest::mouseClick(w.Button(15), Qt::LeftButton);  // returns once the box is dismissed
-    QCOMPARE(person.Seen, QStringList{QStringLiteral("频率读写尚未完成，请稍候")});
-    QTRY_VERIFY_WITH_TIMEOUT(!w.Frequencies().Blocks().Running(), 8000);
+    QVERIFY(!w.Button(13)->isEnabled());
+    QVERIFY(!w.Button(15)->isEnabled());
+    const int asked = f.sim.Received(CMD_READ_FREQ).size();
+    const QString progress = w.StatusPanels[3]->text();
+    QVERIFY2(progress == QStringLiteral("%1/16").arg(asked) ||
+                 progress == QStringLiteral("%1/16").arg(asked + 1),
+             qPrintable(progress));
+    QTest::mouseClick(w.Button(15), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.StatusPanels[3]->text(), QStringLiteral("完成"), 8000);
+    QVERIFY(w.Button(13)->isEnabled());
+    QVERIFY(w.Button(15)->isEnabled());
+    QCOMPARE(w.StatusPanels[3]->toolTip(), QStringLiteral("读取频率 1–16：完成"));
     const QList<SimRecord> reads = f.sim.Received(CMD_READ_FREQ);
     QCOMPARE(reads.size(), 16);
     for (int i = 0; i < 16; ++i) QCOMPARE(int(uint8_t(reads[i].bytes.at(4))), 1 + i);
@@ -95,7 +104,7 @@ void E2eFreqTest::secondReadWhileReadingIsRefused() {
     QTRY_VERIFY_WITH_TIMEOUT(!w.Frequencies().Blocks().Running(), 8000);
     QCOMPARE(f.sim.Received(CMD_READ_FREQ).size(), 32);
     QCOMPARE(w.TxEdits[32]->text(), Text(f.sim.State().Freq(32).tx));
-    QCOMPARE(person.Seen.size(), 1);
+    QCOMPARE(person.Seen, QStringList());
 }
 
 void E2eFreqTest::blockWrite_data() {

@@ -90,7 +90,7 @@ class FreqEffects : public IReplyEffects {
     void FreqWrittenReply() override { rig_.Blocks.AdvanceBlockWriteOnWritten(); }
     void FreqReply(uint8_t channel, const uint8_t* bytes) override {
         rig_.Table.ShowChannelFrequency(channel, bytes);
-        rig_.Blocks.AdvanceBlockRead();
+        rig_.Blocks.AdvanceBlockRead(channel);  // as the window does
     }
 
   private:
@@ -149,8 +149,10 @@ class FreqBlocksTest : public QObject {
     void replyCarryingAnotherChannel();
     void secondStartWhileABlockRuns_data();
     void secondStartWhileABlockRuns();
-    void stuckBlockDoesNotLockOut_data();
-    void stuckBlockDoesNotLockOut();
+    void silentRadioEndsTheBlock_data();
+    void silentRadioEndsTheBlock();
+    void lateAnswerOfAChannelAskedTwice();
+    void askingAgainWithAnEditedTextEndsTheWrite();
     void unaskedRepliesStartNothing_data();
     void unaskedRepliesStartNothing();
     void blockWrite_data();
@@ -312,32 +314,41 @@ void FreqBlocksTest::secondStartWhileABlockRuns() {
     QCOMPARE(rig.Device.Writes.size(), 1);
 }
 
-// A block whose radio stopped answering refuses new starts only for a while: after StuckMs
-// without a reply, or at once when the port has been closed, the next start abandons it.
-void FreqBlocksTest::stuckBlockDoesNotLockOut_data() {
+// A block whose radio stopped answering asks the silent channel once more after the answer
+// wait, then ends with a message naming it; a closed port ends it at once. Until then a new
+// start is refused; after it the next start is accepted.
+void FreqBlocksTest::silentRadioEndsTheBlock_data() {
     QTest::addColumn<bool>("closePort");
-    QTest::newRow("no reply for 3 s") << false;
+    QTest::newRow("no reply twice") << false;
     QTest::newRow("port closed and opened again") << true;
 }
 
-void FreqBlocksTest::stuckBlockDoesNotLockOut() {
+void FreqBlocksTest::silentRadioEndsTheBlock() {
     QFETCH(bool, closePort);
     BlockRig rig;
     rig.Click([&] { rig.Blocks.StartBlockRead(1); });
     rig.Radio.DeliverNext();
     rig.Radio.Pending.clear();  // the radio stops answering after channel 1
-    QElapsedTimer sinceLastSend;
-    sinceLastSend.start();
+    QElapsedTimer sinceSecondRead;
+    sinceSecondRead.start();
     rig.Click([&] { rig.Blocks.StartBlockRead(17); });
-    QCOMPARE(rig.Box.Texts.size(), 1);
+    QCOMPARE(rig.Box.Texts, QStringList{QStringLiteral("频率读写尚未完成，请稍候")});
+    // 8 + 15 bytes at 9600 8N1 (24 ms), the 50 ms idle gap and the 200 ms margin.
+    const int waitMs = 274;
+    QCOMPARE(rig.Blocks.StepWaitMs(false), waitMs);
     if (closePort) {
         rig.Blocks.PortClosed();  // what the window does when the port closes
+        QCOMPARE(rig.Device.Writes, (QList<QByteArray>{ReadFrame(1), ReadFrame(2)}));
     } else {
-        QTest::qWait(2500);
-        rig.Click([&] { rig.Blocks.StartBlockRead(17); });
-        if (sinceLastSend.elapsed() < 2900) QCOMPARE(rig.Box.Texts.size(), 2);  // still refused
-        QTest::qWait(int(std::max<qint64>(0, 3050 - sinceLastSend.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.Blocks.Running(), 4 * waitMs);
+        QVERIFY2(sinceSecondRead.elapsed() >= 2 * waitMs, qPrintable(QString::number(sinceSecondRead.elapsed())));
+        QCOMPARE(rig.Device.Writes, (QList<QByteArray>{ReadFrame(1), ReadFrame(2), ReadFrame(2)}));
+        QCOMPARE(rig.Box.Texts.last(), QStringLiteral("no answer 2"));
     }
+    QVERIFY(!rig.Blocks.Running());
+    QCOMPARE(rig.BlockHost.Ended, QList<int>{2});
+    QCOMPARE(rig.Groups.Tx(1)->text(), DisplayText(TxDigits(1)));  // what was read stays
+
     rig.Box.Texts.clear();
     rig.Device.Writes.clear();
     rig.Click([&] { rig.Blocks.StartBlockRead(17); });
@@ -346,6 +357,38 @@ void FreqBlocksTest::stuckBlockDoesNotLockOut() {
     rig.Radio.DeliverAll();
     QCOMPARE(rig.Device.Writes, ReadFrames(17, 32));
     QVERIFY(!rig.Blocks.ReadSeqActive());
+    QCOMPARE(rig.BlockHost.Ended, (QList<int>{2, 0}));
+}
+
+// A slow radio answers channel 2 after the wait, and again to the second ask: the late answer
+// moves the block on once, the answer to the second ask is not taken for channel 3's.
+void FreqBlocksTest::lateAnswerOfAChannelAskedTwice() {
+    BlockRig rig;
+    rig.Click([&] { rig.Blocks.StartBlockRead(1); });
+    rig.Radio.DeliverNext();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Radio.Pending.size(), 2, 2000);  // channel 2, asked twice
+    rig.Radio.DeliverAll();
+    QList<QByteArray> expected = {ReadFrame(1), ReadFrame(2), ReadFrame(2)};
+    for (int n = 3; n <= 16; ++n) expected << ReadFrame(n);
+    QCOMPARE(rig.Device.Writes, expected);
+    QVERIFY(!rig.Blocks.Running());
+    QCOMPARE(rig.BlockHost.Ended, QList<int>{0});
+    QVERIFY(rig.Box.Texts.isEmpty());
+}
+
+// A write waits for its reply while its edit is changed to a text that is no number: asking
+// again shows the conversion error and ends the block; nothing escapes the wait's timer.
+void FreqBlocksTest::askingAgainWithAnEditedTextEndsTheWrite() {
+    BlockRig rig;
+    rig.FillForWrite(1);
+    rig.Click([&] { rig.Blocks.StartBlockWrite(1); });
+    rig.Radio.Pending.clear();  // the radio does not answer channel 1
+    rig.Groups.Tx(1)->setText(QStringLiteral("abc"));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.Blocks.Running(), 2000);
+    QCOMPARE(rig.Device.Writes.size(), 1);
+    QCOMPARE(rig.BlockHost.Ended, QList<int>{1});
+    QCOMPARE(rig.Box.Texts.size(), 1);
+    QVERIFY2(rig.Box.Texts.first().contains(QStringLiteral("abc")), qPrintable(rig.Box.Texts.first()));
 }
 
 void FreqBlocksTest::unaskedRepliesStartNothing_data() {

@@ -96,7 +96,12 @@ class RecordingLinkHost : public ILinkHost {
 class FixedBlockHost : public IBlockHost {
   public:
     QString BlockRunningText() const override { return Text; }
+    QString BlockNoAnswerText(uint8_t channel) const override {
+        return QStringLiteral("no answer %1").arg(channel);
+    }
+    void BlockEnded(bool, uint8_t, uint8_t stoppedAt) override { Ended << stoppedAt; }
     QString Text = QStringLiteral("频率读写尚未完成，请稍候");
+    QList<int> Ended;  // 0: at the stop value, else the channel it stopped at
 };
 
 // The frequency table's pieces over the fixture, an open in-memory device and the recorders.

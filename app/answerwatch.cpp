@@ -1,0 +1,225 @@
+#include "answerwatch.h"
+
+#include "codes.h"
+#include "commands.h"
+#include "langtable.h"
+#include "owntexts.h"
+
+void ReplyTee::OkReply() {
+    watcher_.OkReply();
+    window_.OkReply();
+}
+
+void ReplyTee::AirRateReply(uint8_t code) {
+    watcher_.AirRateReply(code);
+    window_.AirRateReply(code);
+}
+
+void ReplyTee::ChannelReply(uint8_t channel) {
+    watcher_.ChannelReply(channel);
+    window_.ChannelReply(channel);
+}
+
+void ReplyTee::DetectReply() {
+    watcher_.DetectReply();
+    window_.DetectReply();
+}
+
+void ReplyTee::PowerReply(uint8_t level) {
+    watcher_.PowerReply(level);
+    window_.PowerReply(level);
+}
+
+void ReplyTee::FreqWrittenReply() {
+    watcher_.FreqWrittenReply();
+    window_.FreqWrittenReply();
+}
+
+void ReplyTee::FreqReply(uint8_t channel, const uint8_t* frequencyBytes) {
+    watcher_.FreqReply(channel, frequencyBytes);
+    window_.FreqReply(channel, frequencyBytes);
+}
+
+namespace {
+const char* const kBaudNames[] = {"1200", "2400", "4800", "9600", "19200", "38400"};
+const char* const kParityNames[] = {"None", "Odd", "Even"};
+
+struct Watched {
+    uint8_t code;
+    uint8_t answer;
+    OwnTxtId name;
+};
+
+// The commands the window's buttons send that the radio answers: the reads by the reply of the
+// same code, the settings by RPL_OK.
+constexpr Watched kWatched[] = {
+    {CMD_READ_AIR_RATE, RPL_AIR_RATE, OWN_CMD_READ_AIR_RATE},
+    {CMD_READ_CHANNEL, RPL_CHANNEL, OWN_CMD_READ_CHANNEL},
+    {CMD_READ_POWER, RPL_POWER, OWN_CMD_READ_POWER},
+    {CMD_SET_CHANNEL, RPL_OK, OWN_CMD_SET_CHANNEL},
+    {CMD_SET_AIR_RATE, RPL_OK, OWN_CMD_SET_AIR_RATE},
+    {CMD_SET_POWER, RPL_OK, OWN_CMD_SET_POWER},
+    {CMD_SET_MODE, RPL_OK, OWN_CMD_SET_MODE},
+    {CMD_SET_SERIAL, RPL_OK, OWN_CMD_SET_SERIAL},
+};
+
+const Watched* Find(uint8_t code) {
+    for (const Watched& w : kWatched)
+        if (w.code == code) return &w;
+    return nullptr;
+}
+
+QString CommandName(uint8_t code, int lang) {
+    const Watched* w = Find(code);
+    return w ? OwnText(w->name, lang) : QString();
+}
+
+QString RadioLineText(int baudIndex, int parityIndex) {
+    return QStringLiteral("%1 %2").arg(QLatin1String(kBaudNames[baudIndex]),
+                                       QLatin1String(kParityNames[parityIndex]));
+}
+}  // namespace
+
+QString LineSettingsText(const ICommDevice& device) {
+    return QStringLiteral("%1 %2%3%4")
+        .arg(device.Baud())
+        .arg(device.ByteSize())
+        .arg(QChar("NOE"[device.Parity()]))
+        .arg(device.StopBits() == sbOneStopBit ? 1 : 2);
+}
+
+int SerialByteBaudIndex(uint8_t settings) {
+    for (int i = 0; i < 6; ++i)
+        if ((SerialSettingsByte(i, 0) & 0x07) == (settings & 0x07)) return i;
+    return -1;
+}
+
+int SerialByteParityIndex(uint8_t settings) {
+    for (int i = 0; i < 3; ++i)
+        if ((SerialSettingsByte(3, i) & 0x30) == (settings & 0x30)) return i;
+    return -1;
+}
+
+AnswerWatch::AnswerWatch(RadioLink& link, QLabel& panel, QWidget& strip, QObject* parent)
+    : QObject(parent),
+      link_(link),
+      relay_([this](const RadioReply& reply) { OnReply(reply); }),
+      request_(link),
+      panel_(panel),
+      action_(new QPushButton(&strip)) {
+    action_->setObjectName("StatusAction");
+    action_->setAutoDefault(false);
+    action_->setFocusPolicy(Qt::NoFocus);  // a click on it keeps the focus where the user was
+    // Right of the four panels (they end at 556), inside the designed 701-pixel width.
+    const QRect p = panel.geometry();
+    action_->setGeometry(560, p.y(), 138, p.height());
+    action_->hide();
+    connect(action_, &QPushButton::clicked, this, &AnswerWatch::OnAction);
+    connect(&request_, &RadioRequest::Answered, this, &AnswerWatch::OnAnswered);
+    connect(&request_, &RadioRequest::TimedOut, this, &AnswerWatch::OnTimedOut);
+}
+
+QList<uint8_t> AnswerWatch::WatchedCodes() {
+    QList<uint8_t> codes;
+    for (const Watched& w : kWatched) codes << w.code;
+    return codes;
+}
+
+QString AnswerWatch::NoAnswerText(uint8_t code, const QString& line, int lang) {
+    return OwnText(OWN_NO_ANSWER, lang).arg(CommandName(code, lang), line);
+}
+
+int AnswerWatch::WaitMs(uint8_t code) const {
+    const Watched* w = Find(code);
+    if (!w) return 0;
+    const ICommDevice& d = link_.Device();
+    const int commandBytes = code == CMD_SET_CHANNEL ? 10 : code == CMD_SET_AIR_RATE ? 8 : 7;
+    return AnswerWaitMs(d.Baud(), d.Parity() != ptNoParity, d.PackageInterval(), commandBytes,
+                        LongestAnswerBytes({w->answer}));
+}
+
+void AnswerWatch::Sent(uint8_t code, const QByteArray& params) {
+    const Watched* w = Find(code);
+    if (!w || !link_.PortOpen()) return;
+    CommandRequest command;
+    command.code = code;
+    command.params = params;
+    command.answeredBy = {w->answer};
+    command.timeoutMs = WaitMs(code);
+    request_.Await(command);
+}
+
+// The detection scan's find also shows the radio is heard: it ends a no-answer note.
+void AnswerWatch::OnReply(const RadioReply& reply) {
+    request_.OnReply(reply);
+    if (reply.code == RPL_DETECT && note_ == Note::NoAnswer) {
+        note_ = Note::None;
+        Show();
+    }
+}
+
+void AnswerWatch::OnAnswered(const RadioReply&) {
+    const CommandRequest& command = request_.Current();
+    if (command.code == CMD_SET_SERIAL && !command.params.isEmpty()) {
+        const uint8_t settings = uint8_t(command.params.at(0));
+        offerBaud_ = SerialByteBaudIndex(settings);
+        offerParity_ = SerialByteParityIndex(settings);
+        noteLine_ = LineSettingsText(link_.Device());
+        note_ = Note::NewSettings;
+        PortChanged();  // nothing to offer when the port is there already
+        Show();
+        return;
+    }
+    if (note_ == Note::NoAnswer) note_ = Note::None;
+    Show();
+}
+
+void AnswerWatch::OnTimedOut() {
+    note_ = Note::NoAnswer;
+    noteCode_ = request_.Current().code;
+    noteWaitMs_ = request_.Current().timeoutMs;
+    noteLine_ = LineSettingsText(link_.Device());
+    Show();
+}
+
+void AnswerWatch::PortChanged() {
+    request_.Cancel();
+    const ICommDevice& d = link_.Device();
+    if (note_ == Note::NewSettings && d.Active() && offerBaud_ >= 0 && offerParity_ >= 0 &&
+        d.Baud() == QByteArray(kBaudNames[offerBaud_]).toInt() && int(d.Parity()) == offerParity_) {
+        note_ = Note::None;
+        Show();
+    }
+}
+
+void AnswerWatch::OnAction() {
+    if (note_ == Note::NoAnswer)
+        emit DetectWanted();
+    else if (note_ == Note::NewSettings)
+        emit UseSettingsWanted(offerBaud_, offerParity_);
+}
+
+void AnswerWatch::ApplyLanguage(int lang) {
+    lang_ = lang;
+    Show();
+}
+
+void AnswerWatch::Show() {
+    QString text, tip, action;
+    if (note_ == Note::NoAnswer) {
+        const QString name = CommandName(noteCode_, lang_);
+        text = NoAnswerText(noteCode_, noteLine_, lang_);
+        tip = OwnText(OWN_NO_ANSWER_TIP, lang_).arg(name).arg(noteWaitMs_).arg(noteLine_);
+        action = LangText(TXT_DETECT_RADIO, lang_);
+    } else if (note_ == Note::NewSettings && offerBaud_ >= 0 && offerParity_ >= 0) {
+        const QString radio = RadioLineText(offerBaud_, offerParity_);
+        text = OwnText(OWN_RADIO_MOVED, lang_).arg(radio);
+        tip = OwnText(OWN_RADIO_MOVED_TIP, lang_).arg(radio, noteLine_);
+        action = OwnText(OWN_USE_SETTINGS, lang_).arg(radio);
+    }
+    panel_.setText(text);
+    panel_.setToolTip(tip);
+    action_->setText(action);
+    action_->setToolTip(tip);
+    action_->setVisible(!action.isEmpty());
+}
