@@ -1,4 +1,4 @@
-#include "langtable.h"
+#include "app/langtable.h"
 
 #include <array>
 

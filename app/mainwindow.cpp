@@ -1,4 +1,4 @@
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -6,13 +6,16 @@
 #include <QTabBar>
 #include <QMenuBar>
 
-#include "appicon.h"
-#include "caretblink.h"
-#include "codes.h"
-#include "commands.h"
-#include "frequencywiring.h"
-#include "handler.h"
-#include "qzcommdevice.h"
+#include "app/appicon.h"
+#include "app/caretblink.h"
+#include "link/codes.h"
+#include "link/commands.h"
+#include "link/fixedtexts.h"
+#include "app/frequencywiring.h"
+#include "platform/handler.h"
+#include "platform/widgets/qtfiledialogs.h"
+#include "platform/widgets/qtmessagebox.h"
+#include "platform/qzcommdevice.h"
 
 TForm1* Form1 = nullptr;
 
@@ -65,12 +68,12 @@ TForm1::TForm1(TFormSeams seams, QWidget* parent) : QMainWindow(parent) {
     device_->setObjectName("QzCommDevice1");
 
     CreateControls();
-    link_ = std::make_unique<RadioLink>(*device_, *box_, *this);
-    dispatcher_ = std::make_unique<ReplyDispatcher>(*device_, *Timer2, *this);
-    port_ = std::make_unique<PortControl>(*device_, *box_, *this);
-    detect_ = std::make_unique<DetectScan>(*link_, *port_, *Timer1, *this);
-    air_ = std::make_unique<AirChange>(*link_, *Timer3, *Timer4, *this);
-    freq_ = std::make_unique<FrequencyWiring>(*this, *link_, *this, *dialogs_);
+    link_ = std::make_unique<RadioLink>(*device_, *box_, linkHost_);
+    dispatcher_ = std::make_unique<ReplyDispatcher>(*device_, *Timer2, replyEffects_);
+    port_ = std::make_unique<PortControl>(*device_, *box_, portHost_);
+    detect_ = std::make_unique<DetectScan>(*link_, *port_, *Timer1, detectHost_);
+    air_ = std::make_unique<AirChange>(*link_, *Timer3, *Timer4, airChangeHost_);
+    freq_ = std::make_unique<FrequencyWiring>(GroupBox5, GroupBox6, *link_, linkHost_, *dialogs_);
     WireEvents();
 
     FillPortList();
@@ -238,7 +241,7 @@ void TForm1::CreateParametersTab() {
     Buttons[25]->setEnabled(false);
 
     GroupBox15 = NewGroup("GroupBox15", TabSheet1, 16, 352, 457, 65);
-    NewButton(28, GroupBox15, 72, 24)->setText(QStringLiteral("发送"));
+    NewButton(28, GroupBox15, 72, 24)->setText(FixedText::Send);
     Buttons[28]->setVisible(false);
     Edit5 = NewEdit("Edit5", GroupBox15, 184, 26, 121, "1");
     UpDown3 = new UpDown(Edit5, 1, 32, 1, GroupBox15);
@@ -419,8 +422,8 @@ void TForm1::WireEvents() {
     connect(device_, &ICommDevice::Package, this, Guard([this](int type) { QzCommDevice1Package(type); }));
     connect(device_, &ICommDevice::CommNotify, this, Guard([this](int type) { QzCommDevice1CommNotify(type); }));
     connect(device_, &ICommDevice::DeviceLost, this, Guard([this](const QString& cause) {
-                ShowPortState(false);
-                box_->Show(QStringLiteral("错误类型: ") + cause);
+                portHost_.ShowPortState(false);
+                box_->Show(FixedText::OpenErrorPrefix + cause);
             }));
 }
 
@@ -472,7 +475,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
-bool TForm1::FormCloseQuery() { return air_->FormCloseQuery(); }
+bool TForm1::FormCloseQuery() { return air_->MayClose(); }
 
 // ---- language ---------------------------------------------------------------------------
 
@@ -532,7 +535,7 @@ void TForm1::ApplyLanguage(int index) {
     Label42->setText(Text(TXT_FRAME_HEAD));
     Label42->adjustSize();
     GroupBox15->setTitle(Text(TXT_AIR_CHANGE));
-    if (Buttons[29]->text() != QStringLiteral("停止")) Buttons[29]->setText(Text(TXT_SEND));
+    if (Buttons[29]->text() != FixedText::Stop) Buttons[29]->setText(Text(TXT_SEND));
     for (QLabel* l : {Label1, Label2, Label3, Label4, Label5}) l->adjustSize();
     ApplyLanguageFont();
     qtTexts_.Apply(index);  // message box buttons, file dialogs, context menus
@@ -559,7 +562,7 @@ void TForm1::English1Click() {
     ApplyLanguage(LANG_ENGLISH);
 }
 
-void TForm1::N8Click() { box_->Show(QStringLiteral("Beta Ver:4.01")); }
+void TForm1::N8Click() { box_->Show(FixedText::About); }
 
 void TForm1::ComboBox9Change() {
     const bool frameHeadMode = ComboBox9->SelectedIndex() != 0;
@@ -569,14 +572,7 @@ void TForm1::ComboBox9Change() {
 
 // ---- port -------------------------------------------------------------------------------
 
-LineChoices TForm1::CurrentLineChoices() const {
-    return {ComboBox2->SelectedIndex(), ComboBox3->SelectedIndex(), ComboBox4->SelectedIndex(),
-            ComboBox5->SelectedIndex()};
-}
-
-void TForm1::ShowPortState(bool open) { Buttons[1]->setText(Text(open ? TXT_CLOSE : TXT_OPEN)); }
-
-void TForm1::Button1Click() { port_->Button1Click(); }
+void TForm1::Button1Click() { port_->Toggle(); }
 
 void TForm1::ComboBox1Change() {
     // Typed text that matches no item names the port itself: a device name or a path.
@@ -602,13 +598,11 @@ void TForm1::ComboBox2Change() { port_->LineSettingChanged(); }
 
 // ---- commands ---------------------------------------------------------------------------
 
-void TForm1::SetMessageLine(const QString& text) { StatusPanels[2]->setText(text); }
-
 QString TForm1::MessageLine() const { return StatusPanels[2]->text(); }
 
 void TForm1::SendParamCommand(uint8_t code, uint8_t param) { link_->SendCommand(code, {param}); }
 
-void TForm1::Button2Click() { detect_->Button2Click(); }
+void TForm1::Button2Click() { detect_->Start(); }
 
 void TForm1::Button4Click() {
     SendParamCommand(CMD_SET_SERIAL,
@@ -624,7 +618,7 @@ void TForm1::Button6Click() {
     // With no rate chosen there is no code to send.
     const auto code = AirRateCode(ComboBox7->SelectedIndex());
     if (!code) {
-        box_->Show(QStringLiteral("请选择"));
+        box_->Show(FixedText::ChooseFirst);
         return;
     }
     link_->SendCommand(CMD_SET_AIR_RATE, {0x05, *code});
@@ -636,10 +630,8 @@ void TForm1::Button7Click() {
 }
 
 void TForm1::Button8Click() {
-    link_->SendCommand(CMD_SET_CHANNEL, 4, [this](uint8_t* p) {
-        p[0] = ChannelByte(Edit1->text());
-        p[1] = p[2] = p[3] = 0x00;
-    });
+    link_->SendCommand(CMD_SET_CHANNEL, ChannelParamCount,
+                       [this](uint8_t* p) { WriteChannelParams(p, Edit1->text()); });
 }
 
 void TForm1::Button9Click() { SendParamCommand(CMD_TEST_CARRIER, 0x00); }
@@ -664,7 +656,7 @@ void TForm1::Button23Click() {
 
 void TForm1::Button24Click() {
     if (ComboBox10->currentText().isEmpty()) {
-        box_->Show(QStringLiteral("请选择"));
+        box_->Show(FixedText::ChooseFirst);
         return;
     }
     SendParamCommand(CMD_SET_POWER, PowerLevelByte(ComboBox10->SelectedIndex()));
@@ -680,72 +672,29 @@ void TForm1::Button26Click() {
 }
 
 void TForm1::Button27Click() {
-    link_->SendCommand(CMD_SET_CHANNEL, 4, [this](uint8_t* p) {
-        p[0] = ChannelByte(Edit4->text());
-        p[1] = p[2] = p[3] = 0x00;
-    });
+    link_->SendCommand(CMD_SET_CHANNEL, ChannelParamCount,
+                       [this](uint8_t* p) { WriteChannelParams(p, Edit4->text()); });
 }
 
-void TForm1::Button28Click() { air_->Button28Click(); }
-void TForm1::Button29Click() { air_->Button29Click(); }
-void TForm1::Timer1Timer() { detect_->Timer1Timer(); }
-void TForm1::Timer2Timer() { dispatcher_->Timer2Timer(); }
-void TForm1::Timer3Timer() { air_->Timer3Timer(); }
-void TForm1::Timer4Timer() { air_->Timer4Timer(); }
+void TForm1::Button28Click() { air_->SendAndRepeat(); }
+void TForm1::Button29Click() { air_->StartOrStop(); }
+void TForm1::Timer1Timer() { detect_->OnTick(); }
+void TForm1::Timer2Timer() { dispatcher_->OnQuietTimeout(); }
+void TForm1::Timer3Timer() { air_->OnRepeatTick(); }
+void TForm1::Timer4Timer() { air_->OnStopTick(); }
 
 // ---- replies ----------------------------------------------------------------------------
 
 void TForm1::QzCommDevice1Package(int notifyType) {
     const LogMemo::Batch oneEdit(*Memo1);  // a package's log lines go in together
-    dispatcher_->QzCommDevice1Package(notifyType);
-}
-
-void TForm1::OkReply() {
-    SetMessageLine(Text(TXT_CMD_OK));
-    freq_->AdvanceBlockWriteOnOk();
-}
-
-void TForm1::AirRateReply(uint8_t code) {
-    const int index = AirRateIndex(code);
-    if (index >= 0) ComboBox7->setCurrentIndex(index);
-}
-
-void TForm1::ChannelReply(uint8_t channel) {
-    Edit1->setText(QString::number(channel));
-    Edit4->setText(QString::number(channel));
-}
-
-void TForm1::PowerReply(uint8_t level) {
-    if (level >= 1 && level <= 4)
-        ComboBox10->setCurrentIndex(level - 1);
-    else
-        ComboBox10->ClearSelection();
-}
-
-void TForm1::FreqWrittenReply() { freq_->AdvanceBlockWriteOnWritten(); }
-
-void TForm1::FreqReply(uint8_t channel, const uint8_t* frequencyBytes) {
-    freq_->ShowChannelFrequency(channel, frequencyBytes);
-    freq_->AdvanceBlockRead();
-}
-
-void TForm1::SelectLineCombination(int baudIndex, int parityIndex) {
-    ComboBox2->setCurrentIndex(baudIndex);
-    ComboBox4->setCurrentIndex(parityIndex);
-}
-
-void TForm1::CopyToRadioSettings() {
-    const int rate = ComboBox2->SelectedIndex();
-    const int parity = ComboBox4->SelectedIndex();
-    if (rate >= 0) ComboBox6->setCurrentIndex(rate); else ComboBox6->ClearSelection();
-    if (parity >= 0) ComboBox8->setCurrentIndex(parity); else ComboBox8->ClearSelection();
+    dispatcher_->OnPackage(notifyType);
 }
 
 // ---- frequency table --------------------------------------------------------------------
 
-void TForm1::Button13Click() { freq_->Button13Click(); }
-void TForm1::Button14Click() { freq_->Button14Click(); }
-void TForm1::Button15Click() { freq_->Button15Click(); }
-void TForm1::Button16Click() { freq_->Button16Click(); }
-void TForm1::N5Click() { freq_->N5Click(); }
-void TForm1::N6Click() { freq_->N6Click(); }
+void TForm1::Button13Click() { freq_->ReadFirstBlock(); }
+void TForm1::Button14Click() { freq_->WriteFirstBlock(); }
+void TForm1::Button15Click() { freq_->ReadSecondBlock(); }
+void TForm1::Button16Click() { freq_->WriteSecondBlock(); }
+void TForm1::N5Click() { freq_->SaveConfig(); }
+void TForm1::N6Click() { freq_->LoadConfig(); }

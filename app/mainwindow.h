@@ -12,19 +12,20 @@
 #include <array>
 #include <memory>
 
-#include "airchange.h"
-#include "commdevice.h"
-#include "detectscan.h"
-#include "filedialog.h"
-#include "langid.h"
-#include "langtable.h"
-#include "messagebox.h"
-#include "portcontrol.h"
-#include "portinfo.h"
-#include "qttexts.h"
-#include "radiolink.h"
-#include "replies.h"
-#include "widgets.h"
+#include "serial/airchange.h"
+#include "platform/commdevice.h"
+#include "serial/detectscan.h"
+#include "platform/filedialog.h"
+#include "platform/langid.h"
+#include "app/langtable.h"
+#include "platform/messagebox.h"
+#include "serial/portcontrol.h"
+#include "platform/portinfo.h"
+#include "app/qttexts.h"
+#include "link/radiolink.h"
+#include "link/replies.h"
+#include "app/widgets.h"
+#include "app/windowhosts.h"
 
 class FrequencyWiring;
 
@@ -39,12 +40,7 @@ struct TFormSeams {
 
 // The one window of the tool. It owns the controls, the timers and the serial device; the
 // handlers are short and hand the work to the link, serial and frequency classes.
-class TForm1 : public QMainWindow,
-               public ILinkHost,
-               public IReplyEffects,
-               public IPortHost,
-               public IDetectHost,
-               public IAirChangeHost {
+class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     explicit TForm1(TFormSeams seams = {}, QWidget* parent = nullptr);
@@ -138,37 +134,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // ILinkHost
-    void SetMessageLine(const QString& text) override;
-    QString PortNotOpenText() const override { return Text(TXT_PORT_NOT_OPEN); }
-    // IReplyEffects
-    void AddRssiLine(const QString& line) override { Memo1->AddLine(line); }
-    void OkReply() override;
-    void AirRateReply(uint8_t code) override;
-    void ChannelReply(uint8_t channel) override;
-    void DetectReply() override { detect_->AcceptDetectReply(); }
-    void PowerReply(uint8_t level) override;
-    void FreqWrittenReply() override;
-    void FreqReply(uint8_t channel, const uint8_t* frequencyBytes) override;
-    // IPortHost
-    LineChoices CurrentLineChoices() const override;
-    void ShowPortState(bool open) override;
-    // IDetectHost
-    int BaudIndex() const override { return ComboBox2->SelectedIndex(); }
-    int ParityIndex() const override { return ComboBox4->SelectedIndex(); }
-    void SelectLineCombination(int baudIndex, int parityIndex) override;
-    void CopyToRadioSettings() override;
-    void ClearLog() override { Memo1->Clear(); }
-    void AddLogLine(const QString& line) override { Memo1->AddLine(line); }
-    QString DetectRadioText() const override { return Text(TXT_DETECT_RADIO); }
-    QString ConnectOkText() const override { return Text(TXT_CONNECT_OK); }
-    QString ConnectErrText() const override { return Text(TXT_CONNECT_ERR); }
-    // IAirChangeHost
-    QString AirChannelText() const override { return Edit5->text(); }
-    QString Button29Caption() const override { return Buttons[29]->text(); }
-    void SetButton29Caption(const QString& caption) override { Buttons[29]->setText(caption); }
-    void SetButton1Enabled(bool enabled) override { Buttons[1]->setEnabled(enabled); }
-
     void CreateControls();
     void CreatePortGroup(QWidget* client);
     void CreateDetectGroup(QWidget* client);
@@ -208,6 +173,11 @@ private:
     ILangIdSource* langId_;
     ICommDevice* device_;
 
+    WindowLinkHost linkHost_{*this};
+    WindowReplyEffects replyEffects_{*this};
+    WindowPortHost portHost_{*this};
+    WindowDetectHost detectHost_{*this};
+    WindowAirChangeHost airChangeHost_{*this};
     std::unique_ptr<RadioLink> link_;
     std::unique_ptr<ReplyDispatcher> dispatcher_;
     std::unique_ptr<PortControl> port_;

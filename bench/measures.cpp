@@ -1,4 +1,4 @@
-#include "measures.h"
+#include "bench/measures.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -9,10 +9,10 @@
 #include <ctime>
 #include <optional>
 
-#include "benchrig.h"
-#include "caretblink.h"
-#include "codes.h"
-#include "frequencywiring.h"
+#include "bench/benchrig.h"
+#include "app/caretblink.h"
+#include "link/codes.h"
+#include "app/frequencywiring.h"
 
 namespace {
 

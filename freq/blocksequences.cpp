@@ -1,6 +1,6 @@
-#include "blocksequences.h"
+#include "freq/blocksequences.h"
 
-#include "codes.h"
+#include "link/codes.h"
 
 namespace {
 // Sets a flag for the lifetime of a scope, also when the scope is left by an exception.
@@ -21,7 +21,7 @@ void BlockSequences::SendReadFrequency(uint8_t n) {
 }
 
 void BlockSequences::StartBlockRead(uint8_t first) {
-    ChannelEdits::ClearEditsOf(edits_.GroupOf(first));
+    texts_.ClearGroupOf(first);
     readChannel_ = first;
     readStop_ = uint8_t(first + BlockLength);
     readActive_ = true;

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "channeledits.h"
-#include "frequencytable.h"
-#include "radiolink.h"
+#include "freq/channeltexts.h"
+#include "freq/frequencytable.h"
+#include "link/radiolink.h"
 
 // Reads or writes a block of 16 channels one command at a time, each reply sending the next
 // command, until the counter of the block reaches its stop value (17 after a block started at
@@ -17,18 +17,18 @@ class BlockSequences {
     static constexpr uint8_t SecondBlockStart = 17;
     static constexpr int BlockLength = 16;
 
-    BlockSequences(RadioLink& link, FrequencyTable& table, ChannelEdits& edits)
-        : link_(link), table_(table), edits_(edits) {}
+    BlockSequences(RadioLink& link, FrequencyTable& table, IChannelTexts& texts)
+        : link_(link), table_(table), texts_(texts) {}
 
     // CMD_READ_FREQ for channel n: 55 AA 04 59 n 00 and the sum.
     void SendReadFrequency(uint8_t n);
 
-    // Button13Click (first = 1) and Button15Click (first = 17): empties the edits of the
-    // channel's group and reads its 16 channels.
+    // The read of the first block (first = 1) or the second (first = 17): empties the texts of
+    // the channel's group and reads its 16 channels.
     void StartBlockRead(uint8_t first);
-    // Button14Click (first = 1) and Button16Click (first = 17): writes the 16 channels from
-    // their edits. A channel that SendWriteFrequency refuses ends the block (its message, or
-    // the conversion error it raises, tells the user why).
+    // The write of the first block (first = 1) or the second (first = 17): writes the 16
+    // channels from their texts. A channel that SendWriteFrequency refuses ends the block (its
+    // message, or the conversion error it raises, tells the user why).
     void StartBlockWrite(uint8_t first);
 
     // The reply effects: RPL_FREQ (after the reply is shown), RPL_OK, RPL_FREQ_WRITTEN.
@@ -49,7 +49,7 @@ class BlockSequences {
 
     RadioLink& link_;
     FrequencyTable& table_;
-    ChannelEdits& edits_;
+    IChannelTexts& texts_;
 
     uint8_t readChannel_ = 1;
     uint8_t readStop_ = FirstBlockStart + BlockLength;

@@ -19,9 +19,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
-#include "errors.h"
-#include "fuzzcheck.h"
-#include "profilefile.h"
+#include "platform/errors.h"
+#include "fuzz/fuzzcheck.h"
+#include "platform/profilefile.h"
 
 namespace {
 

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class QWidget;
-
 // Save and open dialogs. Filters are given as "description|pattern|description|pattern".
 // An empty result means the user cancelled.
 class IFileDialogs {
@@ -11,20 +9,4 @@ public:
     virtual ~IFileDialogs() = default;
     virtual QString SaveFileName(const QString& filter) = 0;
     virtual QString OpenFileName(const QString& filter) = 0;
-};
-
-// Qt's dialogs: no title, no default suffix, no overwrite confirmation; the type entries show
-// the filters' names; the open dialog's chosen file need not exist.
-class QtFileDialogs : public IFileDialogs {
-public:
-    explicit QtFileDialogs(QWidget* parent = nullptr) : parent_(parent) {}
-    void SetParent(QWidget* parent) { parent_ = parent; }
-    QString SaveFileName(const QString& filter) override;
-    QString OpenFileName(const QString& filter) override;
-
-    // "*.ini|*.ini|所有文件|*.*" -> "*.ini (*.ini);;所有文件 (*)"
-    static QString ToQtFilter(const QString& filter);
-
-private:
-    QWidget* parent_;
 };

@@ -1,13 +1,9 @@
-#include "airchange.h"
+#include "serial/airchange.h"
 
-#include "codes.h"
-#include "commands.h"
-#include "errors.h"
-
-namespace {
-const QString kStop = QStringLiteral("停止");
-const QString kSend = QStringLiteral("发送");
-}  // namespace
+#include "link/codes.h"
+#include "link/commands.h"
+#include "link/fixedtexts.h"
+#include "platform/errors.h"
 
 void OneAtATimeBox::Show(const QString& text) {
     if (open_) return;
@@ -21,44 +17,42 @@ void OneAtATimeBox::Show(const QString& text) {
     open_ = false;
 }
 
-bool AirChange::Running() const { return host_.Button29Caption() == kStop; }
+bool AirChange::Running() const { return host_.StartStopCaption() == FixedText::Stop; }
 
 bool AirChange::SendAirChannelChange(IMessageBox& box) {
     if (!link_.PortOpen()) {
         box.Show(link_.PortNotOpenText());
         return false;
     }
-    const QString channel = host_.AirChannelText();
-    const int size = link_.BuildCommand(CMD_AIR_SET_CHANNEL, 4, [&](uint8_t* p) {
-        p[0] = ChannelByte(channel);
-        p[1] = p[2] = p[3] = 0x00;
-    });
+    const QString channel = host_.ChannelText();
+    const int size = link_.BuildCommand(CMD_AIR_SET_CHANNEL, ChannelParamCount,
+                                        [&](uint8_t* p) { WriteChannelParams(p, channel); });
     link_.SendFrame(link_.FrameBuf.data(), size, box);
     return true;
 }
 
-void AirChange::Button29Click() {
+void AirChange::StartOrStop() {
     if (!Running()) {
         if (!SendAirChannelChange()) return;
-        timer3_.start(RepeatMs);
-        host_.SetButton29Caption(kStop);
-        host_.SetButton1Enabled(false);
+        repeatTimer_.start(RepeatMs);
+        host_.SetStartStopCaption(FixedText::Stop);
+        host_.SetPortToggleEnabled(false);
     } else {
-        timer3_.stop();
-        host_.SetButton29Caption(kSend);
-        timer4_.setInterval(StopReadMs);
-        timer4_.start();
+        repeatTimer_.stop();
+        host_.SetStartStopCaption(FixedText::Send);
+        stopTimer_.setInterval(StopReadMs);
+        stopTimer_.start();
         AirChangeStage = 1;
     }
 }
 
-void AirChange::Button28Click() {
-    if (SendAirChannelChange()) timer3_.start();
+void AirChange::SendAndRepeat() {
+    if (SendAirChannelChange()) repeatTimer_.start();
 }
 
 // A repeat that fails (port closed, channel text not a number) reports through one box at a
 // time while the timer keeps firing.
-void AirChange::Timer3Timer() {
+void AirChange::OnRepeatTick() {
     try {
         SendAirChannelChange(repeatBox_);
     } catch (const Exception& e) {
@@ -66,22 +60,22 @@ void AirChange::Timer3Timer() {
     }
 }
 
-void AirChange::Timer4Timer() {
-    timer4_.stop();
+void AirChange::OnStopTick() {
+    stopTimer_.stop();
     if (AirChangeStage == 1) {
         link_.SendCommand(CMD_READ_CHANNEL, {0x00});
         AirChangeStage = 2;
-        timer4_.setInterval(StopBurstMs);
-        timer4_.start();
+        stopTimer_.setInterval(StopBurstMs);
+        stopTimer_.start();
     } else {
         std::fill(link_.FrameBuf.begin(), link_.FrameBuf.begin() + 7, uint8_t(0x55));
         link_.SendFrame(link_.FrameBuf.data(), 7);
-        host_.SetButton1Enabled(true);
+        host_.SetPortToggleEnabled(true);
     }
 }
 
-bool AirChange::FormCloseQuery() {
+bool AirChange::MayClose() {
     if (!Running()) return true;
-    link_.MessageBox().Show(QStringLiteral("请停止空中改信道!!!"));
+    link_.MessageBox().Show(FixedText::StopAirChangeFirst);
     return false;
 }

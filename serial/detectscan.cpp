@@ -1,6 +1,6 @@
-#include "detectscan.h"
+#include "serial/detectscan.h"
 
-#include "codes.h"
+#include "link/codes.h"
 
 const QStringList& DetectScan::DetectLabels() {
     static const QStringList labels = [] {
@@ -22,16 +22,16 @@ void DetectScan::LogCombination() {
     host_.AddLogLine(DetectLine);
 }
 
-void DetectScan::Button2Click() {
+void DetectScan::Start() {
     if (!link_.PortOpen()) {
         link_.MessageBox().Show(link_.PortNotOpenText());
         return;
     }
     SendDetectFrame();
     host_.ClearLog();
-    timer1_.stop();
-    timer1_.setInterval(StepMs);
-    timer1_.start();
+    stepTimer_.stop();
+    stepTimer_.setInterval(StepMs);
+    stepTimer_.start();
     DetectTries = 0;
     const int baud = host_.BaudIndex();
     const int parity = host_.ParityIndex();
@@ -41,9 +41,9 @@ void DetectScan::Button2Click() {
     RadioDetected = 0;
 }
 
-void DetectScan::Timer1Timer() {
+void DetectScan::OnTick() {
     if (RadioDetected != 0) {
-        timer1_.stop();
+        stepTimer_.stop();
         return;
     }
     DetectIndex = (uint32_t(DetectIndex + 1) > 17u) ? 0 : DetectIndex + 1;
@@ -53,7 +53,7 @@ void DetectScan::Timer1Timer() {
     port_.OpenPort();
     SendDetectFrame();
     if (++DetectTries > 17) {
-        timer1_.stop();
+        stepTimer_.stop();
         link_.MessageBox().Show(host_.ConnectErrText());
     }
 }

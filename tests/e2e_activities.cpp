@@ -7,8 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "codes.h"
-#include "e2efixture.h"
+#include "link/codes.h"
+#include "tests/e2efixture.h"
 
 class E2eActivitiesTest : public QObject {
     Q_OBJECT

@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "errors.h"
-#include "freqconfig.h"
-#include "freqfixture.h"
+#include "platform/errors.h"
+#include "freq/freqconfig.h"
+#include "tests/freqfixture.h"
 
 namespace {
 // "公司" and "名称" in code page 936.
@@ -73,14 +73,14 @@ void FreqConfigTest::saveExample() {
     FreqGroups groups;
     FillExample(groups);
     const QString path = Path(QStringLiteral("example.ini"));
-    SaveFrequencyConfig(path, ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+    SaveFrequencyConfig(path, groups.Edits);
     QCOMPARE(ReadAll(path), ExampleFile);
 }
 
 void FreqConfigTest::saveAllEmpty() {
     FreqGroups groups;
     const QString path = Path(QStringLiteral("empty.ini"));
-    SaveFrequencyConfig(path, ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+    SaveFrequencyConfig(path, groups.Edits);
     QCOMPARE(ReadAll(path), MakerLines);
 }
 
@@ -91,7 +91,7 @@ void FreqConfigTest::saveReceiveBeforeTransmit() {
     groups.Rx(3)->setText(QStringLiteral("435.00000"));
     groups.Tx(17)->setText(QStringLiteral("   "));  // blanks are not empty
     const QString path = Path(QStringLiteral("order.ini"));
-    SaveFrequencyConfig(path, ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+    SaveFrequencyConfig(path, groups.Edits);
     QCOMPARE(ReadAll(path), MakerLines + "[RX]\r\nRX3=435.00000\r\n[TX]\r\nTX17=   \r\n");
 }
 
@@ -100,7 +100,7 @@ void FreqConfigTest::loadExample() {
     WriteAll(path, ExampleFile);
     FreqGroups groups;
     groups.FillAll(QStringLiteral("stale"));
-    LoadFrequencyConfig(path, ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+    LoadFrequencyConfig(path, groups.Edits);
 
     FreqGroups expected;
     FillExample(expected);
@@ -115,7 +115,7 @@ void FreqConfigTest::loadMissingFile() {
     FreqGroups groups;
     groups.FillAll(QStringLiteral("stale"));
     LoadFrequencyConfig(Path(QStringLiteral("none.ini")),
-                        ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+                        groups.Edits);
     QCOMPARE(groups.Texts(), QStringList(64, QStringLiteral("000000")));
 }
 
@@ -146,7 +146,7 @@ void FreqConfigTest::loadForms() {
     const QString path = Path(QStringLiteral("hand.ini"));
     WriteAll(path, file);
     FreqGroups groups;
-    LoadFrequencyConfig(path, ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+    LoadFrequencyConfig(path, groups.Edits);
     const QStringList texts = groups.Texts();
     QCOMPARE(groups.Window->findChild<QLineEdit*>(edit)->text(), text);
     QCOMPARE(texts.count(QStringLiteral("000000")), text == "000000" ? 64 : 63);
@@ -179,9 +179,9 @@ void FreqConfigTest::roundTrip() {
     FreqGroups saved;
     saved.Rx(9)->setText(text);
     saved.Tx(30)->setText(text);
-    SaveFrequencyConfig(path, ChannelEdits(saved.GroupBox5, saved.GroupBox6));
+    SaveFrequencyConfig(path, saved.Edits);
     FreqGroups groups;
-    LoadFrequencyConfig(path, ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+    LoadFrequencyConfig(path, groups.Edits);
     QCOMPARE(groups.Rx(9)->text(), loaded);
     QCOMPARE(groups.Tx(30)->text(), loaded);
     QCOMPARE(groups.Tx(9)->text(), QStringLiteral("000000"));
@@ -202,7 +202,7 @@ void FreqConfigTest::saveIntoExistingFile() {
     groups.Tx(1)->setText(QStringLiteral("433.92500"));
     groups.Tx(2)->setText(QStringLiteral("434.00000"));
     groups.Rx(3)->setText(QStringLiteral("435.00000"));
-    SaveFrequencyConfig(path, ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+    SaveFrequencyConfig(path, groups.Edits);
     QCOMPARE(ReadAll(path), comment +
                                 "[TX]\r\n"
                                 "TX1=433.92500\r\n"
@@ -216,7 +216,7 @@ void FreqConfigTest::saveIntoExistingFile() {
 
     // Channel 5 was empty at the save and comes back from the old content.
     FreqGroups loaded;
-    LoadFrequencyConfig(path, ChannelEdits(loaded.GroupBox5, loaded.GroupBox6));
+    LoadFrequencyConfig(path, loaded.Edits);
     QCOMPARE(loaded.Tx(5)->text(), QStringLiteral("405.00000"));
     QCOMPARE(loaded.Tx(1)->text(), QStringLiteral("433.92500"));
 }
@@ -264,7 +264,7 @@ void FreqConfigTest::saveFails() {
     const QStringList texts = groups.Texts();
     QString error;
     try {
-        SaveFrequencyConfig(path, ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+        SaveFrequencyConfig(path, groups.Edits);
     } catch (const EIniFileException& e) {
         error = e.Message();
     }
@@ -280,7 +280,7 @@ void FreqConfigTest::nameWithoutExtension() {
     FreqGroups groups;
     FillExample(groups);
     const QString path = Path(QStringLiteral("freqtable"));
-    SaveFrequencyConfig(path, ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+    SaveFrequencyConfig(path, groups.Edits);
     QCOMPARE(ReadAll(path), ExampleFile);
     QVERIFY(!QFile::exists(path + QStringLiteral(".ini")));
 }

@@ -12,22 +12,17 @@
 #include <functional>
 #include <memory>
 
-#include "blocksequences.h"
-#include "channeledits.h"
-#include "fakedevice.h"
-#include "frequencytable.h"
-#include "messagebox.h"
-#include "radiolink.h"
+#include "freq/blocksequences.h"
+#include "app/channeledits.h"
+#include "tests/fakedevice.h"
+#include "freq/frequencytable.h"
+#include "platform/messagebox.h"
+#include "link/radiolink.h"
 
 // GroupBox5: Label6..Label23, TxEdit1..16, RxEdit1..16, Button13, Button14.
 // GroupBox6: Label24..Label41, TxEdit17..32, RxEdit17..32, Button15, Button16.
 class FreqGroups {
   public:
-    FreqGroups() {
-        GroupBox5 = MakeGroup(QStringLiteral("GroupBox5"), 6, 1, 13);
-        GroupBox6 = MakeGroup(QStringLiteral("GroupBox6"), 24, 17, 15);
-    }
-
     QLineEdit* Tx(int n) const { return Edit(QStringLiteral("TxEdit%1").arg(n)); }
     QLineEdit* Rx(int n) const { return Edit(QStringLiteral("RxEdit%1").arg(n)); }
 
@@ -47,8 +42,10 @@ class FreqGroups {
     }
 
     std::unique_ptr<QWidget> Window = std::make_unique<QWidget>();
-    QGroupBox* GroupBox5 = nullptr;
-    QGroupBox* GroupBox6 = nullptr;
+    QGroupBox* GroupBox5 = MakeGroup(QStringLiteral("GroupBox5"), 6, 1, 13);
+    QGroupBox* GroupBox6 = MakeGroup(QStringLiteral("GroupBox6"), 24, 17, 15);
+    // The window's channel texts over these groups.
+    ChannelEdits Edits{GroupBox5, GroupBox6};
 
   private:
     QGroupBox* MakeGroup(const QString& name, int firstLabel, int firstChannel, int firstButton) {
@@ -104,7 +101,7 @@ struct FreqRig {
     RecordingMessageBox Box;
     RecordingLinkHost Host;
     RadioLink Link{Device, Box, Host};
-    ChannelEdits Edits{Groups.GroupBox5, Groups.GroupBox6};
+    ChannelEdits& Edits = Groups.Edits;
     FrequencyTable Table;
     BlockSequences Blocks{Link, Table, Edits};
 };

@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "freqconfig.h"
-#include "frequencywiring.h"
-#include "windowfixture.h"
+#include "freq/freqconfig.h"
+#include "app/frequencywiring.h"
+#include "tests/windowfixture.h"
 
 namespace {
 

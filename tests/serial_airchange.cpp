@@ -4,8 +4,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include "captiontable.h"
-#include "windowfixture.h"
+#include "tests/captiontable.h"
+#include "tests/windowfixture.h"
 
 static const QByteArray kReadChannel = Hex("55 AA 03 24 00 00 27");
 static const QByteArray kBurst = Hex("55 55 55 55 55 55 55");

@@ -12,12 +12,12 @@
 #include <QTest>
 #include <memory>
 
-#include "codes.h"
-#include "testframe.h"
-#include "portfolder.h"
-#include "portinfo.h"
-#include "radiosim.h"
-#include "sim_testline.h"
+#include "link/codes.h"
+#include "tests/testframe.h"
+#include "tests/portfolder.h"
+#include "platform/portinfo.h"
+#include "sim/radiosim.h"
+#include "tests/sim_testline.h"
 
 Q_DECLARE_METATYPE(SimParity)
 Q_DECLARE_METATYPE(WriteReplyMode)

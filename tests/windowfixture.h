@@ -9,12 +9,12 @@
 #include <functional>
 #include <memory>
 
-#include "fakedevice.h"
-#include "filedialog.h"
-#include "langid.h"
-#include "mainwindow.h"
-#include "messagebox.h"
-#include "portinfo.h"
+#include "tests/fakedevice.h"
+#include "platform/filedialog.h"
+#include "platform/langid.h"
+#include "app/mainwindow.h"
+#include "platform/messagebox.h"
+#include "platform/portinfo.h"
 
 class RecordingBox : public IMessageBox {
 public:
