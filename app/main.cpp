@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/errors.h"
 #include "app/mainwindow.h"
+#include "platform/errors.h"
 
 namespace {
 // With RADIOSETUP_EXIT_AFTER_SHOW set, the program prints "shown <monotonic clock in ns>" once

@@ -8,14 +8,14 @@
 
 #include "app/appicon.h"
 #include "app/caretblink.h"
+#include "app/frequencywiring.h"
 #include "link/codes.h"
 #include "link/commands.h"
 #include "link/fixedtexts.h"
-#include "app/frequencywiring.h"
 #include "platform/handler.h"
+#include "platform/qzcommdevice.h"
 #include "platform/widgets/qtfiledialogs.h"
 #include "platform/widgets/qtmessagebox.h"
-#include "platform/qzcommdevice.h"
 
 TForm1* Form1 = nullptr;
 

@@ -12,20 +12,20 @@
 #include <array>
 #include <memory>
 
-#include "serial/airchange.h"
-#include "platform/commdevice.h"
-#include "serial/detectscan.h"
-#include "platform/filedialog.h"
-#include "platform/langid.h"
 #include "app/langtable.h"
-#include "platform/messagebox.h"
-#include "serial/portcontrol.h"
-#include "platform/portinfo.h"
 #include "app/qttexts.h"
-#include "link/radiolink.h"
-#include "link/replies.h"
 #include "app/widgets.h"
 #include "app/windowhosts.h"
+#include "link/radiolink.h"
+#include "link/replies.h"
+#include "platform/commdevice.h"
+#include "platform/filedialog.h"
+#include "platform/langid.h"
+#include "platform/messagebox.h"
+#include "platform/portinfo.h"
+#include "serial/airchange.h"
+#include "serial/detectscan.h"
+#include "serial/portcontrol.h"
 
 class FrequencyWiring;
 

@@ -13,9 +13,9 @@
 #include <functional>
 #include <memory>
 
+#include "app/mainwindow.h"
 #include "platform/filedialog.h"
 #include "platform/langid.h"
-#include "app/mainwindow.h"
 #include "platform/messagebox.h"
 #include "platform/portinfo.h"
 #include "platform/qzcommdevice.h"

@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "app/frequencywiring.h"
 #include "bench/benchrig.h"
 #include "freq/freqconfig.h"
-#include "app/frequencywiring.h"
 #include <QFileInfo>
 #include "bench/measures.h"
 

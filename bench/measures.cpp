@@ -9,10 +9,10 @@
 #include <ctime>
 #include <optional>
 
-#include "bench/benchrig.h"
 #include "app/caretblink.h"
-#include "link/codes.h"
 #include "app/frequencywiring.h"
+#include "bench/benchrig.h"
+#include "link/codes.h"
 
 namespace {
 

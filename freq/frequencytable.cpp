@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "link/codes.h"
 #include "freq/freqcodec.h"
+#include "link/codes.h"
 
 namespace {
 // The packed form of a value that passed its parse, or none when it is out of range or does

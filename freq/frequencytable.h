@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "freq/channeltexts.h"
-#include "platform/convert.h"
 #include "link/radiolink.h"
+#include "platform/convert.h"
 
 // Shows the channel frequencies the radio reports and writes a channel's pair to the radio.
 class FrequencyTable {

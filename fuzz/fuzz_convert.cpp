@@ -11,9 +11,9 @@
 #include <cstring>
 #include <optional>
 
+#include "fuzz/fuzzcheck.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
-#include "fuzz/fuzzcheck.h"
 
 namespace {
 

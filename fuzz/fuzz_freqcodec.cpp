@@ -11,10 +11,10 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/convert.h"
-#include "platform/errors.h"
 #include "freq/freqcodec.h"
 #include "fuzz/fuzzcheck.h"
+#include "platform/convert.h"
+#include "platform/errors.h"
 
 namespace {
 

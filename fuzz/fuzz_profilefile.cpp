@@ -19,8 +19,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
-#include "platform/errors.h"
 #include "fuzz/fuzzcheck.h"
+#include "platform/errors.h"
 #include "platform/profilefile.h"
 
 namespace {

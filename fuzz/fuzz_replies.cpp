@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <array>
 
-#include "link/codes.h"
-#include "tests/fakedevice.h"
 #include "fuzz/fuzzcheck.h"
+#include "link/codes.h"
 #include "link/replies.h"
+#include "tests/fakedevice.h"
 
 namespace {
 

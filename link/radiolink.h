@@ -4,8 +4,8 @@
 #include <functional>
 #include <initializer_list>
 
-#include "platform/commdevice.h"
 #include "link/frame.h"
+#include "platform/commdevice.h"
 #include "platform/messagebox.h"
 
 // What the send path needs of its front end: the message line and the text

@@ -5,8 +5,8 @@
 #include <QTimer>
 #include <cstdint>
 
-#include "serial/portcontrol.h"
 #include "link/radiolink.h"
+#include "serial/portcontrol.h"
 
 // What the scan needs of its front end: the port's bit-rate and parity choices, the radio's
 // serial settings, the log and the texts of the current language.

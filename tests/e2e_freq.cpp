@@ -4,10 +4,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/frequencywiring.h"
+#include "freq/freqconfig.h"
 #include "link/codes.h"
 #include "tests/e2efixture.h"
-#include "freq/freqconfig.h"
-#include "app/frequencywiring.h"
 
 class E2eFreqTest : public QObject {
     Q_OBJECT

@@ -3,10 +3,10 @@
 #include <QtTest>
 
 #include "link/codes.h"
-#include "tests/testframe.h"
-#include "tests/freqfixture.h"
-#include "platform/handler.h"
 #include "link/replies.h"
+#include "platform/handler.h"
+#include "tests/freqfixture.h"
+#include "tests/testframe.h"
 
 namespace {
 const QString CmdOkText = QStringLiteral("命令响应成功");

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "freq/freqcodec.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
-#include "freq/freqcodec.h"
 
 namespace {
 QByteArray Bytes(const uint8_t* data, int count) {

@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "platform/errors.h"
 #include "freq/freqconfig.h"
+#include "platform/errors.h"
 #include "tests/freqfixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "link/codes.h"
 #include "platform/errors.h"
-#include "tests/testframe.h"
 #include "tests/freqfixture.h"
+#include "tests/testframe.h"
 
 namespace {
 const QString Unchanged = QStringLiteral("unchanged");

@@ -12,12 +12,12 @@
 #include <functional>
 #include <memory>
 
-#include "freq/blocksequences.h"
 #include "app/channeledits.h"
-#include "tests/fakedevice.h"
+#include "freq/blocksequences.h"
 #include "freq/frequencytable.h"
-#include "platform/messagebox.h"
 #include "link/radiolink.h"
+#include "platform/messagebox.h"
+#include "tests/fakedevice.h"
 
 // GroupBox5: Label6..Label23, TxEdit1..16, RxEdit1..16, Button13, Button14.
 // GroupBox6: Label24..Label41, TxEdit17..32, RxEdit17..32, Button15, Button16.

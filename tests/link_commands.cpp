@@ -3,11 +3,11 @@
 
 #include <QTest>
 
-#include "tests/captiontable.h"
 #include "link/codes.h"
 #include "link/commands.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
+#include "tests/captiontable.h"
 #include "tests/windowfixture.h"
 
 class LinkCommandsTest : public QObject {

@@ -23,10 +23,10 @@
 #include <memory>
 
 #include "platform/errors.h"
-#include "tests/portfolder.h"
 #include "platform/portinfo.h"
-#include "tests/ptypair.h"
 #include "platform/qzcommdevice.h"
+#include "tests/portfolder.h"
+#include "tests/ptypair.h"
 
 // A pseudo-terminal's driver keeps 8 data bits without parity whatever it is asked (and the C
 // library reports the difference as an error). To see the framing the device asks of a real

@@ -12,8 +12,8 @@
 #include <QTest>
 #include <cerrno>
 
-#include "tests/e2efixture.h"
 #include "platform/openerror.h"
+#include "tests/e2efixture.h"
 #include "tests/reliability_probes.h"
 
 namespace {

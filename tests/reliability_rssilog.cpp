@@ -8,10 +8,10 @@
 #include <QTest>
 #include <algorithm>
 
+#include "app/widgets.h"
+#include "link/replies.h"
 #include "tests/e2efixture.h"
 #include "tests/reliability_probes.h"
-#include "link/replies.h"
-#include "app/widgets.h"
 #include "tests/windowfixture.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "freq/freqconfig.h"
 #include "app/frequencywiring.h"
+#include "freq/freqconfig.h"
 #include "tests/windowfixture.h"
 
 namespace {

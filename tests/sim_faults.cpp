@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "link/codes.h"
-#include "tests/portfolder.h"
 #include "platform/portinfo.h"
 #include "sim/radiosim.h"
+#include "tests/portfolder.h"
 #include "tests/sim_testline.h"
 
 Q_DECLARE_METATYPE(SimParity)

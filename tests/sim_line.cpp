@@ -13,11 +13,11 @@
 #include <memory>
 
 #include "link/codes.h"
-#include "tests/testframe.h"
-#include "tests/portfolder.h"
 #include "platform/portinfo.h"
 #include "sim/radiosim.h"
+#include "tests/portfolder.h"
 #include "tests/sim_testline.h"
+#include "tests/testframe.h"
 
 Q_DECLARE_METATYPE(SimParity)
 Q_DECLARE_METATYPE(WriteReplyMode)

@@ -11,9 +11,9 @@
 
 #include <csignal>
 
-#include "tests/portfolder.h"
 #include "platform/portinfo.h"
 #include "sim/radiostate.h"
+#include "tests/portfolder.h"
 #include "tests/sim_testline.h"
 
 namespace {

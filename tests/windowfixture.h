@@ -9,12 +9,12 @@
 #include <functional>
 #include <memory>
 
-#include "tests/fakedevice.h"
+#include "app/mainwindow.h"
 #include "platform/filedialog.h"
 #include "platform/langid.h"
-#include "app/mainwindow.h"
 #include "platform/messagebox.h"
 #include "platform/portinfo.h"
+#include "tests/fakedevice.h"
 
 class RecordingBox : public IMessageBox {
 public:
