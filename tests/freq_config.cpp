@@ -44,6 +44,21 @@ const QByteArray ExampleFile = MakerLines +
                                "RX1=433.92500\r\n"
                                "RX2=434.00000\r\n"
                                "RX17=450.12500\r\n";
+// Channel texts held in a list, in an order of their own: the file code works on any holder of
+// the texts, not only on the window's edits.
+class ListedTexts : public IChannelTexts {
+  public:
+    QString TxText(uint8_t) const override { return {}; }
+    QString RxText(uint8_t) const override { return {}; }
+    void SetTx(uint8_t, const QString&) override {}
+    void SetRx(uint8_t, const QString&) override {}
+    void ClearGroupOf(uint8_t) override {}
+    QList<Entry> InFileOrder() const override { return Entries; }
+    void SetInFileOrder(const QStringList& texts) override {
+        for (qsizetype i = 0; i < texts.size(); ++i) Entries[i].text = texts[i];
+    }
+    QList<Entry> Entries;
+};
 }  // namespace
 
 class FreqConfigTest : public QObject {
@@ -63,6 +78,7 @@ class FreqConfigTest : public QObject {
     void saveFails_data();
     void saveFails();
     void nameWithoutExtension();
+    void fileOrderIsTheTextsOwn();
 
   private:
     QString Path(const QString& name) const { return dir_.filePath(name); }
@@ -283,6 +299,25 @@ void FreqConfigTest::nameWithoutExtension() {
     SaveFrequencyConfig(path, groups.Edits);
     QCOMPARE(ReadAll(path), ExampleFile);
     QVERIFY(!QFile::exists(path + QStringLiteral(".ini")));
+}
+
+// A channel outside 1..32 is written and read under its own number, in the holder's order.
+void FreqConfigTest::fileOrderIsTheTextsOwn() {
+    ListedTexts texts;
+    texts.Entries = {{false, 40, QStringLiteral("x")},
+                     {true, 2, QStringLiteral("434.00000")},
+                     {true, 1, QString()}};
+    const QString path = Path(QStringLiteral("listed.ini"));
+    SaveFrequencyConfig(path, texts);
+    QCOMPARE(ReadAll(path), MakerLines + "[RX]\r\nRX40=x\r\n[TX]\r\nTX2=434.00000\r\n");
+    ListedTexts loaded;
+    loaded.Entries = {{true, 2, QStringLiteral("old")},
+                      {false, 40, QStringLiteral("old")},
+                      {true, 1, QStringLiteral("old")}};
+    LoadFrequencyConfig(path, loaded);
+    QCOMPARE(loaded.Entries[0].text, QStringLiteral("434.00000"));
+    QCOMPARE(loaded.Entries[1].text, QStringLiteral("x"));
+    QCOMPARE(loaded.Entries[2].text, QStringLiteral("000000"));
 }
 
 QTEST_MAIN(FreqConfigTest)
