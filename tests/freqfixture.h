@@ -16,7 +16,7 @@
 #include "freq/blocksequences.h"
 #include "freq/frequencytable.h"
 #include "link/radiolink.h"
-#include "platform/messagebox.h"
+#include "tests/recorders.h"
 #include "tests/fakedevice.h"
 
 // GroupBox5: Label6..Label23, TxEdit1..16, RxEdit1..16, Button13, Button14.
@@ -69,27 +69,6 @@ class FreqGroups {
     }
 };
 
-// Records every text shown; OnShow runs while the "box is open" (where the real box runs its
-// nested event loop), so a test can deliver events there.
-class RecordingMessageBox : public IMessageBox {
-  public:
-    void Show(const QString& text) override {
-        Texts << text;
-        if (OnShow) OnShow(text);
-    }
-    QStringList Texts;
-    std::function<void(const QString&)> OnShow;
-};
-
-// The window's side of the send path: the message line, and the port-not-open text.
-class RecordingLinkHost : public ILinkHost {
-  public:
-    void SetMessageLine(const QString& text) override { MessageLine = text; }
-    QString PortNotOpenText() const override { return PortNotOpen; }
-    QString MessageLine;
-    QString PortNotOpen = QStringLiteral("请打开串口");
-};
-
 // The frequency table's pieces over the fixture, an open in-memory device and the recorders.
 struct FreqRig {
     explicit FreqRig(QChar decimalSeparator = QChar('.'))
@@ -98,7 +77,7 @@ struct FreqRig {
     }
     FreqGroups Groups;
     FakeCommDevice Device;
-    RecordingMessageBox Box;
+    RecordingBox Box;
     RecordingLinkHost Host;
     RadioLink Link{Device, Box, Host};
     ChannelEdits& Edits = Groups.Edits;

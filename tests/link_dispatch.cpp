@@ -11,10 +11,10 @@
 #include "link/replies.h"
 #include "platform/errors.h"
 #include "tests/fakedevice.h"
+#include "tests/recorders.h"
+#include "tests/testframe.h"
 
 namespace {
-
-QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
 
 QString HexOf(const uint8_t* bytes, int count) {
     return QByteArray(reinterpret_cast<const char*>(bytes), count).toHex(' ').toUpper();
@@ -34,19 +34,6 @@ public:
         Log << QStringLiteral("frequency %1: %2").arg(channel).arg(HexOf(bytes, 8));
     }
     QStringList Log;
-};
-
-class RecordingBox : public IMessageBox {
-public:
-    void Show(const QString& text) override { Texts << text; }
-    QStringList Texts;
-};
-
-class RecordingLinkHost : public ILinkHost {
-public:
-    void SetMessageLine(const QString& text) override { MessageLine = text; }
-    QString PortNotOpenText() const override { return QStringLiteral("请打开串口"); }
-    QString MessageLine = QStringLiteral("-");
 };
 
 struct DispatchRig {
@@ -142,6 +129,7 @@ void LinkDispatchTest::lineErrorDiscardsUntilQuietTimeout() {
 
 void LinkDispatchTest::commandRefusedWhilePortClosed() {
     LinkRig rig;
+    rig.Host.MessageLine = QStringLiteral("-");
     rig.Link.SendCommand(CMD_READ_CHANNEL, {0x00});
     QCOMPARE(rig.Box.Texts, QStringList{"请打开串口"});
     QCOMPARE(rig.Device.Writes, QList<QByteArray>());

@@ -10,28 +10,12 @@
 #include "serial/detectscan.h"
 #include "serial/portcontrol.h"
 #include "tests/fakedevice.h"
+#include "tests/recorders.h"
+#include "tests/testframe.h"
 
 namespace {
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
-
 const QByteArray kDetect = Hex("55 AA 04 27 00 00 00 2B");
-
-class RecordingBox : public IMessageBox {
-public:
-    void Show(const QString& text) override {
-        Texts << text;
-        if (OnShow) OnShow(text);
-    }
-    QStringList Texts;
-    std::function<void(const QString&)> OnShow;  // runs "while the box is open"
-};
-
-class RecordingLinkHost : public ILinkHost {
-public:
-    void SetMessageLine(const QString&) override {}
-    QString PortNotOpenText() const override { return QStringLiteral("请打开串口"); }
-};
 
 // The front end of all three activities: the port's choices, which the scan changes, the log,
 // the radio's serial settings, and the air change's captions.

@@ -25,10 +25,6 @@ Q_DECLARE_METATYPE(QSerialPort::Parity)
 
 namespace {
 
-QByteArray Hex(const char* hex) {
-    return QByteArray::fromHex(hex);
-}
-
 const QByteArray DETECT = Hex("55AA04270000002B");
 const QByteArray DETECT_REPLY = Hex("55AA02270029");
 const QByteArray OK = Hex("55AA02200022");

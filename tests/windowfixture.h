@@ -14,17 +14,9 @@
 #include "platform/langid.h"
 #include "platform/messagebox.h"
 #include "platform/portinfo.h"
+#include "tests/recorders.h"
+#include "tests/testframe.h"
 #include "tests/fakedevice.h"
-
-class RecordingBox : public IMessageBox {
-public:
-    void Show(const QString& text) override {
-        Texts.append(text);
-        if (OnShow) OnShow(text);
-    }
-    QStringList Texts;
-    std::function<void(const QString&)> OnShow;  // runs "while the box is open"
-};
 
 class ScriptedDialogs : public IFileDialogs {
 public:
@@ -88,4 +80,3 @@ struct WindowFixture {
     std::unique_ptr<TForm1> form;
 };
 
-inline QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
