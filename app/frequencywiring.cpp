@@ -3,18 +3,18 @@
 #include "freq/freqconfig.h"
 
 FrequencyWiring::FrequencyWiring(QWidget* group5, QWidget* group6, RadioLink& link,
-                                 ILinkHost& host, IFileDialogs& dialogs)
+                                 ILinkHost& host, IBlockHost& blockHost, IFileDialogs& dialogs)
     : dialogs_(dialogs), edits_(group5, group6), table_(link, host, edits_),
-      blocks_(link, table_, edits_) {}
+      blocks_(link, table_, edits_, blockHost) {}
 
-void FrequencyWiring::SaveConfig() {
+QString FrequencyWiring::SaveConfig() {
     const QString file = dialogs_.SaveFileName(SaveConfigFilter);
-    if (file.isEmpty()) return;
-    SaveFrequencyConfig(file, edits_);
+    if (!file.isEmpty()) SaveFrequencyConfig(file, edits_);  // throws when it cannot write
+    return file;
 }
 
-void FrequencyWiring::LoadConfig() {
+QString FrequencyWiring::LoadConfig() {
     const QString file = dialogs_.OpenFileName(OpenConfigFilter);
-    if (file.isEmpty()) return;
-    LoadFrequencyConfig(file, edits_);
+    if (!file.isEmpty()) LoadFrequencyConfig(file, edits_);
+    return file;
 }

@@ -16,7 +16,7 @@ class FrequencyWiring {
 public:
     // group5, group6: the group boxes that hold the edits of channels 1..16 and 17..32.
     FrequencyWiring(QWidget* group5, QWidget* group6, RadioLink& link, ILinkHost& host,
-                    IFileDialogs& dialogs);
+                    IBlockHost& blockHost, IFileDialogs& dialogs);
 
     void ShowChannelFrequency(uint8_t channel, const uint8_t* bytes) {
         table_.ShowChannelFrequency(channel, bytes);
@@ -28,9 +28,10 @@ public:
     void WriteFirstBlock() { blocks_.StartBlockWrite(BlockSequences::FirstBlockStart); }
     void ReadSecondBlock() { blocks_.StartBlockRead(BlockSequences::SecondBlockStart); }
     void WriteSecondBlock() { blocks_.StartBlockWrite(BlockSequences::SecondBlockStart); }
-    // The file dialogs, then the table into or from the chosen file; nothing when cancelled.
-    void SaveConfig();
-    void LoadConfig();
+    // The file dialogs, then the table into or from the chosen file. Each returns the file
+    // saved or loaded; empty when the user cancelled.
+    QString SaveConfig();
+    QString LoadConfig();
 
     ChannelEdits& Edits() { return edits_; }
     FrequencyTable& Table() { return table_; }

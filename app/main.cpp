@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/commandline.h"
 #include "app/mainwindow.h"
 #include "platform/errors.h"
 
@@ -32,7 +33,11 @@ class ExitAfterFirstPaint : public QObject {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (const int status = HandleCommandLine(argc, argv); status >= 0) return status;
     QApplication app(argc, argv);
+    // The user's settings file (the folder file dialogs open in) is radiosetup/radiosetup.conf
+    // in the user's configuration folder.
+    QApplication::setOrganizationName(QStringLiteral("radiosetup"));
     QApplication::setApplicationName(QStringLiteral("radiosetup"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.radiosetup.RadioSetup"));
     try {

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFont>
 #include <QStatusBar>
 #include <QTabBar>
@@ -9,6 +10,8 @@
 #include "app/appicon.h"
 #include "app/caretblink.h"
 #include "app/frequencywiring.h"
+#include "app/portitemdelegate.h"
+#include "app/trafficmonitor.h"
 #include "link/codes.h"
 #include "link/commands.h"
 #include "link/fixedtexts.h"
@@ -65,6 +68,7 @@ TForm1::TForm1(TFormSeams seams, QWidget* parent) : QMainWindow(parent) {
     lister_ = seams.portLister ? seams.portLister : ownLister_.get();
     langId_ = seams.langIdSource ? seams.langIdSource : ownLangId_.get();
     device_ = seams.device ? seams.device : ownDevice_.get();
+    lastFolder_ = std::make_unique<LastFolderDialogs>(*dialogs_);
     device_->setObjectName("QzCommDevice1");
 
     CreateControls();
@@ -73,7 +77,8 @@ TForm1::TForm1(TFormSeams seams, QWidget* parent) : QMainWindow(parent) {
     port_ = std::make_unique<PortControl>(*device_, *box_, portHost_);
     detect_ = std::make_unique<DetectScan>(*link_, *port_, *Timer1, detectHost_);
     air_ = std::make_unique<AirChange>(*link_, *Timer3, *Timer4, airChangeHost_);
-    freq_ = std::make_unique<FrequencyWiring>(GroupBox5, GroupBox6, *link_, linkHost_, *dialogs_);
+    freq_ = std::make_unique<FrequencyWiring>(GroupBox5, GroupBox6, *link_, linkHost_,
+                                              blockHost_, *lastFolder_);
     WireEvents();
 
     FillPortList();
@@ -85,6 +90,7 @@ TForm1::TForm1(TFormSeams seams, QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
+    delete monitor_;  // it taps the link, which goes before the window's children do
     // No event may reach a half destroyed window: the controls still emit signals while they
     // are destroyed (a line edit losing focus finishes its editing), and so may the device.
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
@@ -366,6 +372,8 @@ void TForm1::CreateMenu() {
     N6 = newItem(N4, "N6", {}, false);
     N7 = newMenu("N7");
     N8 = newItem(N7, "N8", {}, false);
+    ToolsMenu = newMenu("ToolsMenu");
+    TrafficMonitorItem = newItem(ToolsMenu, "TrafficMonitorItem", {}, false);
 }
 
 void TForm1::CreateTimers() {
@@ -408,6 +416,7 @@ void TForm1::WireEvents() {
     const std::pair<QAction*, H> items[] = {
         {N2, &TForm1::N2Click}, {N3, &TForm1::N3Click}, {English1, &TForm1::English1Click},
         {N5, &TForm1::N5Click}, {N6, &TForm1::N6Click}, {N8, &TForm1::N8Click},
+        {TrafficMonitorItem, &TForm1::TrafficMonitorItemClick},
     };
     for (const auto& [a, h] : items)
         connect(a, &QAction::triggered, this, Guard([this, h = h] { (this->*h)(); }));
@@ -421,10 +430,8 @@ void TForm1::WireEvents() {
 
     connect(device_, &ICommDevice::Package, this, Guard([this](int type) { QzCommDevice1Package(type); }));
     connect(device_, &ICommDevice::CommNotify, this, Guard([this](int type) { QzCommDevice1CommNotify(type); }));
-    connect(device_, &ICommDevice::DeviceLost, this, Guard([this](const QString& cause) {
-                portHost_.ShowPortState(false);
-                box_->Show(FixedText::OpenErrorPrefix + cause);
-            }));
+    connect(device_, &ICommDevice::DeviceLost, this,
+            Guard([this](const QString& cause) { QzCommDevice1Lost(cause); }));
 }
 
 // ---- start-up ---------------------------------------------------------------------------
@@ -434,6 +441,9 @@ void TForm1::FillPortList() {
     ComboBox1->clear();
     ComboBox1->addItems(names);
     ComboBox1->setCurrentIndex(0);
+    ComboBox1->setItemDelegate(new PortItemDelegate(ComboBox1));
+    knownPorts_ = lister_->KnownDetails();
+    ShowPortDetails();
     if (!names.isEmpty())
         device_->SetPortNo(TCommSerialPortInfo::PortNo(ComboBox1->currentText()));
     else
@@ -521,17 +531,22 @@ void TForm1::ApplyLanguage(int index) {
     for (int n : {6, 24}) Labels[n]->setText(Text(TXT_TX_FREQ));
     for (int n : {23, 41}) Labels[n]->setText(Text(TXT_RX_FREQ));
     for (int n : {6, 24, 23, 41}) Labels[n]->adjustSize();
-    // Replacing the item texts keeps the user's mode selection and runs no change handler.
+    // Replacing the item texts keeps the user's mode selection, or the text typed over it,
+    // and runs no change handler.
     const int mode = ComboBox9->SelectedIndex();
+    const QString typed = ComboBox9->currentText();
     ComboBox9->setItemText(0, Text(TXT_MODE_0));
     ComboBox9->setItemText(1, Text(TXT_MODE_1));
-    if (mode >= 0) ComboBox9->setCurrentIndex(mode);
+    if (mode >= 0)
+        ComboBox9->setCurrentIndex(mode);
+    else
+        ComboBox9->setEditText(typed);
     N4->setTitle(Text(TXT_FREQ_MENU));
     N5->setText(Text(TXT_SAVE_CONFIG));
     N6->setText(Text(TXT_LOAD_CONFIG));
     N7->setTitle(Text(TXT_ABOUT_MENU));
     N8->setText(Text(TXT_ABOUT_ITEM));
-    setWindowTitle(Text(TXT_TITLE));
+    ShowConfigFile(configFile_);  // the title, with the file last loaded or saved
     Label42->setText(Text(TXT_FRAME_HEAD));
     Label42->adjustSize();
     GroupBox15->setTitle(Text(TXT_AIR_CHANGE));
@@ -539,6 +554,11 @@ void TForm1::ApplyLanguage(int index) {
     for (QLabel* l : {Label1, Label2, Label3, Label4, Label5}) l->adjustSize();
     ApplyLanguageFont();
     qtTexts_.Apply(index);  // message box buttons, file dialogs, context menus
+    ToolsMenu->setTitle(OwnText(OWN_TOOLS_MENU, index));
+    TrafficMonitorItem->setText(OwnText(OWN_MONITOR_ITEM, index));
+    if (monitor_) monitor_->ApplyLanguage(index);
+    ShowPortDetails();
+    ShowLinkState();
 }
 
 void TForm1::ApplyLanguageFont() {
@@ -572,6 +592,55 @@ void TForm1::ComboBox9Change() {
 
 // ---- port -------------------------------------------------------------------------------
 
+void TForm1::ShowPortState(bool open) {
+    Buttons[1]->setText(Text(open ? TXT_CLOSE : TXT_OPEN));
+    if (!open && freq_) freq_->Blocks().PortClosed();
+    ShowLinkState();
+}
+
+// Status panel 0: the port, its line settings while open ("ttyUSB0 9600 8N1"), or that it is
+// closed. The port name is shortened to fit the panel; the tooltip holds the whole text.
+void TForm1::ShowLinkState() {
+    const QString port = device_->PortNo();
+    const bool open = device_->Active();
+    const QString settings = QStringLiteral("%1 %2%3%4")
+                                 .arg(device_->Baud())
+                                 .arg(device_->ByteSize())
+                                 .arg(QChar("NOE"[device_->Parity()]))
+                                 .arg(device_->StopBits() == sbOneStopBit ? 1 : 2);
+    const QString state = open ? settings : OwnText(OWN_PORT_CLOSED, LangIndex);
+    QLabel* panel = StatusPanels[0];
+    const QFontMetrics fm(panel->font());
+    // A framed label indents its text by half an "x" at each end.
+    const int room = panel->contentsRect().width() - fm.horizontalAdvance(u'x');
+    const QString tail = port.isEmpty() ? state : u' ' + state;
+    // The shortened name and the rest can measure a pixel wider together than apart.
+    QString text = port + tail;
+    int portRoom = room - fm.horizontalAdvance(tail);
+    while (fm.horizontalAdvance(text) > room && portRoom > 0)
+        text = fm.elidedText(port, Qt::ElideRight, portRoom--) + tail;
+    panel->setText(text);
+    panel->setToolTip(open ? port + u' ' + settings + u' ' + OwnText(OWN_PORT_OPEN, LangIndex)
+                           : port + tail);
+}
+
+// Beside each port name, in grey, what the system knows of it (as last read with the list); the
+// item text stays the name.
+void TForm1::ShowPortDetails() {
+    for (int i = 0; i < ComboBox1->count(); ++i) {
+        const PortDetails d = knownPorts_.value(ComboBox1->itemText(i));
+        QStringList parts;
+        if (d.simulated) parts << OwnText(OWN_SIMULATED_RADIO, LangIndex);
+        for (const QString& p : {d.description, d.manufacturer})
+            if (!p.isEmpty()) parts << p;
+        if (!d.serialNumber.isEmpty()) parts << QStringLiteral("S/N ") + d.serialNumber;
+        const QString detail = parts.join(QStringLiteral(", "));
+        ComboBox1->setItemData(i, detail, PortItemDelegate::PortDetailRole);
+        const QString tip = detail.isEmpty() ? QString() : ComboBox1->itemText(i) + ": " + detail;
+        ComboBox1->setItemData(i, tip, Qt::ToolTipRole);
+    }
+}
+
 void TForm1::Button1Click() { port_->Toggle(); }
 
 void TForm1::ComboBox1Change() {
@@ -579,19 +648,25 @@ void TForm1::ComboBox1Change() {
     const int index = ComboBox1->SelectedIndex();
     const QString name = index >= 0 ? ComboBox1->itemText(index) : ComboBox1->currentText();
     port_->ChangePort(TCommSerialPortInfo::PortNo(name));
+    ShowLinkState();
 }
 
 void TForm1::ComboBox1DropDown() {
     const QString current = ComboBox1->currentText();
     const int selected = ComboBox1->SelectedIndex();
     const QStringList names = lister_->PortNames();
-    if (names == ComboBox1->Items()) return;
+    knownPorts_ = lister_->KnownDetails();
+    if (names == ComboBox1->Items()) {
+        ShowPortDetails();
+        return;
+    }
     QSignalBlocker block(ComboBox1);
     ComboBox1->clear();
     ComboBox1->addItems(names);
     const int again = selected >= 0 ? int(names.indexOf(current)) : -1;
     ComboBox1->setCurrentIndex(again);
     ComboBox1->setEditText(current);
+    ShowPortDetails();
 }
 
 void TForm1::ComboBox2Change() { port_->LineSettingChanged(); }
@@ -690,11 +765,41 @@ void TForm1::QzCommDevice1Package(int notifyType) {
     dispatcher_->OnPackage(notifyType);
 }
 
+// One message names the cause: the scan ends (its steps would only fail again), and a running
+// over-the-air change takes it as the one box of its run of failures.
+void TForm1::QzCommDevice1Lost(const QString& cause) {
+    ShowPortState(false);
+    detect_->End();
+    const QString message = FixedText::OpenErrorPrefix + cause;
+    if (air_->InProgress())
+        air_->ReportFailure(message);
+    else
+        box_->Show(message);
+}
+
 // ---- frequency table --------------------------------------------------------------------
 
 void TForm1::Button13Click() { freq_->ReadFirstBlock(); }
 void TForm1::Button14Click() { freq_->WriteFirstBlock(); }
 void TForm1::Button15Click() { freq_->ReadSecondBlock(); }
 void TForm1::Button16Click() { freq_->WriteSecondBlock(); }
-void TForm1::N5Click() { freq_->SaveConfig(); }
-void TForm1::N6Click() { freq_->LoadConfig(); }
+void TForm1::N5Click() { ShowConfigFile(freq_->SaveConfig()); }
+void TForm1::N6Click() { ShowConfigFile(freq_->LoadConfig()); }
+
+// The title: the window's caption, then the configuration file last loaded or saved.
+void TForm1::ShowConfigFile(const QString& file) {
+    if (!file.isEmpty()) configFile_ = file;
+    const QString title = Text(TXT_TITLE);
+    setWindowTitle(configFile_.isEmpty() ? title
+                                         : title + " - " + QFileInfo(configFile_).fileName());
+}
+
+void TForm1::TrafficMonitorItemClick() {
+    if (!monitor_) {
+        monitor_ = new TrafficMonitor(*link_, *dispatcher_, *lastFolder_, *box_, this);
+        monitor_->ApplyLanguage(LangIndex);
+    }
+    monitor_->show();
+    monitor_->raise();
+    monitor_->activateWindow();
+}

@@ -13,9 +13,12 @@
 #include <memory>
 
 #include "app/langtable.h"
+#include "app/lastfolder.h"
+#include "app/owntexts.h"
 #include "app/qttexts.h"
 #include "app/widgets.h"
 #include "app/windowhosts.h"
+#include "freq/blocksequences.h"
 #include "link/radiolink.h"
 #include "link/replies.h"
 #include "platform/commdevice.h"
@@ -28,6 +31,7 @@
 #include "serial/portcontrol.h"
 
 class FrequencyWiring;
+class TrafficMonitor;
 
 // The seams of the window; a null entry means the real one.
 struct TFormSeams {
@@ -91,12 +95,14 @@ public:
     void N5Click();
     void N6Click();
     void N8Click();
+    void TrafficMonitorItemClick();
     void Timer1Timer();
     void Timer2Timer();
     void Timer3Timer();
     void Timer4Timer();
     void QzCommDevice1Package(int notifyType);
     void QzCommDevice1CommNotify(int) {}
+    void QzCommDevice1Lost(const QString& cause);
 
     ICommDevice& QzCommDevice1() const { return *device_; }
     RadioLink& Link() { return *link_; }
@@ -105,6 +111,10 @@ public:
     AirChange& AirChanger() { return *air_; }
     FrequencyWiring& Frequencies() { return *freq_; }
     QString MessageLine() const;
+    // Button1's caption for the port's state; a closed port also ends the frequency blocks.
+    void ShowPortState(bool open);
+    TrafficMonitor* Monitor() const { return monitor_; }  // null until first opened
+    QString ConfigFile() const { return configFile_; }    // the file last loaded or saved
 
     // Controls, by their names.
     QLabel* Image1;
@@ -125,6 +135,8 @@ public:
     std::array<QLabel*, 4> StatusPanels{};
     QMenu *N1, *N4, *N7;
     QAction *N2, *N3, *English1, *N5, *N6, *N8;
+    QMenu* ToolsMenu;  // after the original menus
+    QAction* TrafficMonitorItem;
     QTimer *Timer1, *Timer2, *Timer3, *Timer4;
 
     QPushButton* Button(int n) const { return Buttons[n]; }
@@ -150,6 +162,9 @@ private:
     void CheckLanguageItem(QAction* item);
     void ApplyLanguageFont();
     void SendParamCommand(uint8_t code, uint8_t param);
+    void ShowLinkState();
+    void ShowPortDetails();
+    void ShowConfigFile(const QString& file);
 
     QPushButton* NewButton(int n, QWidget* parent, int x, int y, int w = 75, int h = 25);
     EditCombo* NewCombo(const char* name, QWidget* parent, int x, int y, int w,
@@ -173,17 +188,22 @@ private:
     ILangIdSource* langId_;
     ICommDevice* device_;
 
+    std::unique_ptr<LastFolderDialogs> lastFolder_;
     WindowLinkHost linkHost_{*this};
     WindowReplyEffects replyEffects_{*this};
     WindowPortHost portHost_{*this};
     WindowDetectHost detectHost_{*this};
     WindowAirChangeHost airChangeHost_{*this};
+    WindowBlockHost blockHost_{*this};
     std::unique_ptr<RadioLink> link_;
     std::unique_ptr<ReplyDispatcher> dispatcher_;
     std::unique_ptr<PortControl> port_;
     std::unique_ptr<DetectScan> detect_;
     std::unique_ptr<AirChange> air_;
     std::unique_ptr<FrequencyWiring> freq_;
+    QHash<QString, PortDetails> knownPorts_;  // read with the port list
+    TrafficMonitor* monitor_ = nullptr;
+    QString configFile_;
     QtOwnTexts qtTexts_;
     bool shownOnce_ = false;
 };

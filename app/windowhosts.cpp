@@ -2,6 +2,7 @@
 
 #include "app/frequencywiring.h"
 #include "app/mainwindow.h"
+#include "app/owntexts.h"
 #include "link/commands.h"
 
 void WindowLinkHost::SetMessageLine(const QString& text) { form_.StatusPanels[2]->setText(text); }
@@ -50,9 +51,7 @@ LineChoices WindowPortHost::CurrentLineChoices() const {
             form_.ComboBox4->SelectedIndex(), form_.ComboBox5->SelectedIndex()};
 }
 
-void WindowPortHost::ShowPortState(bool open) {
-    form_.Button(1)->setText(form_.Text(open ? TXT_CLOSE : TXT_OPEN));
-}
+void WindowPortHost::ShowPortState(bool open) { form_.ShowPortState(open); }
 
 // ---- detection scan ---------------------------------------------------------------------
 
@@ -93,3 +92,13 @@ void WindowAirChangeHost::SetStartStopCaption(const QString& caption) {
 }
 
 void WindowAirChangeHost::SetPortToggleEnabled(bool enabled) { form_.Button(1)->setEnabled(enabled); }
+
+void WindowAirChangeHost::SetMessageLine(const QString& text) {
+    form_.StatusPanels[2]->setText(text);
+}
+
+// ---- frequency tab ----------------------------------------------------------------------
+
+QString WindowBlockHost::BlockRunningText() const {
+    return OwnText(OWN_BLOCK_RUNNING, form_.LangIndex);
+}

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "freq/blocksequences.h"
 #include "link/radiolink.h"
 #include "link/replies.h"
 #include "serial/airchange.h"
@@ -78,6 +79,17 @@ public:
     QString StartStopCaption() const override;
     void SetStartStopCaption(const QString& caption) override;
     void SetPortToggleEnabled(bool enabled) override;
+    void SetMessageLine(const QString& text) override;  // status panel 2
+
+private:
+    TForm1& form_;
+};
+
+// The frequency tab's refusal of a second block, in the window's language.
+class WindowBlockHost : public IBlockHost {
+public:
+    explicit WindowBlockHost(TForm1& form) : form_(form) {}
+    QString BlockRunningText() const override;
 
 private:
     TForm1& form_;

@@ -10,6 +10,7 @@
 
 #include "bench/benchrig.h"
 #include "bench/measures.h"
+#include "bench/monitor.h"
 #include "bench/report.h"
 
 #ifdef Q_OS_LINUX
@@ -91,7 +92,7 @@ Parsed ParseOptions(const QApplication& app) {
                                    "receive log (floor after 30 s) and a 20 s flood.");
     const QCommandLineOption only(
         "only",
-        "Only these figures: startup,latency,block,detect,cpu,bytes,memory,config,dropdown.",
+        "Only these figures: startup,latency,block,detect,cpu,bytes,memory,config,dropdown,monitor.",
         "list");
     const QCommandLineOption rates("rates", "Bit rates (e.g. 1200,9600; default all).", "list");
     const QCommandLineOption reads("reads", "Channel reads for the reply latency (200).", "n");
@@ -258,7 +259,7 @@ int main(int argc, char* argv[]) {
     int radioLatency = RadioSim::DEFAULT_LATENCY_MS;
     bool onPty = false;
     for (const char* f : {"latency", "block", "detect", "cpu", "bytes", "memory", "config",
-                             "dropdown"})
+                             "dropdown", "monitor"})
         onPty |= o.Wants(f);
     if (onPty) {
         BenchRig rig(false);
@@ -273,6 +274,7 @@ int main(int argc, char* argv[]) {
         if (o.Wants("cpu")) report.rows += MeasureCpu(rig, o);
         if (o.Wants("config")) report.rows += MeasureConfigFile(rig, o);
         if (o.Wants("dropdown")) report.rows += MeasureDropDown(rig, o);
+        if (o.Wants("cpu") || o.Wants("monitor")) report.rows += MeasureMonitor(rig, o);  // beside the CPU figures
         // The receive log stays on once started: these come last.
         if (o.Wants("bytes")) report.rows += MeasureReceivedBytes(rig, o);
         if (o.Wants("memory")) report.rows += MeasureMemory(rig, o);

@@ -26,7 +26,7 @@ struct BenchOptions {
     int byteCpuSamples = 5;      // samples of CPU per received byte
     int byteCpuSeconds = 4;      // seconds a sample
     QStringList figures = {"startup", "latency", "block", "detect", "cpu",
-                           "bytes",   "memory",  "config", "dropdown"};
+                           "bytes",   "memory",  "config", "dropdown", "monitor"};
     QString exe;
     QString minimalExe;  // the minimal Qt window: the start-up floor
     QString outDir;

@@ -20,8 +20,25 @@ void BlockSequences::SendReadFrequency(uint8_t n) {
     link_.SendCommand(CMD_READ_FREQ, {n, 0x00});
 }
 
+bool BlockSequences::Running() const {
+    return (readActive_ || writeActive_) && lastStep_.isValid() && lastStep_.elapsed() < StuckMs;
+}
+
+bool BlockSequences::RefusedWhileRunning() {
+    if (!Running()) return false;
+    link_.MessageBox().Show(host_.BlockRunningText());
+    return true;
+}
+
+// The port is checked before the texts are cleared: a read that cannot start loses nothing.
 void BlockSequences::StartBlockRead(uint8_t first) {
+    if (!link_.PortOpen()) {
+        link_.MessageBox().Show(link_.PortNotOpenText());
+        return;
+    }
+    if (RefusedWhileRunning()) return;
     texts_.ClearGroupOf(first);
+    writeActive_ = false;  // a stuck write is abandoned
     readChannel_ = first;
     readStop_ = uint8_t(first + BlockLength);
     readActive_ = true;
@@ -40,10 +57,14 @@ void BlockSequences::AdvanceBlockRead() {
 
 void BlockSequences::SendReadStep() {
     FlagScope sending(readSending_);
+    lastStep_.start();
     SendReadFrequency(readChannel_);
+    if (!link_.PortOpen()) readActive_ = false;  // nothing went out: no reply will come
 }
 
 void BlockSequences::StartBlockWrite(uint8_t first) {
+    if (RefusedWhileRunning()) return;
+    readActive_ = false;  // a stuck read is abandoned
     writeChannel_ = first;
     writeStop_ = uint8_t(first + BlockLength);
     writeActive_ = true;
@@ -70,6 +91,7 @@ void BlockSequences::AdvanceWrite() {
 
 void BlockSequences::SendWriteStep() {
     FlagScope sending(writeSending_);
+    lastStep_.start();
     bool sent = false;
     try {
         sent = table_.SendWriteFrequency(writeChannel_);
@@ -77,5 +99,6 @@ void BlockSequences::SendWriteStep() {
         writeActive_ = false;  // a text that does not parse: the error is shown by the caller
         throw;
     }
-    if (!sent) writeActive_ = false;
+    // Refused, or nothing went out because the port is closed: no reply will come.
+    if (!sent || !link_.PortOpen()) writeActive_ = false;
 }

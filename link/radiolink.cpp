@@ -8,7 +8,8 @@ void RadioLink::SendFrame(const uint8_t* buffer, int count, IMessageBox& box) {
         return;
     }
     host_.SetMessageLine(QStringLiteral(" "));
-    device_.WritePackage(buffer, count);  // a refused write is lost without a message
+    const int written = device_.WritePackage(buffer, count);  // a refused write is lost
+    if (SentTap) SentTap(buffer, count, written > 0);
 }
 
 int RadioLink::BuildCommand(uint8_t code, int paramCount,

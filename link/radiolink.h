@@ -26,6 +26,10 @@ public:
 
     FrameBuffer FrameBuf{};
 
+    // Sees every frame handed to the device (written: the device took it). Set only while
+    // someone watches the traffic, so the send path costs nothing more otherwise.
+    std::function<void(const uint8_t* bytes, int count, bool written)> SentTap;
+
     bool PortOpen() const { return device_.Active(); }
     ICommDevice& Device() const { return device_; }
     IMessageBox& MessageBox() const { return box_; }

@@ -1,5 +1,6 @@
 #include "link/replies.h"
 
+#include <algorithm>
 #include <array>
 
 #include "link/codes.h"
@@ -11,6 +12,8 @@ void ReplyDispatcher::OnPackage(int notifyType) {
     std::array<uint8_t, ReceiveBufferSize> buffer;
     const int n = device_.ReadPackage(buffer.data(), ReceiveBufferSize);
     if (notifyType & EV_LINE_ERROR) DiscardReplies = true;
+    if (ReceivedTap && (n > 0 || (notifyType & EV_LINE_ERROR)))
+        ReceivedTap(buffer.data(), std::max(n, 0), notifyType, DiscardReplies);
     quietTimer_.stop();
     quietTimer_.setInterval(QuietMs);
     quietTimer_.start();

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 
 #include "platform/commdevice.h"
 
@@ -37,6 +38,10 @@ public:
     void HandleReplyAt(const uint8_t* buffer, int i, int n);
     // The quiet timer: a second without events, so replies are taken again.
     void OnQuietTimeout();
+
+    // Sees every package read and every line error, before the discard rule (discarded: the
+    // package is dropped unparsed). Set only while someone watches the traffic.
+    std::function<void(const uint8_t* bytes, int n, int notifyType, bool discarded)> ReceivedTap;
 
     bool DiscardReplies = false;
     bool RssiLogging = false;  // set by the receive test, never cleared

@@ -9,4 +9,6 @@ public:
     virtual ~IFileDialogs() = default;
     virtual QString SaveFileName(const QString& filter) = 0;
     virtual QString OpenFileName(const QString& filter) = 0;
+    // The folder the next dialog opens in; empty: the dialog's own choice.
+    virtual void SetStartFolder(const QString&) {}
 };

@@ -131,8 +131,14 @@ QStringList WatchedPortLister::PortNames() {
     // Marked fresh before reading: a change while the list is read makes it stale again.
     stale_ = false;
     names_ = source_->PortNames();
+    details_ = source_->KnownDetails();
     WatchTerminals();
     return names_;
+}
+
+QHash<QString, PortDetails> WatchedPortLister::KnownDetails() {
+    if (stale_ || !foldersWatched_ || !terminalsWatched_) PortNames();
+    return details_;
 }
 
 void WatchedPortLister::WatchFolders() {
@@ -191,4 +197,12 @@ void WatchedPortLister::OnTerminalChanged(const QString& device) {
 void WatchedPortLister::MarkStale() {
     stale_ = true;
     emit Changed();
+}
+
+QHash<QString, PortDetails> TCommSerialPortInfo::KnownDetails() {
+    QHash<QString, PortDetails> details;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        details.insert(info.portName(), {info.description(), info.manufacturer(), info.serialNumber()});
+    for (const QString& name : SimulatedPortNames()) details[name].simulated = true;
+    return details;
 }

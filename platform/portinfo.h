@@ -7,6 +7,14 @@
 #include <QStringList>
 #include <memory>
 
+// What the system knows of a port besides its name; fields it does not know stay empty.
+struct PortDetails {
+    QString description;
+    QString manufacturer;
+    QString serialNumber;
+    bool simulated = false;  // a link published by the simulated radio
+};
+
 // The serial port names the system offers plus the live simulated radios, in natural order
 // (ttyS2 before ttyS10), without duplicates. With none, the platform's first four names.
 class TCommSerialPortInfo {
@@ -32,6 +40,8 @@ public:
     // Names of the links there that may be trusted (simulatedports.h): this user's, in a
     // private folder, to a live pseudo-terminal of this user, not named like a system port.
     static QStringList SimulatedPortNames();
+    // The details of the system's ports and the simulated radios, by port name.
+    static QHash<QString, PortDetails> KnownDetails();
 
 private:
     QStringList names_;
@@ -42,11 +52,13 @@ class IPortLister {
 public:
     virtual ~IPortLister() = default;
     virtual QStringList PortNames() = 0;
+    virtual QHash<QString, PortDetails> KnownDetails() { return {}; }
 };
 
 class SystemPortLister : public IPortLister {
 public:
     QStringList PortNames() override { return TCommSerialPortInfo().Names(); }
+    QHash<QString, PortDetails> KnownDetails() override { return TCommSerialPortInfo::KnownDetails(); }
 };
 
 // The port list of the program: read again through source only when something that can change
@@ -60,6 +72,8 @@ public:
     WatchedPortLister();                                // reads the system's list
     explicit WatchedPortLister(IPortLister& source);  // reads source's list
     QStringList PortNames() override;
+    // The details read with the list last read.
+    QHash<QString, PortDetails> KnownDetails() override;
 
 signals:
     // Something watched has changed: the next PortNames() reads the list again.
@@ -84,6 +98,7 @@ private:
     QFileSystemWatcher watcher_;
     QHash<QString, TerminalState> terminals_;  // the listed simulated radios' terminals
     QStringList names_;
+    QHash<QString, PortDetails> details_;
     bool stale_ = true;
     bool foldersWatched_ = false;    // every folder that exists is watched
     bool terminalsWatched_ = false;  // every listed terminal is watched

@@ -5,16 +5,11 @@
 #include "link/fixedtexts.h"
 #include "platform/errors.h"
 
-void OneAtATimeBox::Show(const QString& text) {
-    if (open_) return;
-    open_ = true;
-    try {
-        inner_.Show(text);
-    } catch (...) {
-        open_ = false;
-        throw;
-    }
-    open_ = false;
+void FailureRun::Show(const QString& text) {
+    host_.SetMessageLine(text);
+    if (reported_) return;
+    reported_ = true;  // before the box's nested loop, in which the next repeats fail
+    inner_.Show(text);
 }
 
 bool AirChange::Running() const { return host_.StartStopCaption() == FixedText::Stop; }
@@ -34,6 +29,7 @@ bool AirChange::SendAirChannelChange(IMessageBox& box) {
 void AirChange::StartOrStop() {
     if (!Running()) {
         if (!SendAirChannelChange()) return;
+        failures_.End();
         repeatTimer_.start(RepeatMs);
         host_.SetStartStopCaption(FixedText::Stop);
         host_.SetPortToggleEnabled(false);
@@ -50,26 +46,28 @@ void AirChange::SendAndRepeat() {
     if (SendAirChannelChange()) repeatTimer_.start();
 }
 
-// A repeat that fails (port closed, channel text not a number) reports through one box at a
-// time while the timer keeps firing.
+// A repeat that fails (port closed, channel text not a number) goes on; the failure is
+// reported once per run of failures.
 void AirChange::OnRepeatTick() {
     try {
-        SendAirChannelChange(repeatBox_);
+        if (SendAirChannelChange(failures_)) failures_.End();
     } catch (const Exception& e) {
-        repeatBox_.Show(e.Message());
+        failures_.Show(e.Message());
     }
 }
 
 void AirChange::OnStopTick() {
     stopTimer_.stop();
+    // With the port closed, a stop step's failure belongs to the run of the repeats before it.
     if (AirChangeStage == 1) {
-        link_.SendCommand(CMD_READ_CHANNEL, {0x00});
+        const int size = link_.BuildCommand(CMD_READ_CHANNEL, 1, [](uint8_t* p) { p[0] = 0x00; });
+        link_.SendFrame(link_.FrameBuf.data(), size, failures_);
         AirChangeStage = 2;
         stopTimer_.setInterval(StopBurstMs);
         stopTimer_.start();
     } else {
         std::fill(link_.FrameBuf.begin(), link_.FrameBuf.begin() + 7, uint8_t(0x55));
-        link_.SendFrame(link_.FrameBuf.data(), 7);
+        link_.SendFrame(link_.FrameBuf.data(), 7, failures_);
         host_.SetPortToggleEnabled(true);
     }
 }

@@ -7,8 +7,8 @@
 #include "link/radiolink.h"
 
 // What the over-the-air channel change needs of its front end: the channel to send, the caption
-// of the control that starts and stops the repeat, and the control that opens and closes the
-// port, which is locked while the repeat runs.
+// of the control that starts and stops the repeat, the control that opens and closes the port,
+// which is locked while the repeat runs, and the message line, which shows every failure.
 class IAirChangeHost {
 public:
     virtual ~IAirChangeHost() = default;
@@ -16,19 +16,22 @@ public:
     virtual QString StartStopCaption() const = 0;
     virtual void SetStartStopCaption(const QString& caption) = 0;
     virtual void SetPortToggleEnabled(bool enabled) = 0;
+    virtual void SetMessageLine(const QString& text) = 0;
 };
 
-// Shows one message at a time: while a box opened through it is still open, further
-// messages are dropped. A repeat that fails every 200 ms then shows one box, not a stack.
-class OneAtATimeBox : public IMessageBox {
+// Reports the failures of a running change, one message box per run of failures: every
+// failure shows on the message line, only the first of a run opens a box. A send that goes out
+// ends the run. A repeat that fails every 200 ms thus lets the user dismiss the box and stop.
+class FailureRun : public IMessageBox {
 public:
-    explicit OneAtATimeBox(IMessageBox& inner) : inner_(inner) {}
+    FailureRun(IMessageBox& inner, IAirChangeHost& host) : inner_(inner), host_(host) {}
     void Show(const QString& text) override;
-    bool IsOpen() const { return open_; }
+    void End() { reported_ = false; }
 
 private:
     IMessageBox& inner_;
-    bool open_ = false;
+    IAirChangeHost& host_;
+    bool reported_ = false;
 };
 
 // Tells radios over the air to change channel, every 200 ms until stopped; the stop is
@@ -42,9 +45,11 @@ public:
 
     AirChange(RadioLink& link, QTimer& repeatTimer, QTimer& stopTimer, IAirChangeHost& host)
         : link_(link), repeatTimer_(repeatTimer), stopTimer_(stopTimer), host_(host),
-          repeatBox_(link.MessageBox()) {}
+          failures_(link.MessageBox(), host) {}
 
     bool Running() const;
+    // Running, or its stop sequence still pending.
+    bool InProgress() const { return Running() || stopTimer_.isActive(); }
     bool SendAirChannelChange() { return SendAirChannelChange(link_.MessageBox()); }
     // Starts the repeat (caption "停止", port control locked) or stops it (caption "发送",
     // then the channel read and the burst).
@@ -55,6 +60,9 @@ public:
     void OnStopTick();    // the stop timer: the channel read, then the burst
     // The close guard: false (with its message) while the change runs.
     bool MayClose();
+    // A failure found outside the change (the device lost) while it is in progress: reported
+    // as one of the change's failures, so its box is the only one of the run.
+    void ReportFailure(const QString& text) { failures_.Show(text); }
 
     uint8_t AirChangeStage = 1;
 
@@ -65,5 +73,5 @@ private:
     QTimer& repeatTimer_;
     QTimer& stopTimer_;
     IAirChangeHost& host_;
-    OneAtATimeBox repeatBox_;
+    FailureRun failures_;
 };

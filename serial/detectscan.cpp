@@ -27,16 +27,21 @@ void DetectScan::Start() {
         link_.MessageBox().Show(link_.PortNotOpenText());
         return;
     }
+    // Typed text in the bit-rate or parity box names no combination: the scan starts at the
+    // first one, and the port is reopened there so that the first frame goes out as logged.
+    const bool typed = host_.BaudIndex() < 0 || host_.ParityIndex() < 0;
+    if (typed) {
+        stepTimer_.stop();
+        host_.SelectLineCombination(0, 0);
+        if (!Reopen()) return;
+    }
     SendDetectFrame();
     host_.ClearLog();
     stepTimer_.stop();
     stepTimer_.setInterval(StepMs);
     stepTimer_.start();
     DetectTries = 0;
-    const int baud = host_.BaudIndex();
-    const int parity = host_.ParityIndex();
-    // Typed text in either box: start at the first combination.
-    DetectIndex = (baud < 0 || parity < 0 || baud > 5 || parity > 2) ? 0 : baud * 3 + parity;
+    DetectIndex = host_.BaudIndex() * 3 + host_.ParityIndex();
     LogCombination();
     RadioDetected = 0;
 }
@@ -49,13 +54,23 @@ void DetectScan::OnTick() {
     DetectIndex = (uint32_t(DetectIndex + 1) > 17u) ? 0 : DetectIndex + 1;
     LogCombination();
     host_.SelectLineCombination(DetectIndex / 3, DetectIndex % 3);
-    port_.ClosePort();
-    port_.OpenPort();
+    if (!Reopen()) return;
     SendDetectFrame();
     if (++DetectTries > 17) {
         stepTimer_.stop();
         link_.MessageBox().Show(host_.ConnectErrText());
     }
+}
+
+// Reopens the port at the selected combination. When it cannot be reopened (the device gone,
+// most often) the scan ends with that one message: every step left would fail the same way.
+bool DetectScan::Reopen() {
+    port_.ClosePort();
+    const QString error = port_.TryOpenPort();
+    if (error.isEmpty()) return true;
+    stepTimer_.stop();
+    link_.MessageBox().Show(error);
+    return false;
 }
 
 void DetectScan::AcceptDetectReply() {

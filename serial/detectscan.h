@@ -45,6 +45,8 @@ public:
     void OnTick();
     // RPL_DETECT: the first answer ends the scan.
     void AcceptDetectReply();
+    // Ends a running scan without a message (the device was lost and that is said already).
+    void End() { stepTimer_.stop(); }
 
     int32_t DetectIndex = 0;
     int32_t DetectTries = 0;
@@ -54,6 +56,7 @@ public:
 private:
     void SendDetectFrame();
     void LogCombination();
+    bool Reopen();
 
     RadioLink& link_;
     PortControl& port_;

@@ -35,14 +35,19 @@ void PortControl::ApplyChoices(const LineChoices& c) {
 }
 
 void PortControl::OpenPort() {
+    const QString error = TryOpenPort();
+    if (!error.isEmpty()) box_.Show(error);
+}
+
+QString PortControl::TryOpenPort() {
     ApplyChoices(host_.CurrentLineChoices());
     try {
         device_.SetActive(true);
     } catch (const std::exception& e) {
-        box_.Show(FixedText::OpenErrorPrefix + QString::fromUtf8(e.what()));
-        return;
+        return FixedText::OpenErrorPrefix + QString::fromUtf8(e.what());
     }
     host_.ShowPortState(true);
+    return {};
 }
 
 void PortControl::ClosePort() {

@@ -36,6 +36,9 @@ public:
     // Applies the line-setting choices and opens the port; a failure is shown as
     // "错误类型: " + its cause and leaves the caption alone.
     void OpenPort();
+    // Opens as OpenPort does, but returns the failure's message instead of showing it; empty
+    // when the port opened.
+    QString TryOpenPort();
     // Closes the port. When closing raises, the caption still follows the port's real state
     // and the error goes on to the handler's guard.
     void ClosePort();

@@ -27,6 +27,7 @@ private slots:
     void namesVisibilityAndEnabled();
     void firstShow();
     void comboBox9Change();
+    void languageSwitchKeepsTypedMode();
     void aboutText();
     void noPortMessage();
     void fallbackListGivesNoMessage();
@@ -264,7 +265,8 @@ void AppWindowTest::namesVisibilityAndEnabled() {
         QCOMPARE(c->SelectedIndex(), -1);
     QCOMPARE(f.Edit4->text(), QStringLiteral("1"));
     QCOMPARE(f.Edit5->text(), QStringLiteral("1"));
-    for (int i = 0; i < 4; ++i) QCOMPARE(f.StatusPanels[i]->text(), QString());
+    QCOMPARE(f.StatusPanels[0]->text(), QStringLiteral("ttyS0 已关闭"));  // the link state
+    for (int i = 1; i < 4; ++i) QCOMPARE(f.StatusPanels[i]->text(), QString());
     QCOMPARE(f.StatusPanels[0]->width(), 100);
     QCOMPARE(f.StatusPanels[3]->width(), 50);
     QCOMPARE(f.font().pixelSize(), 11);
@@ -303,6 +305,36 @@ void AppWindowTest::comboBox9Change() {
     QVERIFY(f.Edit3->isEnabled());
     f.ComboBox9->setCurrentIndex(0);  // a change by the program runs no handler
     QVERIFY(f.Edit3->isEnabled());
+}
+
+// A language switch changes the mode items' texts only: text the user typed over the selected
+// mode stays, and Set sends what the box shows (typed text selects no mode).
+void AppWindowTest::languageSwitchKeepsTypedMode() {
+    WindowFixture w;
+    w.Show();
+    w.OpenPort();
+    TForm1& f = *w.form;
+    f.PageControl1->setCurrentIndex(0);
+    f.ComboBox9->setFocus();
+    QTest::keyClick(f.ComboBox9, Qt::Key_Down);  // the first mode
+    QCOMPARE(f.ComboBox9->currentText(), QStringLiteral("主模式"));
+    QTest::keyClick(f.ComboBox9->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(f.ComboBox9->lineEdit(), "x");
+    f.English1->trigger();
+    QCOMPARE(f.ComboBox9->currentText(), QStringLiteral("x"));
+    QCOMPARE(f.ComboBox9->itemText(0), QStringLiteral("Transparent Forward Mode "));
+    QTest::mouseClick(f.Button(12), Qt::LeftButton);
+    QCOMPARE(w.LastWrite(), Hex("55 AA 03 81 22 00 A6"));
+
+    // A selected mode stays selected, in the new language.
+    f.ComboBox9->lineEdit()->clear();
+    QTest::keyClick(f.ComboBox9, Qt::Key_Down);
+    QTest::keyClick(f.ComboBox9, Qt::Key_Up);
+    QCOMPARE(f.ComboBox9->currentText(), QStringLiteral("Transparent Forward Mode "));
+    f.N3->trigger();
+    QCOMPARE(f.ComboBox9->currentText(), QStringLiteral("透明傳輸模式"));
+    QTest::mouseClick(f.Button(12), Qt::LeftButton);
+    QCOMPARE(w.LastWrite(), Hex("55 AA 03 81 11 00 95"));
 }
 
 void AppWindowTest::aboutText() {

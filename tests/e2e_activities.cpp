@@ -1,6 +1,7 @@
 // The detection scan and the over-the-air channel change against the simulated radio, with
 // the window's real 800 ms and 200 ms timers.
 
+#define QTEST_QPA_MOUSE_HANDLING  // clicks go through the window system, which a modal box blocks
 #include <QElapsedTimer>
 #include <QTest>
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "link/codes.h"
+#include "tests/boxreader.h"
 #include "tests/e2efixture.h"
 
 class E2eActivitiesTest : public QObject {
@@ -15,8 +17,13 @@ class E2eActivitiesTest : public QObject {
 private slots:
     void detectFindsRadio();
     void detectNoAnswerFails();
+    void detectWithTypedSettingStartsAt1200None_data();
+    void detectWithTypedSettingStartsAt1200None();
+    void detectDeviceVanishesOneMessage();
     void airChangeOnTheLine();
-    void airChangeWithPortClosedOneBoxAtATime();
+    void airChangeWithPortClosedOneBoxPerRun();
+    void airChangeFailureLeavesAWayOut_data();
+    void airChangeFailureLeavesAWayOut();
 };
 
 // The bit rate and parity the tool's end of the terminal really has.
@@ -75,6 +82,66 @@ void E2eActivitiesTest::detectNoAnswerFails() {
     QCOMPARE(LineSettings(f.sim.SlavePath()), QStringLiteral("9600 none"));
 }
 
+// Typed text in the bit-rate or parity box: the scan starts at 1200 bit/s, no parity, and the
+// port, the log line and the first detect frame all agree on it.
+void E2eActivitiesTest::detectWithTypedSettingStartsAt1200None_data() {
+    QTest::addColumn<int>("baudIndex");    // the combination the port is opened at
+    QTest::addColumn<int>("parityIndex");
+    QTest::addColumn<QString>("box");      // the box the person types into
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("openedAt");
+    QTest::newRow("bit rate typed") << 4 << 2 << "ComboBox2" << "57600" << "19200 even";
+    QTest::newRow("parity typed") << 0 << 2 << "ComboBox4" << "Mark" << "1200 even";
+}
+
+void E2eActivitiesTest::detectWithTypedSettingStartsAt1200None() {
+    QFETCH(int, baudIndex);
+    QFETCH(int, parityIndex);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, openedAt);
+    E2eFixture f;
+    f.sim.SetSerial(1200, SimParity::None);
+    f.form->ComboBox2->setCurrentIndex(baudIndex);
+    f.form->ComboBox4->setCurrentIndex(parityIndex);
+    E2E_START(f);
+    QLineEdit* edit = f.form->findChild<QComboBox*>(box)->lineEdit();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, typed);  // reopens the port at the setting it had
+    QCOMPARE(LineSettings(f.sim.SlavePath()), openedAt);
+
+    QTest::mouseClick(f.form->Button(2), Qt::LeftButton);
+    QCOMPARE(LineSettings(f.sim.SlavePath()), QStringLiteral("1200 none"));
+    QCOMPARE(f.form->ComboBox2->currentText(), QStringLiteral("1200"));
+    QCOMPARE(f.form->ComboBox4->currentText(), QStringLiteral("None"));
+    // The radio hears the very first frame and answers before the first step.
+    QTRY_COMPARE_WITH_TIMEOUT(f.form->Memo1->Lines(),
+                              (QStringList{"1200  None 检测电台", "检测到电台"}), 750);
+    QCOMPARE(f.sim.Received(CMD_DETECT).size(), 1);
+    QCOMPARE(f.box.Texts, QStringList());
+}
+
+// The device vanishes while the scan runs: one message naming the cause, and the scan ends.
+void E2eActivitiesTest::detectDeviceVanishesOneMessage() {
+    E2eFixture f(2052, true);
+    f.sim.SetSerial(38400, SimParity::Even);  // answers only at the eighth step
+    E2E_START(f);
+    BoxReader person([&] { f.form->Timer1->stop(); });
+    QTest::mouseClick(f.form->Button(2), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(f.form->Memo1->Lines().size() >= 2, 2000);  // the first step
+    f.sim.HangUp();
+    QTRY_VERIFY_WITH_TIMEOUT(person.Dismissed >= 1, 3000);
+    const QStringList log = f.form->Memo1->Lines();
+    QTest::qWait(1700);  // two more steps' time
+    QCOMPARE(person.Seen, QStringList{QStringLiteral("错误类型: port %1 vanished (device removed "
+                                                     "or hung up)").arg(f.name)});
+    QCOMPARE(person.MostOpenAtOnce, 1);
+    QVERIFY(!f.form->Timer1->isActive());
+    QCOMPARE(f.form->Memo1->Lines(), log);
+    QCOMPARE(f.form->Button(1)->text(), QStringLiteral("打开"));
+    QVERIFY(f.form->close());
+}
+
 void E2eActivitiesTest::airChangeOnTheLine() {
     E2eFixture f;
     E2E_START(f);
@@ -114,24 +181,77 @@ void E2eActivitiesTest::airChangeOnTheLine() {
     QVERIFY(f.form->close());
 }
 
-void E2eActivitiesTest::airChangeWithPortClosedOneBoxAtATime() {
+// A port change closes the port while the repeat runs: one box for the run of failures, the
+// repeat goes on, and once a line-setting change has reopened the port the changes are heard
+// again.
+void E2eActivitiesTest::airChangeWithPortClosedOneBoxPerRun() {
     E2eFixture f;
     E2E_START(f);
     f.Click(29);
-    // A port change closes the port while the repeat runs.
-    emit f.form->ComboBox1->activated(f.form->ComboBox1->currentIndex());
-    QVERIFY(!f.device.Active());
     int depth = 0, deepest = 0;
     f.box.OnShow = [&](const QString&) {
         deepest = std::max(deepest, ++depth);
         QTest::qWait(700);  // the box stays open while Timer3 fires three times
         --depth;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(f.box.Texts.size() >= 2, 3000);
+    emit f.form->ComboBox1->activated(f.form->ComboBox1->currentIndex());
+    QVERIFY(!f.device.Active());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.box.Texts.isEmpty(), 1000);
+    QTest::qWait(600);
+    QCOMPARE(f.box.Texts, QStringList{QStringLiteral("请打开串口")});
     QCOMPARE(deepest, 1);
-    QCOMPARE(f.box.Texts.first(), QStringLiteral("请打开串口"));
+    QCOMPARE(f.form->MessageLine(), QStringLiteral("请打开串口"));
+    f.sim.ClearRecord();
+    emit f.form->ComboBox2->activated(f.form->ComboBox2->currentIndex());  // reopens
+    QVERIFY(f.device.Active());
+    QTRY_VERIFY_WITH_TIMEOUT(f.sim.Received(CMD_AIR_SET_CHANNEL).size() >= 2, 1000);
+    QCOMPARE(f.box.Texts.size(), 1);
     f.box.OnShow = nullptr;
     f.Click(29);
+}
+
+// A repeat that starts failing shows one message box; the person dismisses it with Return,
+// clicks Stop a moment later and closes the window.
+void E2eActivitiesTest::airChangeFailureLeavesAWayOut_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("port closed by a port change") << "port";
+    QTest::newRow("channel text not a number") << "channel";
+    QTest::newRow("device vanished") << "vanished";
+}
+
+void E2eActivitiesTest::airChangeFailureLeavesAWayOut() {
+    QFETCH(QString, failure);
+    E2eFixture f(2052, true);
+    E2E_START(f);
+    BoxReader person([&] { f.form->Timer3->stop(); });
+    QTest::mouseClick(f.form->Button(29), Qt::LeftButton);
+    QCOMPARE(f.form->Button(29)->text(), QStringLiteral("停止"));
+    QTRY_VERIFY_WITH_TIMEOUT(f.sim.Received(CMD_AIR_SET_CHANNEL).size() >= 2, 2000);
+    QString message = QStringLiteral("请打开串口");
+    if (failure == "port") {
+        QTest::keyClicks(f.form->ComboBox1->lineEdit(), "x");  // names another port: closes
+        QVERIFY(!f.device.Active());
+    } else if (failure == "channel") {
+        QTest::keyClick(f.form->Edit5, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(f.form->Edit5, "x");
+        message = QStringLiteral("'x' is not a valid integer value");
+    } else {
+        f.sim.HangUp();
+        message = QStringLiteral("错误类型: port %1 vanished (device removed or hung up)").arg(f.name);
+    }
+    person.ClickAfterFirstBox(f.form->Button(29));
+    QTRY_VERIFY_WITH_TIMEOUT(person.Clicked, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.form->Button(29)->text(), QStringLiteral("发送"), 1000);
+    QVERIFY(!f.form->Timer3->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(f.form->Button(1)->isEnabled(), 1000);  // the stop sequence ran
+    QTest::qWait(300);
+    QCOMPARE(person.Seen, QStringList{message});
+    QCOMPARE(person.MostOpenAtOnce, 1);
+    if (failure == "channel") {  // the port stayed open: the stop sequence went out
+        QCOMPARE(f.sim.Received(CMD_READ_CHANNEL).size(), 1);
+        QCOMPARE(f.sim.Entries(SimWhat::StopBurst).size(), 1);
+    }
+    QVERIFY(f.form->close());
 }
 
 QTEST_MAIN(E2eActivitiesTest)

@@ -1,12 +1,15 @@
 // The frequency tab against the simulated radio: block reads and writes, and a table saved,
 // loaded into a fresh window and written back.
 
+#define QTEST_QPA_MOUSE_HANDLING  // clicks go through the window system, which a modal box blocks
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/frequencywiring.h"
 #include "freq/freqconfig.h"
 #include "link/codes.h"
+#include "tests/boxreader.h"
 #include "tests/e2efixture.h"
 
 class E2eFreqTest : public QObject {
@@ -15,6 +18,7 @@ private slots:
     void blockRead_data();
     void blockRead();
     void blockReadPortClosed();
+    void secondReadWhileReadingIsRefused();
     void blockWrite_data();
     void blockWrite();
     void saveLoadWriteBack();
@@ -59,8 +63,39 @@ void E2eFreqTest::blockReadPortClosed() {
     f.form->TxEdits[3]->setText("433.00000");
     f.Click(13);
     QCOMPARE(f.box.Texts, QStringList{QStringLiteral("请打开串口")});
-    QCOMPARE(f.form->TxEdits[3]->text(), QString());
+    QCOMPARE(f.form->TxEdits[3]->text(), QStringLiteral("433.00000"));  // nothing typed is lost
     QCOMPARE(f.sim.Record().size(), 0);
+}
+
+// Read 17-32 clicked while 1-16 is being read: refused with a message, which the person
+// dismisses; the first block goes on to its end and the second group keeps its text.
+void E2eFreqTest::secondReadWhileReadingIsRefused() {
+    E2eFixture f(2052, true);
+    f.sim.SetLatency(100);  // the first block takes a few seconds
+    E2E_START(f);
+    TForm1& w = *f.form;
+    for (int ch = 1; ch <= 32; ++ch) w.TxEdits[ch]->setText("x");
+    BoxReader person;
+    QTabBar* tabs = w.PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QCOMPARE(w.PageControl1->currentIndex(), 1);
+    QTest::mouseClick(w.Button(13), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(f.sim.Received(CMD_READ_FREQ).size() >= 3, 3000);
+    QTest::mouseClick(w.Button(15), Qt::LeftButton);  // returns once the box is dismissed
+    QCOMPARE(person.Seen, QStringList{QStringLiteral("频率读写尚未完成，请稍候")});
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Frequencies().Blocks().Running(), 8000);
+    const QList<SimRecord> reads = f.sim.Received(CMD_READ_FREQ);
+    QCOMPARE(reads.size(), 16);
+    for (int i = 0; i < 16; ++i) QCOMPARE(int(uint8_t(reads[i].bytes.at(4))), 1 + i);
+    for (int ch = 1; ch <= 16; ++ch) QCOMPARE(w.TxEdits[ch]->text(), Text(f.sim.State().Freq(ch).tx));
+    for (int ch = 17; ch <= 32; ++ch) QCOMPARE(w.TxEdits[ch]->text(), QStringLiteral("x"));
+
+    // Now the same click reads the second block.
+    QTest::mouseClick(w.Button(15), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Frequencies().Blocks().Running(), 8000);
+    QCOMPARE(f.sim.Received(CMD_READ_FREQ).size(), 32);
+    QCOMPARE(w.TxEdits[32]->text(), Text(f.sim.State().Freq(32).tx));
+    QCOMPARE(person.Seen.size(), 1);
 }
 
 void E2eFreqTest::blockWrite_data() {
@@ -124,6 +159,8 @@ void E2eFreqTest::saveLoadWriteBack() {
     QCOMPARE(g.form->TxEdits[32]->text(), Text(source.Freq(32).tx));
     g.Click(14);
     QTRY_VERIFY_WITH_TIMEOUT(g.sim.Received(CMD_WRITE_FREQ).size() >= 16, 5000);
+    // The 16th write's reply ends the block; a start before that would be refused.
+    QTRY_VERIFY_WITH_TIMEOUT(!g.form->Frequencies().Blocks().Running(), 1000);
     g.Click(16);
     QTRY_VERIFY_WITH_TIMEOUT(g.sim.Received(CMD_WRITE_FREQ).size() >= 32, 5000);
     QTest::qWait(200);

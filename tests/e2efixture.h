@@ -23,14 +23,15 @@ public:
 };
 
 struct E2eFixture {
-    explicit E2eFixture(uint16_t langId = 2052) {
+    // realMessageBox: the window shows its messages in real modal boxes (box records nothing).
+    explicit E2eFixture(uint16_t langId = 2052, bool realMessageBox = false) {
         sim.SetStrictParity(true);
         name = QStringLiteral("ttySIMt%1").arg(QCoreApplication::applicationPid());
         started = sim.Start(name);
         // Watching from here on: the radio's folder is made before.
         ports = std::make_unique<WatchedPortLister>(systemPorts);
         TFormSeams seams;
-        seams.messageBox = &box;
+        seams.messageBox = realMessageBox ? nullptr : &box;
         seams.fileDialogs = &dialogs;
         seams.portLister = ports.get();
         seams.langIdSource = &lang;

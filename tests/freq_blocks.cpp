@@ -144,9 +144,13 @@ class FreqBlocksTest : public QObject {
     void readFrame();
     void blockRead_data();
     void blockRead();
-    void blockReadWithPortClosed();
+    void blockStartWithPortClosed_data();
+    void blockStartWithPortClosed();
     void replyCarryingAnotherChannel();
-    void secondBlockStartedDuringARead();
+    void secondStartWhileABlockRuns_data();
+    void secondStartWhileABlockRuns();
+    void stuckBlockDoesNotLockOut_data();
+    void stuckBlockDoesNotLockOut();
     void unaskedRepliesStartNothing_data();
     void unaskedRepliesStartNothing();
     void blockWrite_data();
@@ -203,15 +207,43 @@ void FreqBlocksTest::blockRead() {
     QVERIFY(rig.Box.Texts.isEmpty());
 }
 
-void FreqBlocksTest::blockReadWithPortClosed() {
+// A block started with the port closed says so, keeps what the user typed and is not armed:
+// a stray reply after the port has been opened runs no chain.
+void FreqBlocksTest::blockStartWithPortClosed_data() {
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QByteArray>("strayReply");
+    QTest::newRow("read") << false << FreqReply(5);
+    QTest::newRow("write, RPL_OK") << true << MakeFrame(RPL_OK, {});
+    QTest::newRow("write, RPL_FREQ_WRITTEN") << true << MakeFrame(RPL_FREQ_WRITTEN, {});
+}
+
+void FreqBlocksTest::blockStartWithPortClosed() {
+    QFETCH(bool, write);
+    QFETCH(QByteArray, strayReply);
     BlockRig rig;
-    rig.Groups.FillAll(QStringLiteral("stale"));
+    rig.FillForWrite(1);
+    rig.FillForWrite(17);
+    const QStringList typed = rig.Groups.Texts();
     rig.Device.SetActive(false);
-    rig.Click([&] { rig.Blocks.StartBlockRead(1); });
+    rig.Click([&] {
+        if (write)
+            rig.Blocks.StartBlockWrite(1);
+        else
+            rig.Blocks.StartBlockRead(1);
+    });
     QCOMPARE(rig.Box.Texts, QStringList{QStringLiteral("请打开串口")});
-    QVERIFY(rig.Device.Writes.isEmpty());
-    for (int n = 1; n <= 32; ++n) QCOMPARE(rig.Groups.Tx(n)->text(), n < 17 ? "" : "stale");
-    QCOMPARE(int(rig.Blocks.ReadSeqChannel()), 1);
+    QCOMPARE(rig.Groups.Texts(), typed);
+    QVERIFY(!rig.Blocks.ReadSeqActive());
+    QVERIFY(!rig.Blocks.WriteSeqActive());
+
+    rig.Device.SetActive(true);
+    rig.Device.Deliver(strayReply);
+    rig.Radio.DeliverAll();
+    QCOMPARE(rig.Device.Writes, QList<QByteArray>());
+    if (!write) {  // the stray reply is shown, over the user's text of channel 5 only
+        QCOMPARE(rig.Groups.Tx(5)->text(), DisplayText(TxDigits(5)));
+        QCOMPARE(rig.Groups.Tx(6)->text(), typed.at(2 * 5));
+    }
 }
 
 void FreqBlocksTest::replyCarryingAnotherChannel() {
@@ -232,17 +264,88 @@ void FreqBlocksTest::replyCarryingAnotherChannel() {
     QVERIFY(!rig.Blocks.ReadSeqActive());
 }
 
-// The reply still outstanding from the first block moves the shared counter as well: two reads
-// are in flight, each of channels 17 to 32 is read once, and the block ends at 33 for both.
-void FreqBlocksTest::secondBlockStartedDuringARead() {
+// A block start while a block runs is refused with a message and touches nothing: the running
+// block goes on to its end.
+void FreqBlocksTest::secondStartWhileABlockRuns_data() {
+    QTest::addColumn<bool>("firstIsWrite");
+    QTest::addColumn<bool>("secondIsWrite");
+    QTest::addColumn<int>("second");
+    QTest::newRow("read 17-32 during read 1-16") << false << false << 17;
+    QTest::newRow("read 1-16 during read 1-16") << false << false << 1;
+    QTest::newRow("read 1-16 during write 1-16") << true << false << 1;
+    QTest::newRow("write 17-32 during read 1-16") << false << true << 17;
+}
+
+void FreqBlocksTest::secondStartWhileABlockRuns() {
+    QFETCH(bool, firstIsWrite);
+    QFETCH(bool, secondIsWrite);
+    QFETCH(int, second);
+    BlockRig rig;
+    rig.FillForWrite(1);
+    rig.FillForWrite(17);
+    auto start = [&](bool write, int first) {
+        rig.Click([&] {
+            if (write)
+                rig.Blocks.StartBlockWrite(uint8_t(first));
+            else
+                rig.Blocks.StartBlockRead(uint8_t(first));
+        });
+    };
+    start(firstIsWrite, 1);
+    for (int i = 0; i < 5; ++i) rig.Radio.DeliverNext();
+    const QStringList midway = rig.Groups.Texts();
+    start(secondIsWrite, second);
+    QCOMPARE(rig.Box.Texts, QStringList{QStringLiteral("频率读写尚未完成，请稍候")});
+    QCOMPARE(rig.Groups.Texts(), midway);
+
+    rig.Radio.DeliverAll();
+    QCOMPARE(rig.Device.Writes, firstIsWrite ? WriteFrames(1, 16) : ReadFrames(1, 16));
+    for (int n = 1; n <= 16; ++n)
+        QCOMPARE(rig.Groups.Tx(n)->text(), DisplayText(TxDigits(n)));
+    QVERIFY(!rig.Blocks.Running());
+
+    // Once it has ended, the same start is accepted.
+    rig.Box.Texts.clear();
+    rig.Device.Writes.clear();
+    start(secondIsWrite, second);
+    QVERIFY(rig.Box.Texts.isEmpty());
+    QCOMPARE(rig.Device.Writes.size(), 1);
+}
+
+// A block whose radio stopped answering refuses new starts only for a while: after StuckMs
+// without a reply, or at once when the port has been closed, the next start abandons it.
+void FreqBlocksTest::stuckBlockDoesNotLockOut_data() {
+    QTest::addColumn<bool>("closePort");
+    QTest::newRow("no reply for 3 s") << false;
+    QTest::newRow("port closed and opened again") << true;
+}
+
+void FreqBlocksTest::stuckBlockDoesNotLockOut() {
+    QFETCH(bool, closePort);
     BlockRig rig;
     rig.Click([&] { rig.Blocks.StartBlockRead(1); });
+    rig.Radio.DeliverNext();
+    rig.Radio.Pending.clear();  // the radio stops answering after channel 1
+    QElapsedTimer sinceLastSend;
+    sinceLastSend.start();
     rig.Click([&] { rig.Blocks.StartBlockRead(17); });
+    QCOMPARE(rig.Box.Texts.size(), 1);
+    if (closePort) {
+        rig.Blocks.PortClosed();  // what the window does when the port closes
+    } else {
+        QTest::qWait(2500);
+        rig.Click([&] { rig.Blocks.StartBlockRead(17); });
+        if (sinceLastSend.elapsed() < 2900) QCOMPARE(rig.Box.Texts.size(), 2);  // still refused
+        QTest::qWait(int(std::max<qint64>(0, 3050 - sinceLastSend.elapsed())));
+    }
+    rig.Box.Texts.clear();
+    rig.Device.Writes.clear();
+    rig.Click([&] { rig.Blocks.StartBlockRead(17); });
+    QVERIFY(rig.Box.Texts.isEmpty());
+    QCOMPARE(rig.Device.Writes, QList<QByteArray>{ReadFrame(17)});
     rig.Radio.DeliverAll();
-    QCOMPARE(rig.Device.Writes, QList<QByteArray>{ReadFrame(1)} + ReadFrames(17, 32));
-    QCOMPARE(int(rig.Blocks.ReadSeqChannel()), 33);
+    QCOMPARE(rig.Device.Writes, ReadFrames(17, 32));
     QVERIFY(!rig.Blocks.ReadSeqActive());
-    for (int n = 17; n <= 32; ++n) QCOMPARE(rig.Groups.Tx(n)->text(), DisplayText(TxDigits(n)));
 }
 
 void FreqBlocksTest::unaskedRepliesStartNothing_data() {

@@ -16,8 +16,8 @@
 #include "freq/blocksequences.h"
 #include "freq/frequencytable.h"
 #include "link/radiolink.h"
-#include "tests/recorders.h"
 #include "tests/fakedevice.h"
+#include "tests/recorders.h"
 
 // GroupBox5: Label6..Label23, TxEdit1..16, RxEdit1..16, Button13, Button14.
 // GroupBox6: Label24..Label41, TxEdit17..32, RxEdit17..32, Button15, Button16.
@@ -69,6 +69,12 @@ class FreqGroups {
     }
 };
 
+class FixedBlockHost : public IBlockHost {
+  public:
+    QString BlockRunningText() const override { return Text; }
+    QString Text = QStringLiteral("频率读写尚未完成，请稍候");
+};
+
 // The frequency table's pieces over the fixture, an open in-memory device and the recorders.
 struct FreqRig {
     explicit FreqRig(QChar decimalSeparator = QChar('.'))
@@ -82,5 +88,6 @@ struct FreqRig {
     RadioLink Link{Device, Box, Host};
     ChannelEdits& Edits = Groups.Edits;
     FrequencyTable Table;
-    BlockSequences Blocks{Link, Table, Edits};
+    FixedBlockHost BlockHost;
+    BlockSequences Blocks{Link, Table, Edits, BlockHost};
 };

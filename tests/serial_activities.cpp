@@ -41,6 +41,7 @@ public:
     QString StartStopCaption() const override { return Caption; }
     void SetStartStopCaption(const QString& caption) override { Caption = caption; }
     void SetPortToggleEnabled(bool enabled) override { PortToggleEnabled = enabled; }
+    void SetMessageLine(const QString& text) override { MessageLine = text; }
 
     LineChoices Choices{3, 1, 0, 0};  // 9600, 8 bits, no parity, one stop bit
     QList<bool> PortStates;
@@ -48,6 +49,7 @@ public:
     QString Channel = QStringLiteral("3");
     QString Caption = QStringLiteral("发送");
     bool PortToggleEnabled = true;
+    QString MessageLine;
 };
 
 struct Rig {
@@ -76,7 +78,7 @@ private slots:
     void firstAnswerEndsTheScan();
     void airChangeRepeatsAndStops();
     void airChangeNeedsAnOpenPort();
-    void airChangeRepeatFailsOneBoxAtATime();
+    void airChangeFailuresOneBoxPerRun();
     void sendAndRepeatKeepsTheCaption();
 };
 
@@ -237,7 +239,10 @@ void SerialActivitiesTest::airChangeNeedsAnOpenPort() {
     QCOMPARE(rig.Device.RefusedWrites, QList<QByteArray>());
 }
 
-void SerialActivitiesTest::airChangeRepeatFailsOneBoxAtATime() {
+// Every failure of a run shows on the message line; only the first opens a box, also when the
+// next repeat fails while that box is open. A send that goes out ends the run.
+void SerialActivitiesTest::airChangeFailuresOneBoxPerRun() {
+    const QString notANumber = QStringLiteral("'G1' is not a valid integer value");
     Rig rig;
     rig.Device.SetActive(true);
     rig.Air.StartOrStop();
@@ -247,11 +252,20 @@ void SerialActivitiesTest::airChangeRepeatFailsOneBoxAtATime() {
         if (nested++ == 0) rig.Air.OnRepeatTick();  // the next tick while the box is open
     };
     rig.Air.OnRepeatTick();
-    QCOMPARE(rig.Box.Texts, QStringList{"'G1' is not a valid integer value"});
-    rig.Air.OnRepeatTick();  // the box is closed again: the next failure shows
-    QCOMPARE(rig.Box.Texts.size(), 2);
-    QCOMPARE(rig.Device.Writes.size(), 1);
+    QCOMPARE(rig.Box.Texts, QStringList{notANumber});
+    QCOMPARE(rig.Front.MessageLine, notANumber);
+    rig.Front.MessageLine.clear();
+    rig.Air.OnRepeatTick();  // the run goes on: the message line only
+    QCOMPARE(rig.Box.Texts.size(), 1);
+    QCOMPARE(rig.Front.MessageLine, notANumber);
     QVERIFY(rig.Air.Running());
+
+    rig.Front.Channel = QStringLiteral("4");
+    rig.Air.OnRepeatTick();  // goes out: the run ends
+    QCOMPARE(rig.Device.Writes.last(), Hex("55 AA 06 96 04 00 00 00 00 A0"));
+    rig.Front.Channel = QStringLiteral("G1");
+    rig.Air.OnRepeatTick();
+    QCOMPARE(rig.Box.Texts, (QStringList{notANumber, notANumber}));
 }
 
 void SerialActivitiesTest::sendAndRepeatKeepsTheCaption() {

@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <memory>
 
 #include "tests/captiontable.h"
 #include "tests/windowfixture.h"
@@ -17,8 +18,9 @@ private slots:
     void channelBytes_data();
     void channelBytes();
     void startWithPortClosed();
-    void closedPortWhileRunningOneBoxAtATime();
-    void badChannelWhileRunningOneBoxAtATime();
+    void closedPortWhileRunningOneBoxPerRun();
+    void badChannelWhileRunningOneBoxPerRun();
+    void stopSequenceWithPortClosedOneBox();
     void restartWithinStopSequence();
     void button28SendsOnceAndRepeats();
     void closeGuard();
@@ -115,58 +117,85 @@ void SerialAirChangeTest::startWithPortClosed() {
     }
 }
 
-// While a failure message is open, the repeats that fail meanwhile open no further box.
-void SerialAirChangeTest::closedPortWhileRunningOneBoxAtATime() {
+// A box stays open for holdMs, running the event loop as the real box's nested loop does.
+static void HoldBoxesOpen(WindowFixture& w, int holdMs, int* deepest) {
+    auto depth = std::make_shared<int>(0);
+    w.box.OnShow = [holdMs, deepest, depth](const QString&) {
+        *deepest = std::max(*deepest, ++*depth);
+        QTest::qWait(holdMs);
+        --*depth;
+    };
+}
+
+// The failures of a run show one box; while it is open and after it is dismissed the repeats
+// that fail show on the message line only. A send that goes out ends the run: the next failure
+// opens a box again. The repeat goes on throughout.
+void SerialAirChangeTest::closedPortWhileRunningOneBoxPerRun() {
+    WindowFixture w;
+    w.Show();
+    w.OpenPort();
+    w.Click(29);
+    int deepest = 0;
+    HoldBoxesOpen(w, 700, &deepest);  // Timer3 fires three times meanwhile
+    w.device.SetActive(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.box.Texts.isEmpty(), 1000);
+    QTest::qWait(600);  // three more failing repeats after the box was dismissed
+    QCOMPARE(w.box.Texts, QStringList{QStringLiteral("请打开串口")});
+    QCOMPARE(deepest, 1);
+    QCOMPARE(w.form->MessageLine(), QStringLiteral("请打开串口"));
+    QCOMPARE(w.form->Button(29)->text(), QStringLiteral("停止"));
+
+    const qsizetype sent = w.device.Writes.size();
+    w.device.SetActive(true);
+    QTRY_VERIFY_WITH_TIMEOUT(w.device.Writes.size() > sent, 1000);
+    QCOMPARE(w.form->MessageLine(), QStringLiteral(" "));
+    w.device.SetActive(false);
+    QTRY_COMPARE_WITH_TIMEOUT(w.box.Texts.size(), 2, 1000);
+    QCOMPARE(w.box.Texts.last(), QStringLiteral("请打开串口"));
+
+    // The stop sequence's two steps belong to the same run: no further box.
+    w.Click(29);
+    QTRY_VERIFY_WITH_TIMEOUT(w.form->Button(1)->isEnabled(), 1000);
+    QCOMPARE(w.box.Texts.size(), 2);
+    QVERIFY(w.form->FormCloseQuery());
+}
+
+void SerialAirChangeTest::badChannelWhileRunningOneBoxPerRun() {
+    WindowFixture w;
+    w.Show();
+    w.OpenPort();
+    w.Click(29);
+    int deepest = 0;
+    HoldBoxesOpen(w, 650, &deepest);
+    w.form->Edit5->setText("one");
+    QTRY_VERIFY_WITH_TIMEOUT(!w.box.Texts.isEmpty(), 1000);
+    QTest::qWait(600);
+    QCOMPARE(w.box.Texts, QStringList{QStringLiteral("'one' is not a valid integer value")});
+    QCOMPARE(deepest, 1);
+    QCOMPARE(w.form->MessageLine(), QStringLiteral("'one' is not a valid integer value"));
+    w.form->Edit5->setText("2");
+    const qsizetype before = w.device.Writes.size();
+    QTRY_VERIFY(w.device.Writes.size() > before);
+    QCOMPARE(uint8_t(w.device.Writes.last().at(4)), uint8_t(2));
+    w.form->Edit5->setText("three");
+    QTRY_COMPARE_WITH_TIMEOUT(w.box.Texts.size(), 2, 1000);
+    QCOMPARE(w.box.Texts.last(), QStringLiteral("'three' is not a valid integer value"));
+    w.Click(29);
+}
+
+// The port closes between the last repeat and the stop: the first stop step opens the one box,
+// the second shows on the message line; Button1 comes back all the same.
+void SerialAirChangeTest::stopSequenceWithPortClosedOneBox() {
     WindowFixture w;
     w.Show();
     w.OpenPort();
     w.Click(29);
     w.device.SetActive(false);
-    int depth = 0, deepest = 0, repeatsWhileOpen = 0;
-    w.box.OnShow = [&](const QString&) {
-        ++depth;
-        deepest = std::max(deepest, depth);
-        const int before = int(w.form->Timer3->isActive());
-        QElapsedTimer open;
-        open.start();
-        while (open.elapsed() < 700) {  // the box stays open 0.7 s, running the event loop
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            repeatsWhileOpen += before;
-            QTest::qWait(10);
-        }
-        --depth;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(w.box.Texts.size() >= 2, 3000);
-    QCOMPARE(deepest, 1);
-    QVERIFY(repeatsWhileOpen > 0);
-    for (const QString& t : w.box.Texts) QCOMPARE(t, QStringLiteral("请打开串口"));
-    QCOMPARE(w.form->Button(29)->text(), QStringLiteral("停止"));  // the repeat goes on
-    w.box.OnShow = nullptr;
-    w.Click(29);
-}
-
-void SerialAirChangeTest::badChannelWhileRunningOneBoxAtATime() {
-    WindowFixture w;
-    w.Show();
-    w.OpenPort();
-    w.Click(29);
-    w.form->Edit5->setText("one");
-    int depth = 0, deepest = 0;
-    w.box.OnShow = [&](const QString&) {
-        ++depth;
-        deepest = std::max(deepest, depth);
-        QTest::qWait(650);
-        --depth;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(w.box.Texts.size() >= 2, 3000);
-    QCOMPARE(deepest, 1);
-    QCOMPARE(w.box.Texts.first(), QStringLiteral("'one' is not a valid integer value"));
-    w.box.OnShow = nullptr;
-    w.form->Edit5->setText("2");
-    const int before = int(w.device.Writes.size());
-    QTRY_VERIFY(w.device.Writes.size() > before);
-    QCOMPARE(uint8_t(w.device.Writes.last().at(4)), uint8_t(2));
-    w.Click(29);
+    w.Click(29);  // before the next repeat
+    QTRY_VERIFY_WITH_TIMEOUT(w.form->Button(1)->isEnabled(), 1000);
+    QCOMPARE(w.box.Texts, QStringList{QStringLiteral("请打开串口")});
+    QCOMPARE(w.form->MessageLine(), QStringLiteral("请打开串口"));
+    QCOMPARE(w.device.Writes.size(), 1);  // the start's change only
 }
 
 void SerialAirChangeTest::restartWithinStopSequence() {

@@ -21,7 +21,10 @@ private slots:
     void lateReplyAfterFailureAccepted();
     void englishLines();
     void portClosedStart();
+    void typedSelectionStartsAtZero_data();
     void typedSelectionStartsAtZero();
+    void typedSelectionReopenFails();
+    void reopenFailureEndsScan();
     void stepsResendDetectFrame();
     void restartWhileRunning();
 };
@@ -165,16 +168,66 @@ void SerialDetectTest::portClosedStart() {
     QCOMPARE(w.device.Writes.size() + w.device.RefusedWrites.size(), 0);
 }
 
+// Typed text in the bit-rate or parity box: the boxes are set to 1200 and None and the port is
+// reopened there before the first detect frame goes out.
+void SerialDetectTest::typedSelectionStartsAtZero_data() {
+    QTest::addColumn<QString>("box");
+    QTest::newRow("parity typed") << "ComboBox4";
+    QTest::newRow("bit rate typed") << "ComboBox2";
+}
+
 void SerialDetectTest::typedSelectionStartsAtZero() {
+    QFETCH(QString, box);
     WindowFixture w;
     w.Show();
+    w.form->ComboBox2->setCurrentIndex(4);  // 19200
+    w.form->ComboBox4->setCurrentIndex(2);  // Even
     w.Click(1);
-    w.form->ComboBox4->setEditText("Mark");  // no parity item selected
+    w.form->findChild<QComboBox*>(box)->setEditText("Mark");  // no item selected
+    QList<QPair<int, TParity>> sentAt;
+    w.device.OnWrite = [&](const QByteArray&) { sentAt << qMakePair(w.device.Baud(), w.device.Parity()); };
     w.Click(2);
+    QCOMPARE(sentAt, (QList<QPair<int, TParity>>{{1200, ptNoParity}}));
+    QCOMPARE(w.device.PackageInterval(), 100);
+    QCOMPARE(w.form->ComboBox2->currentText(), QStringLiteral("1200"));
+    QCOMPARE(w.form->ComboBox4->currentText(), QStringLiteral("None"));
     QCOMPARE(w.form->Detect().DetectIndex, 0);
     QCOMPARE(w.form->Memo1->Lines(), QStringList{"1200  None 检测电台"});
     w.form->Timer1Timer();
     QCOMPARE(w.form->Memo1->Lines().last(), QStringLiteral("1200  Odd 检测电台"));
+    QCOMPARE(sentAt.last(), qMakePair(1200, ptOddParity));
+    QCOMPARE(w.box.Texts, QStringList());
+}
+
+// The port cannot be reopened there: the scan does not start, with the open error only.
+void SerialDetectTest::typedSelectionReopenFails() {
+    WindowFixture w;
+    w.Show();
+    w.Click(1);
+    w.form->ComboBox2->setEditText("57600");
+    w.device.OpenError = QStringLiteral("port ttyS0 not found");
+    w.Click(2);
+    QCOMPARE(w.box.Texts, QStringList{QStringLiteral("错误类型: port ttyS0 not found")});
+    QVERIFY(!w.form->Timer1->isActive());
+    QCOMPARE(w.device.Writes.size() + w.device.RefusedWrites.size(), 0);
+    QCOMPARE(w.form->Button(1)->text(), QStringLiteral("打开"));
+}
+
+// A step whose port cannot be reopened (the device gone) ends the scan with that one message:
+// no "请打开串口" for the frame, no further steps.
+void SerialDetectTest::reopenFailureEndsScan() {
+    WindowFixture w;
+    w.Show();
+    Start(w, 3, 0);
+    w.form->Timer1Timer();
+    w.device.OpenError = QStringLiteral("port ttyS0 not found");
+    w.form->Timer1Timer();
+    QCOMPARE(w.box.Texts, QStringList{QStringLiteral("错误类型: port ttyS0 not found")});
+    QVERIFY(!w.form->Timer1->isActive());
+    QCOMPARE(w.device.Writes.size(), 2);
+    QCOMPARE(w.form->Memo1->Lines(), (QStringList{"9600  None 检测电台", "9600  Odd 检测电台",
+                                                  "9600  Even 检测电台"}));
+    QCOMPARE(w.form->Button(1)->text(), QStringLiteral("打开"));
 }
 
 // Another command sent while the scan runs does not go out again at every bit rate.

@@ -168,6 +168,7 @@ void SerialPortTest::closeFailureShowsRealState() {
     QVERIFY(!device.Active());
     QCOMPARE(box.Texts, QStringList{QStringLiteral("the port's threads did not stop")});
     QCOMPARE(form.Button(1)->text(), QStringLiteral("打开"));
+    QCOMPARE(form.StatusPanels[0]->text(), QStringLiteral("ttyS0 已关闭"));  // the link state too
     device.FailClose = false;
     form.Button(1)->click();  // the next click opens
     QVERIFY(device.Active());

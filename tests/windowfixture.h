@@ -14,9 +14,9 @@
 #include "platform/langid.h"
 #include "platform/messagebox.h"
 #include "platform/portinfo.h"
+#include "tests/fakedevice.h"
 #include "tests/recorders.h"
 #include "tests/testframe.h"
-#include "tests/fakedevice.h"
 
 class ScriptedDialogs : public IFileDialogs {
 public:
@@ -28,15 +28,19 @@ public:
         Filters.append(filter);
         return OpenPath;
     }
+    void SetStartFolder(const QString& folder) override { StartFolders.append(folder); }
     QString SavePath, OpenPath;  // empty: the user cancels
     QStringList Filters;
+    QStringList StartFolders;  // the folder each dialog was to open in
 };
 
 class FixedPorts : public IPortLister {
 public:
     explicit FixedPorts(QStringList names) : Names(std::move(names)) {}
     QStringList PortNames() override { return Names; }
+    QHash<QString, PortDetails> KnownDetails() override { return Details; }
     QStringList Names;
+    QHash<QString, PortDetails> Details;
 };
 
 class FixedLangId : public ILangIdSource {

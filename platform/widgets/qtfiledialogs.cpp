@@ -22,7 +22,7 @@ QString ToQtPatterns(const QString& patterns) {
 // The type entries show the filters' names only ("*.ini", "所有文件"), not the patterns again.
 QString QtFileDialogs::SaveFileName(const QString& filter) {
     return QFileDialog::getSaveFileName(
-        parent_, QString(), QString(), ToQtFilter(filter), nullptr,
+        parent_, QString(), startFolder_, ToQtFilter(filter), nullptr,
         QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);
 }
 
@@ -30,7 +30,7 @@ QString QtFileDialogs::SaveFileName(const QString& filter) {
 // name a file that is not there (it then loads as empty).
 QString QtFileDialogs::OpenFileName(const QString& filter) {
     QPointer<QFileDialog> dialog =
-        new QFileDialog(parent_, QString(), QString(), ToQtFilter(filter));
+        new QFileDialog(parent_, QString(), startFolder_, ToQtFilter(filter));
     const auto cleanup = qScopeGuard([&] { delete dialog.data(); });
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::AnyFile);

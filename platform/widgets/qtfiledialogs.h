@@ -14,10 +14,12 @@ public:
     void SetParent(QWidget* parent) { parent_ = parent; }
     QString SaveFileName(const QString& filter) override;
     QString OpenFileName(const QString& filter) override;
+    void SetStartFolder(const QString& folder) override { startFolder_ = folder; }
 
     // "*.ini|*.ini|所有文件|*.*" -> "*.ini (*.ini);;所有文件 (*)"
     static QString ToQtFilter(const QString& filter);
 
 private:
     QWidget* parent_;
+    QString startFolder_;
 };

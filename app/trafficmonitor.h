@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+
+#include "app/trafficlog.h"
+#include "link/radiolink.h"
+#include "link/replies.h"
+#include "platform/filedialog.h"
+#include "platform/messagebox.h"
+
+class QLabel;
+class QPushButton;
+class QTableView;
+
+// The traffic monitor: a window listing every frame sent and every package received. It taps
+// the send path and the package handler only while it is shown and not paused, so a closed
+// monitor costs the link nothing.
+class TrafficMonitor : public QWidget {
+    Q_OBJECT
+  public:
+    TrafficMonitor(RadioLink& link, ReplyDispatcher& dispatcher, IFileDialogs& dialogs,
+                   IMessageBox& box, QWidget* parent);
+    ~TrafficMonitor() override;
+
+    void ApplyLanguage(int lang);
+    void Save();
+    bool Tapping() const { return bool(link_.SentTap); }
+
+    TrafficLog* Log() const { return log_; }
+    QTableView* Table() const { return table_; }
+    QPushButton *PauseButton, *ClearButton, *SaveButton;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    void Attach();
+    void Detach();
+    void FollowNewRows();
+    void ShowRowCount();
+
+    RadioLink& link_;
+    ReplyDispatcher& dispatcher_;
+    IFileDialogs& dialogs_;
+    IMessageBox& box_;
+    TrafficLog* log_;
+    QTableView* table_;
+    QLabel* rowCount_;
+    int lang_ = 0;
+    bool followNewRows_ = true;
+};

@@ -1,0 +1,832 @@
+#include "cli/radioctl.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSerialPortInfo>
+#include <cstdio>
+#include <functional>
+
+#include "cli/radiosettings.h"
+#include "cli/session.h"
+#include "cli/texts.h"
+#include "freq/freqcodec.h"
+#include "freq/frequencyplan.h"
+#include "link/codes.h"
+#include "link/commands.h"
+#include "platform/errors.h"
+#include "platform/portinfo.h"
+#include "platform/qzcommdevice.h"
+#include "serial/detectscan.h"
+#include "serial/portcontrol.h"
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr int kDetectStepMs = DetectScan::StepMs;        // the window's scan step
+constexpr int kCombinations = DetectScan::Combinations;  // six bit rates, three parities
+constexpr int kChannels = FrequencyPlan::Channels;
+
+// A command that cannot go on: its exit status and the message for the standard error.
+struct Failure {
+    int status;
+    QString message;
+};
+
+[[noreturn]] void Fail(int status, const QString& message) {
+    throw Failure{status, message};
+}
+
+void Print(FILE* stream, const QString& text) {
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fflush(stream);
+}
+
+bool StderrIsTerminal() {
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+// Progress goes to the standard error, and only when that is a terminal.
+class Progress {
+  public:
+    Progress() : on_(StderrIsTerminal()) {}
+    ~Progress() { Done(); }
+    void Show(const QString& text) {
+        if (!on_) return;
+        Print(stderr, QStringLiteral("\r\033[K") + text);
+        shown_ = true;
+    }
+    void Done() {
+        if (shown_) Print(stderr, QStringLiteral("\r\033[K"));
+        shown_ = false;
+    }
+
+  private:
+    bool on_;
+    bool shown_ = false;
+};
+
+// ---- options -----------------------------------------------------------------------------
+
+struct Options {
+    QCommandLineParser parser;
+    // Built once the language is chosen: the descriptions are in it.
+    QCommandLineOption help{{"h", "help"}, Text(Msg::OptHelp)};
+    QCommandLineOption json{"json", Text(Msg::OptJson)};
+    QCommandLineOption port{{"p", "port"}, Text(Msg::OptPort), "port"};
+    QCommandLineOption baud{{"b", "baud"}, Text(Msg::OptBaud), "rate", "9600"};
+    QCommandLineOption parity{"parity", Text(Msg::OptParity), "parity", "none"};
+    QCommandLineOption timeout{{"t", "timeout"}, Text(Msg::OptTimeout), "ms"};
+    QCommandLineOption output{{"o", "output"}, Text(Msg::OptOutput), "file"};
+    QCommandLineOption verify{"verify", Text(Msg::OptVerify)};
+    QCommandLineOption detect{"detect", Text(Msg::OptDetect)};
+    QCommandLineOption record{"record", Text(Msg::OptRecord), "file.csv"};
+    QCommandLineOption repeat{"repeat", Text(Msg::OptRepeat)};
+
+    QString command;
+    LineSettings line;
+    int timeoutMs = 0;
+};
+
+struct CommandInfo {
+    const char* name;
+    Msg summary;
+    const char* arguments;  // usage of the positional arguments
+    bool radio;             // talks to a radio: needs -p
+    std::function<void(Options&)> addOptions;
+};
+
+const QList<CommandInfo>& Commands();
+
+const CommandInfo* FindCommand(const QString& name) {
+    for (const CommandInfo& c : Commands())
+        if (name == QLatin1String(c.name)) return &c;
+    return nullptr;
+}
+
+QString MainHelp() {
+    QString text = QStringLiteral("Usage: radioctl <command> [options] [arguments]\n") +
+                   Text(Msg::HelpIntro) + QStringLiteral("\n\n") + Text(Msg::HelpCommands) + u'\n';
+    for (const CommandInfo& c : Commands())
+        text += QStringLiteral("  %1%2\n").arg(QLatin1String(c.name), -13).arg(Text(c.summary));
+    text += u'\n' + Text(Msg::HelpOptions) + QStringLiteral("\n  -h, --help     ") +
+            Text(Msg::OptHelp) + QStringLiteral(" (radioctl <command> --help)\n  -v, --version  ") +
+            Text(Msg::HelpVersion) + QStringLiteral("\n\n") + Text(Msg::HelpExit) + u'\n';
+    return text;
+}
+
+[[noreturn]] void UsageError(const QString& command, const QString& what) {
+    QString hint = Text(Msg::Usage).arg(command);
+    if (command.isEmpty())
+        hint.replace(QStringLiteral("radioctl  --help"), QStringLiteral("radioctl --help"));
+    Fail(ExitUsage, what + u'\n' + hint);
+}
+
+// Parses the command's own command line; false when its help was printed.
+bool ParseCommand(const CommandInfo& info, const QStringList& arguments, Options& o) {
+    QCommandLineParser& p = o.parser;
+    o.command = QLatin1String(info.name);
+    p.setApplicationDescription(Text(info.summary));
+    p.addOption(o.help);
+    if (info.radio) p.addOptions({o.port, o.baud, o.parity, o.timeout});
+    p.addOption(o.json);
+    info.addOptions(o);
+    QStringList args = arguments;
+    args[0] = QStringLiteral("radioctl");
+    args.removeAt(1);
+    if (!p.parse(args)) UsageError(o.command, p.errorText());
+    if (p.isSet(o.help)) {
+        // Qt's usage line names the program by its path and knows no commands: ours instead.
+        QString help = p.helpText();
+        const QString usage =
+            QStringLiteral("Usage: radioctl %1 [options]%2")
+                .arg(o.command)
+                .arg(info.arguments[0] ? u' ' + QLatin1String(info.arguments) : QString());
+        help.replace(0, help.indexOf(u'\n'), usage);
+        Print(stdout, help);
+        return false;
+    }
+    if (!info.arguments[0] && !p.positionalArguments().isEmpty())
+        UsageError(o.command,
+                   QStringLiteral("unexpected argument: %1").arg(p.positionalArguments().first()));
+    if (info.radio) {
+        if (!p.isSet(o.port) || p.value(o.port).trimmed().isEmpty())
+            UsageError(o.command, QStringLiteral("-p/--port is required"));
+        if (!ParseLine(p.value(o.baud), p.value(o.parity), &o.line))
+            UsageError(o.command, QStringLiteral("bad -b/--baud or --parity: %1 %2")
+                                      .arg(p.value(o.baud), p.value(o.parity)));
+        if (p.isSet(o.timeout)) {
+            bool ok = false;
+            o.timeoutMs = p.value(o.timeout).toInt(&ok);
+            if (!ok || o.timeoutMs <= 0 || o.timeoutMs > 600000)
+                UsageError(o.command,
+                           QStringLiteral("bad -t/--timeout: %1").arg(p.value(o.timeout)));
+        }
+    }
+    return true;
+}
+
+// ---- output ------------------------------------------------------------------------------
+
+// One result: printed as key=value lines, or as one JSON object.
+class Result {
+  public:
+    explicit Result(bool json) : json_(json) {}
+    void Add(const QString& key, const QJsonValue& value, const QString& text) {
+        object_.insert(key, value);
+        lines_ << key + u'=' + text;
+    }
+    void Print() const {
+        if (json_)
+            ::Print(
+                stdout,
+                QString::fromUtf8(QJsonDocument(object_).toJson(QJsonDocument::Compact)) + u'\n');
+        else if (!lines_.isEmpty())
+            ::Print(stdout, lines_.join(u'\n') + u'\n');
+    }
+
+  private:
+    bool json_;
+    QJsonObject object_;
+    QStringList lines_;
+};
+
+// ---- talking to the radio ----------------------------------------------------------------
+
+class Radio {
+  public:
+    explicit Radio(const Options& o) : o_(o), session_(o.timeoutMs) {}
+
+    RadioSession& Session() { return session_; }
+    QString PortName() const { return o_.parser.value(o_.port).trimmed(); }
+
+    void Open(const LineSettings& line) {
+        try {
+            session_.Open(PortName(), line);
+        } catch (const Exception& e) {
+            Fail(ExitPort, Text(Msg::PortOpenFailed).arg(PortName(), e.Message()));
+        }
+    }
+
+    // Sends the command and returns its answer, or fails naming the command and what it asked.
+    RadioReply Ask(const QString& what, CommandRequest command) {
+        RadioReply reply;
+        switch (session_.Exchange(command, &reply)) {
+            case RadioSession::Result::Answered:
+                return reply;
+            case RadioSession::Result::NoAnswer:
+                Fail(ExitFailed,
+                     Text(Msg::NoAnswer).arg(o_.command, what).arg(session_.TimeoutFor(command)));
+            case RadioSession::Result::PortClosed:
+                Fail(ExitFailed, Text(Msg::PortLost).arg(PortName(), session_.LostCause()));
+            case RadioSession::Result::Stopped:
+                break;
+        }
+        Fail(ExitInterrupted, Text(Msg::Interrupted));
+    }
+
+    // The detection scan: the detect command at the start combination, then one step every
+    // 800 ms through the 18 combinations of bit rate and parity (wrapping, the start tried
+    // again last), until the radio answers. Returns the line it answered at.
+    std::optional<LineSettings> Scan(const LineSettings& start, bool quiet = false) {
+        constexpr TParity kParities[] = {ptNoParity, ptOddParity, ptEvenParity};
+        const int first = BaudIndex(start.baud) * 3 + int(start.parity);
+        Progress progress;
+        for (int step = 0; step <= kCombinations; ++step) {
+            const int k = (first + step) % kCombinations;
+            const LineSettings line{BaudForIndex(k / 3), kParities[k % 3]};
+            Open(line);
+            if (!quiet) progress.Show(Text(Msg::Scanning).arg(LineText(line)));
+            CommandRequest command{
+                CMD_DETECT, QByteArray(2, '\0'), {RPL_DETECT}, std::nullopt, kDetectStepMs};
+            switch (session_.Exchange(command, nullptr)) {
+                case RadioSession::Result::Answered:
+                    return line;
+                case RadioSession::Result::Stopped:
+                    Fail(ExitInterrupted, Text(Msg::Interrupted));
+                default:
+                    break;  // the step's time is up (or the device went): the next combination
+            }
+        }
+        return std::nullopt;
+    }
+
+    LineSettings Detect(const LineSettings& start) {
+        const auto found = Scan(start);
+        if (!found) Fail(ExitFailed, Text(Msg::NoRadio).arg(PortName()));
+        return *found;
+    }
+
+  private:
+    const Options& o_;
+    RadioSession session_;
+};
+
+CommandRequest Command(uint8_t code, QByteArray params, QList<uint8_t> answers,
+                       std::optional<uint8_t> firstParam = std::nullopt) {
+    return {code, std::move(params), std::move(answers), firstParam, 0};
+}
+
+QByteArray Bytes(std::initializer_list<uint8_t> bytes) {
+    QByteArray out;
+    for (uint8_t b : bytes) out.append(char(b));
+    return out;
+}
+
+// The three values the radio reports.
+uint8_t ReadChannel(Radio& r) {
+    return r.Ask("read channel", Command(CMD_READ_CHANNEL, Bytes({0}), {RPL_CHANNEL})).Param(0);
+}
+uint8_t ReadPower(Radio& r) {
+    return r.Ask("read power", Command(CMD_READ_POWER, Bytes({0}), {RPL_POWER})).Param(0);
+}
+// The air rate in bit/s, 0 for a code outside the table.
+int ReadAirRate(Radio& r) {
+    const int index = AirRateIndex(
+        r.Ask("read air-rate", Command(CMD_READ_AIR_RATE, Bytes({0}), {RPL_AIR_RATE})).Param(0));
+    return index < 0 ? 0 : BaudForIndex(index);  // the air rates are the same six rates
+}
+
+void Check(const QString& what, const QString& read, const QString& expected) {
+    if (read != expected) Fail(ExitFailed, Text(Msg::Mismatch).arg(what, read, expected));
+}
+
+// Sets every setting but the serial line, each answered by the radio's OK and read back where
+// the radio can report it. record is told of each value once it is confirmed.
+void SetSettings(
+    Radio& r, const RadioSettings& s,
+    const std::function<void(const QString&, const QJsonValue&, const QString&)>& record) {
+    if (s.channel) {
+        r.Ask("set channel", Command(CMD_SET_CHANNEL, Bytes({*s.channel, 0, 0, 0}), {RPL_OK}));
+        Check("channel", QString::number(ReadChannel(r)), QString::number(*s.channel));
+        record("channel", *s.channel, QString::number(*s.channel));
+    }
+    if (s.power) {
+        r.Ask("set power", Command(CMD_SET_POWER, Bytes({*s.power}), {RPL_OK}));
+        Check("power", PowerText(ReadPower(r)), PowerText(*s.power));
+        record("power", *s.power, PowerText(*s.power));
+    }
+    if (s.airRate) {
+        const uint8_t code = *AirRateCode(BaudIndex(*s.airRate));
+        r.Ask("set air-rate", Command(CMD_SET_AIR_RATE, Bytes({0x05, code}), {RPL_OK}));
+        Check("air-rate", QString::number(ReadAirRate(r)), QString::number(*s.airRate));
+        record("air-rate", *s.airRate, QString::number(*s.airRate));
+    }
+    if (s.mode) {
+        r.Ask("set mode", Command(CMD_SET_MODE, Bytes({*s.mode}), {RPL_OK}));
+        record("mode", ModeText(*s.mode), ModeText(*s.mode));
+    }
+    if (s.frameHead) {
+        r.Ask("set frame-head", Command(CMD_SET_FRAME_HEAD, Bytes({*s.frameHead}), {RPL_OK}));
+        const QString text = QStringLiteral("%1").arg(*s.frameHead, 2, 16, QChar('0')).toUpper();
+        record("frame-head", text, text);
+    }
+}
+
+// The serial settings go last: the radio answers at its old settings and then listens at the
+// new ones, so the port follows it there and a detect answer confirms them.
+void SetSerial(
+    Radio& r, const LineSettings& line,
+    const std::function<void(const QString&, const QJsonValue&, const QString&)>& record) {
+    const uint8_t value = SerialSettingsByte(BaudIndex(line.baud), int(line.parity));
+    r.Ask("set serial", Command(CMD_SET_SERIAL, Bytes({value}), {RPL_OK}));
+    r.Open(line);
+    r.Ask(QStringLiteral("detect at %1").arg(LineText(line)),
+          Command(CMD_DETECT, Bytes({0, 0}), {RPL_DETECT}));
+    record("serial", SerialText(line), SerialText(line));
+}
+
+// Reads the 32 channel pairs.
+QList<QByteArray> ReadTable(Radio& r) {
+    Progress progress;
+    QList<QByteArray> pairs;
+    for (int n = 1; n <= kChannels; ++n) {
+        progress.Show(Text(Msg::Reading).arg(n).arg(kChannels));
+        const RadioReply reply =
+            r.Ask(QStringLiteral("read channel %1 frequencies").arg(n),
+                  Command(CMD_READ_FREQ, Bytes({uint8_t(n), 0}), {RPL_FREQ}, uint8_t(n)));
+        pairs << reply.params.mid(1, 8);
+    }
+    return pairs;
+}
+
+QByteArray PairBytes(const PackedPair& pair) {
+    QByteArray bytes;
+    for (uint8_t b : pair.tx) bytes.append(char(b));
+    for (uint8_t b : pair.rx) bytes.append(char(b));
+    return bytes;
+}
+
+QString PairText(const QByteArray& eight) {
+    const auto* b = reinterpret_cast<const uint8_t*>(eight.constData());
+    return FrequencyText(b) + u' ' + FrequencyText(b + 4);
+}
+
+// Writes the 32 pairs, each answered by OK or "written"; a failure on the way says how much
+// of the table was written.
+void WriteTable(Radio& r, const QList<PackedPair>& pairs) {
+    Progress progress;
+    int written = 0;
+    try {
+        for (int n = 1; n <= kChannels; ++n) {
+            progress.Show(Text(Msg::Writing).arg(n).arg(kChannels));
+            r.Ask(QStringLiteral("write channel %1 frequencies").arg(n),
+                  Command(CMD_WRITE_FREQ, QByteArray(1, char(n)) + PairBytes(pairs[n - 1]),
+                          {RPL_OK, RPL_FREQ_WRITTEN}));
+            written = n;
+        }
+    } catch (Failure& f) {
+        progress.Done();
+        f.message += u'\n' + Text(Msg::HalfWritten).arg(written).arg(written + 1);
+        throw;
+    }
+}
+
+void VerifyTable(Radio& r, const QList<PackedPair>& pairs) {
+    Progress progress;
+    for (int n = 1; n <= kChannels; ++n) {
+        progress.Show(Text(Msg::Verifying).arg(n).arg(kChannels));
+        const RadioReply reply =
+            r.Ask(QStringLiteral("read channel %1 frequencies").arg(n),
+                  Command(CMD_READ_FREQ, Bytes({uint8_t(n), 0}), {RPL_FREQ}, uint8_t(n)));
+        Check(QStringLiteral("channel %1").arg(n), PairText(reply.params.mid(1, 8)),
+              PairText(PairBytes(pairs[n - 1])));
+    }
+}
+
+QList<PackedPair> PackedTable(const FrequencyPlan& plan) {
+    QString error;
+    const auto pairs = PackPlan(plan, &error);
+    if (!pairs) Fail(ExitUsage, error);
+    return *pairs;
+}
+
+FrequencyPlan LoadTableFile(const QString& fileName) {
+    if (!QFileInfo(fileName).isFile() || !QFileInfo(fileName).isReadable())
+        Fail(ExitUsage, Text(Msg::FileUnreadable).arg(fileName));
+    return LoadFrequencyPlan(fileName);
+}
+
+// ---- the commands ------------------------------------------------------------------------
+
+#ifdef Q_OS_LINUX
+// /dev/serial/by-id names by the device node they point at.
+QMap<QString, QString> ByIdNames() {
+    QMap<QString, QString> names;
+    const QDir dir(QStringLiteral("/dev/serial/by-id"));
+    for (const QFileInfo& entry :
+         dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        names.insert(entry.canonicalFilePath(), entry.absoluteFilePath());
+    return names;
+}
+#endif
+
+int Ports(Options& o) {
+    const bool json = o.parser.isSet(o.json);
+    QMap<QString, QSerialPortInfo> system;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        system.insert(info.portName(), info);
+    const QStringList simulated = TCommSerialPortInfo::SimulatedPortNames();
+#ifdef Q_OS_LINUX
+    const QMap<QString, QString> byId = ByIdNames();
+#endif
+    const TCommSerialPortInfo list;
+    for (const QString& name : list.Names()) {
+        QJsonObject port{{"port", name}};
+        QStringList parts;
+        auto add = [&](const char* key, const QString& value) {
+            if (value.isEmpty()) return;
+            port.insert(QLatin1String(key), value);
+            parts << value;
+        };
+        const QString path = TQzCommDevice::DevicePath(name);
+        if (simulated.contains(name) && !system.contains(name)) {
+            add("description", QStringLiteral("simulated radio"));
+            add("device", path);  // the trusted link's terminal, /dev/pts/N
+        } else if (system.contains(name)) {
+            const QSerialPortInfo& info = system[name];
+            add("description", info.description());
+            add("maker", info.manufacturer());
+            add("serial-number", info.serialNumber());
+            if (info.hasVendorIdentifier() && info.hasProductIdentifier())
+                add("usb-id", QStringLiteral("%1:%2")
+                                  .arg(info.vendorIdentifier(), 4, 16, QChar('0'))
+                                  .arg(info.productIdentifier(), 4, 16, QChar('0')));
+            add("device", info.systemLocation());
+        }
+#ifdef Q_OS_LINUX
+        add("by-id", byId.value(QFileInfo(path).canonicalFilePath()));
+#endif
+        if (json)
+            Print(stdout,
+                  QString::fromUtf8(QJsonDocument(port).toJson(QJsonDocument::Compact)) + u'\n');
+        else
+            Print(
+                stdout,
+                (parts.isEmpty() ? name : name + u'\t' + parts.join(QStringLiteral(", "))) + u'\n');
+    }
+    return ExitOk;
+}
+
+int DetectCommand(Options& o) {
+    Radio r(o);
+    const LineSettings line = r.Detect(o.line);
+    Result result(o.parser.isSet(o.json));
+    result.Add("port", r.PortName(), r.PortName());
+    result.Add("baud", line.baud, QString::number(line.baud));
+    result.Add("parity", ParityWord(line.parity), ParityWord(line.parity));
+    result.Print();
+    return ExitOk;
+}
+
+int Get(Options& o) {
+    QStringList items = o.parser.positionalArguments();
+    if (items.isEmpty() || items.contains("all")) items = {"channel", "power", "air-rate"};
+    for (const QString& item : items)
+        if (!QStringList{"channel", "power", "air-rate"}.contains(item))
+            UsageError(o.command, QStringLiteral("unknown setting: %1").arg(item));
+    Radio r(o);
+    r.Open(o.line);
+    Result result(o.parser.isSet(o.json));
+    for (const QString& item : items) {
+        if (item == "channel") {
+            const uint8_t channel = ReadChannel(r);
+            result.Add(item, channel, QString::number(channel));
+        } else if (item == "power") {
+            const uint8_t level = ReadPower(r);
+            result.Add(item, level, PowerText(level));
+        } else {
+            const int rate = ReadAirRate(r);
+            result.Add(item, rate ? QJsonValue(rate) : QJsonValue(),
+                       rate ? QString::number(rate) : "?");
+        }
+    }
+    result.Print();
+    return ExitOk;
+}
+
+RadioSettings ParseSettings(const Options& o, const QStringList& assignments) {
+    RadioSettings settings;
+    for (const QString& a : assignments) {
+        QString error;
+        if (!ParseSetting(a, settings, &error)) UsageError(o.command, error);
+    }
+    return settings;
+}
+
+int Set(Options& o) {
+    const RadioSettings settings = ParseSettings(o, o.parser.positionalArguments());
+    if (settings.Empty()) UsageError(o.command, QStringLiteral("nothing to set"));
+    Radio r(o);
+    r.Open(o.line);
+    Result result(o.parser.isSet(o.json));
+    auto record = [&](const QString& key, const QJsonValue& value, const QString& text) {
+        result.Add(key, value, text);
+    };
+    try {
+        SetSettings(r, settings, record);
+        if (settings.serial) SetSerial(r, *settings.serial, record);
+    } catch (Failure&) {
+        result.Print();  // what was set before the failure
+        throw;
+    }
+    result.Print();
+    return ExitOk;
+}
+
+int ReadTableCommand(Options& o) {
+    Radio r(o);
+    r.Open(o.line);
+    const QList<QByteArray> pairs = ReadTable(r);
+    r.Session().Close();
+    FrequencyPlan plan;
+    QJsonArray channels;
+    QStringList lines;
+    for (int n = 1; n <= kChannels; ++n) {
+        const auto* b = reinterpret_cast<const uint8_t*>(pairs[n - 1].constData());
+        plan.Tx(n) = FrequencyText(b);
+        plan.Rx(n) = FrequencyText(b + 4);
+        channels.append(QJsonObject{{"channel", n}, {"tx", plan.Tx(n)}, {"rx", plan.Rx(n)}});
+        lines << QStringLiteral("%1 %2 %3").arg(n).arg(plan.Tx(n), plan.Rx(n));
+    }
+    const bool json = o.parser.isSet(o.json);
+    if (o.parser.isSet(o.output)) {
+        const QString file = o.parser.value(o.output);
+        try {
+            SaveFrequencyPlan(file, plan);
+        } catch (const Exception& e) {
+            Fail(ExitUsage, e.Message());
+        }
+        if (json)
+            Print(stdout, QString::fromUtf8(
+                              QJsonDocument(QJsonObject{{"saved", file}, {"channels", channels}})
+                                  .toJson(QJsonDocument::Compact)) +
+                              u'\n');
+        else
+            Print(stderr, Text(Msg::Saved).arg(file) + u'\n');
+    } else if (json) {
+        Print(
+            stdout,
+            QString::fromUtf8(
+                QJsonDocument(QJsonObject{{"channels", channels}}).toJson(QJsonDocument::Compact)) +
+                u'\n');
+    } else {
+        Print(stdout, lines.join(u'\n') + u'\n');
+    }
+    return ExitOk;
+}
+
+int WriteTableCommand(Options& o) {
+    const QStringList args = o.parser.positionalArguments();
+    if (args.size() != 1) UsageError(o.command, QStringLiteral("one table file is needed"));
+    const QList<PackedPair> pairs = PackedTable(LoadTableFile(args[0]));
+    Radio r(o);
+    r.Open(o.line);
+    WriteTable(r, pairs);
+    const bool verify = o.parser.isSet(o.verify);
+    if (verify) VerifyTable(r, pairs);
+    Result result(o.parser.isSet(o.json));
+    result.Add("written", kChannels, QString::number(kChannels));
+    if (verify) result.Add("verified", kChannels, QString::number(kChannels));
+    result.Print();
+    return ExitOk;
+}
+
+// ---- apply -------------------------------------------------------------------------------
+
+const QStringList kRecordColumns = {"time", "port",       "line",   "channel", "power",  "air-rate",
+                                    "mode", "frame-head", "serial", "table",   "result", "reason"};
+
+QString CsvField(const QString& text) {
+    if (!text.contains(QRegularExpression(QStringLiteral("[\",\r\n]")))) return text;
+    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+void AppendRecord(const QString& fileName, const QMap<QString, QString>& values) {
+    QFile file(fileName);
+    const bool fresh = !file.exists() || file.size() == 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        Fail(ExitUsage, QStringLiteral("Unable to write to %1").arg(fileName));
+    QStringList line;
+    for (const QString& column : kRecordColumns) line << CsvField(values.value(column));
+    QByteArray bytes;
+    if (fresh) bytes += kRecordColumns.join(u',').toUtf8() + "\r\n";
+    bytes += line.join(u',').toUtf8() + "\r\n";
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        Fail(ExitUsage, QStringLiteral("Unable to write to %1").arg(fileName));
+}
+
+struct Applied {
+    int status = ExitOk;
+    QMap<QString, QString> values;
+    QJsonObject json;
+};
+
+// One radio: found (or taken at line), set, table written and verified, serial settings last.
+Applied ApplyOne(Radio& r, const Options& o, const Profile& profile,
+                 const std::optional<QList<PackedPair>>& pairs, std::optional<LineSettings> found) {
+    Applied a;
+    a.values["time"] = QDateTime::currentDateTime().toString(Qt::ISODate);
+    a.values["port"] = r.PortName();
+    QJsonObject settings;
+    auto record = [&](const QString& key, const QJsonValue& value, const QString& text) {
+        a.values[key] = text;
+        settings.insert(key, value);
+    };
+    try {
+        LineSettings line = found ? *found : o.line;
+        if (!found && o.parser.isSet(o.detect)) line = r.Detect(o.line);
+        r.Open(line);
+        a.values["line"] = LineText(line);
+        SetSettings(r, profile.settings, record);
+        if (pairs) {
+            WriteTable(r, *pairs);
+            VerifyTable(r, *pairs);
+            a.values["table"] =
+                QStringLiteral("%1 verified").arg(kChannels);  // the same in every language
+        }
+        if (profile.settings.serial) SetSerial(r, *profile.settings.serial, record);
+        a.values["result"] = QStringLiteral("pass");
+    } catch (const Failure& f) {
+        a.status = f.status;
+        a.values["result"] = QStringLiteral("fail");
+        a.values["reason"] = QString(f.message).replace(u'\n', QStringLiteral("; "));
+    }
+    for (const char* key : {"time", "port", "line", "table", "result", "reason"})
+        if (a.values.contains(key)) a.json.insert(QLatin1String(key), a.values[key]);
+    a.json.insert("settings", settings);
+    return a;
+}
+
+void Report(const Options& o, const Applied& a) {
+    if (o.parser.isSet(o.record)) AppendRecord(o.parser.value(o.record), a.values);
+    if (o.parser.isSet(o.json)) {
+        Print(stdout,
+              QString::fromUtf8(QJsonDocument(a.json).toJson(QJsonDocument::Compact)) + u'\n');
+        return;
+    }
+    const bool pass = a.status == ExitOk;
+    QString line = QStringLiteral("%1 %2 %3 %4")
+                       .arg(a.values["time"], a.values["port"], a.values["line"],
+                            Text(pass ? Msg::Pass : Msg::Fail));
+    if (!pass) line += QStringLiteral(": ") + a.values["reason"];
+    Print(stdout, line + u'\n');
+}
+
+// --repeat: the radio just set up leaves (its device goes away, or two detect commands in a
+// row get no answer), then the next one comes (the device can be opened again and a radio
+// answers the detect command, or the scan with --detect).
+void WaitUntilGone(Radio& r) {
+    Print(stderr, Text(Msg::WaitingForRadio).arg(r.PortName()) + u'\n');
+    int silent = 0;
+    while (silent < 2) {
+        if (!r.Session().IsOpen()) break;
+        RadioReply reply;
+        const auto result = r.Session().Exchange(
+            CommandRequest{CMD_DETECT, QByteArray(2, '\0'), {RPL_DETECT}, std::nullopt, 0}, &reply);
+        if (result == RadioSession::Result::Stopped) return;
+        if (result == RadioSession::Result::PortClosed) break;
+        silent = result == RadioSession::Result::Answered ? 0 : silent + 1;
+        if (result == RadioSession::Result::Answered) r.Session().Pause(kDetectStepMs);
+    }
+    r.Session().Close();
+}
+
+std::optional<LineSettings> WaitForRadio(Radio& r, const Options& o) {
+    StopRequest& stop = StopRequest::Instance();
+    while (!stop.Requested()) {
+        try {
+            if (o.parser.isSet(o.detect)) {
+                if (const auto line = r.Scan(o.line, true)) return line;
+            } else {
+                r.Open(o.line);
+                const auto result = r.Session().Exchange(
+                    CommandRequest{
+                        CMD_DETECT, QByteArray(2, '\0'), {RPL_DETECT}, std::nullopt, kDetectStepMs},
+                    nullptr);
+                if (result == RadioSession::Result::Answered) return o.line;
+            }
+        } catch (const Failure& f) {
+            if (f.status == ExitInterrupted) return std::nullopt;
+            // Any other failure: the device is not there (yet); try again shortly.
+        }
+        r.Session().Close();
+        r.Session().Pause(kDetectStepMs / 4);
+    }
+    return std::nullopt;
+}
+
+int Apply(Options& o) {
+    const QStringList args = o.parser.positionalArguments();
+    if (args.size() != 1) UsageError(o.command, QStringLiteral("one profile is needed"));
+    QString error;
+    const auto profile = LoadProfile(args[0], &error);
+    if (!profile) Fail(ExitUsage, error);
+    std::optional<QList<PackedPair>> pairs;
+    if (profile->table) pairs = PackedTable(*profile->table);
+    if (profile->settings.Empty() && !pairs)
+        Fail(ExitUsage, QStringLiteral("the profile holds nothing to apply"));
+    Radio r(o);
+    if (!o.parser.isSet(o.repeat)) {
+        const Applied a = ApplyOne(r, o, *profile, pairs, std::nullopt);
+        Report(o, a);
+        return a.status;
+    }
+    StopRequest& stop = StopRequest::Instance();
+    int status = ExitOk;
+    for (bool first = true; !stop.Requested(); first = false) {
+        if (!first) WaitUntilGone(r);
+        const auto line = WaitForRadio(r, o);
+        if (!line) break;
+        const Applied a = ApplyOne(r, o, *profile, pairs, line);
+        Report(o, a);
+        if (a.status == ExitInterrupted) return ExitInterrupted;
+        if (a.status != ExitOk) status = ExitFailed;
+    }
+    return status;
+}
+
+void NoOptions(Options&) {}
+
+const QList<CommandInfo>& Commands() {
+    static const QList<CommandInfo> commands = {
+        {"ports", Msg::SumPorts, "", false, NoOptions},
+        {"detect", Msg::SumDetect, "", true, NoOptions},
+        {"get", Msg::SumGet, "[channel|power|air-rate|all]...", true, NoOptions},
+        {"set", Msg::SumSet,
+         "channel=N power=1..4 air-rate=RATE mode=transparent|frame-head frame-head=HH "
+         "serial=RATE,PARITY",
+         true, NoOptions},
+        {"read-table", Msg::SumReadTable, "", true,
+         [](Options& o) { o.parser.addOption(o.output); }},
+        {"write-table", Msg::SumWriteTable, "FILE", true,
+         [](Options& o) { o.parser.addOption(o.verify); }},
+        {"apply", Msg::SumApply, "PROFILE", true,
+         [](Options& o) {
+             o.parser.addOptions({o.detect, o.record, o.repeat});
+         }},
+    };
+    return commands;
+}
+
+int RunCommand(const CommandInfo& info, Options& o) {
+    const QString name = QLatin1String(info.name);
+    if (name == "ports") return Ports(o);
+    if (name == "detect") return DetectCommand(o);
+    if (name == "get") return Get(o);
+    if (name == "set") return Set(o);
+    if (name == "read-table") return ReadTableCommand(o);
+    if (name == "write-table") return WriteTableCommand(o);
+    return Apply(o);
+}
+
+}  // namespace
+
+int RunRadioctl(const QStringList& arguments) {
+    SetLanguage(SystemLanguage());
+    const QString first = arguments.value(1);
+    if (first.isEmpty()) {
+        Print(stderr, MainHelp());
+        return ExitUsage;
+    }
+    if (first == "-h" || first == "--help" || first == "help") {
+        Print(stdout, MainHelp());
+        return ExitOk;
+    }
+    if (first == "-v" || first == "--version") {
+        Print(stdout, QStringLiteral("radioctl %1\n").arg(QCoreApplication::applicationVersion()));
+        return ExitOk;
+    }
+    const CommandInfo* info = FindCommand(first);
+    bool json = arguments.contains("--json");
+    try {
+        if (!info) UsageError(QString(), Text(Msg::UnknownCommand).arg(first));
+        Options o;
+        if (!ParseCommand(*info, arguments, o)) return ExitOk;
+        return RunCommand(*info, o);
+    } catch (const Failure& f) {
+        Print(stderr, QStringLiteral("radioctl: ") + f.message + u'\n');
+        if (json && f.status != ExitUsage)
+            Print(stdout, QString::fromUtf8(
+                              QJsonDocument(QJsonObject{{"error", f.message}, {"status", f.status}})
+                                  .toJson(QJsonDocument::Compact)) +
+                              u'\n');
+        return f.status;
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+#include "link/radiolink.h"
+#include "link/replies.h"
+#include "link/request.h"
+#include "platform/commdevice.h"
+#include "platform/messagebox.h"
+#include "platform/qzcommdevice.h"
+
+// The line settings radioctl opens a port with: 8 data bits, 1 stop bit, the given bit rate
+// and parity.
+struct LineSettings {
+    int baud = 9600;
+    TParity parity = ptNoParity;
+    bool operator==(const LineSettings&) const = default;
+};
+
+QString ParityWord(TParity parity);          // "none", "odd", "even"
+QString LineText(const LineSettings& line);  // "9600 8N1", "19200 8E1"
+// The idle gap that ends a package: 100 ms up to 4800 bit/s, 50 ms above.
+int IdleGapMs(int baud);
+// Index 0..5 of a bit rate the radio knows ("1200".."38400"), -1 for any other.
+int BaudIndex(int baud);
+
+// Set when the user asks the program to stop (Ctrl+C): every wait ends at once.
+class StopRequest : public QObject {
+    Q_OBJECT
+  public:
+    static StopRequest& Instance();
+    bool Requested() const { return requested_; }
+    void Request();
+
+  signals:
+    void Requested_();
+
+  private:
+    bool requested_ = false;
+};
+
+// An open port to one radio: the real serial device, the send path, the reply dispatcher and a
+// request that waits for its answer. Everything runs on the thread's event loop; Exchange()
+// runs it until the answer, the deadline, the loss of the port or a stop request.
+class RadioSession : public QObject {
+    Q_OBJECT
+  public:
+    enum class Result { Answered, NoAnswer, PortClosed, Stopped };
+
+    // timeoutMs 0: each request waits the default for its bit rate (DefaultTimeoutMs).
+    explicit RadioSession(int timeoutMs = 0);
+    ~RadioSession() override;
+
+    // Opens port at line; throws ECommError with the device's cause when it cannot.
+    void Open(const QString& port, const LineSettings& line);
+    void Close();
+    bool IsOpen() const { return device_.Active(); }
+    QString Port() const { return device_.PortNo(); }
+    LineSettings Line() const { return line_; }
+    QString LostCause() const { return lostCause_; }
+
+    // The wait for an answer at the current bit rate: the command and its answer on the wire
+    // (start, 8 data bits, parity, stop bit per byte), the idle gap, and LatencyAllowanceMs.
+    int DefaultTimeoutMs(int commandBytes, int answerBytes) const;
+    static constexpr int LatencyAllowanceMs = 200;
+
+    // The wait of command: its own timeoutMs, else the session's, else DefaultTimeoutMs.
+    int TimeoutFor(const CommandRequest& command) const;
+
+    // Sends code with params and waits for a reply of one of the answer codes (and, when set,
+    // of that first parameter byte). timeoutMs 0: the session's timeout.
+    Result Exchange(CommandRequest command, RadioReply* reply);
+    // Runs the event loop for ms milliseconds, or until a stop request or the port's loss.
+    void Pause(int ms);
+
+    int FramesSent() const { return framesSent_; }
+
+  private:
+    class Host;
+    class SilentBox : public IMessageBox {
+      public:
+        void Show(const QString& text) override { Last = text; }
+        QString Last;
+    };
+
+    void OnPackage(int notifyType);
+
+    int timeoutMs_;
+    TQzCommDevice device_;
+    SilentBox box_;
+    std::unique_ptr<Host> host_;
+    std::unique_ptr<RadioLink> link_;
+    QTimer quietTimer_;
+    ReplyRelay relay_;
+    std::unique_ptr<ReplyDispatcher> dispatcher_;
+    std::unique_ptr<RadioRequest> request_;
+    LineSettings line_;
+    QString lostCause_;
+    int framesSent_ = 0;
+};

@@ -1,0 +1,152 @@
+#include "cli/texts.h"
+
+#include <array>
+
+#include "platform/langid.h"
+
+namespace {
+
+struct Row {
+    Msg id;
+    const char* simplified;
+    const char* traditional;
+    const char* english;
+};
+
+// Keyed by Msg, checked below to be complete and in order.
+constexpr Row kRows[] = {
+    {Msg::Usage, "请用 'radioctl %1 --help' 查看用法。", "請用 'radioctl %1 --help' 查看用法。",
+     "Try 'radioctl %1 --help'."},
+    {Msg::UnknownCommand, "未知命令: %1", "未知命令: %1", "unknown command: %1"},
+    {Msg::PortOpenFailed, "无法打开端口 %1: %2", "無法打開端口 %1: %2", "cannot open port %1: %2"},
+    {Msg::PortLost, "端口 %1 已断开: %2", "端口 %1 已斷開: %2", "port %1 went away: %2"},
+    {Msg::NoAnswer, "%1: %2 在 %3 ms 内电台无应答", "%1: %2 在 %3 ms 內電臺無應答",
+     "%1: no answer from the radio to %2 within %3 ms"},
+    {Msg::NoRadio, "%1 上检测失败: 18 种组合均无电台应答", "%1 上檢測失敗: 18 種組合均無電臺應答",
+     "no radio answered on %1 at any of the 18 combinations"},
+    {Msg::Mismatch, "%1: 读回 %2, 应为 %3", "%1: 讀回 %2, 應為 %3",
+     "%1: read back %2, expected %3"},
+    {Msg::Interrupted, "已中断", "已中斷", "interrupted"},
+    {Msg::HalfWritten, "频点表只写了一半: 已写 %1 个信道, 第 %2 信道未确认",
+     "頻點表只寫了一半: 已寫 %1 個信道, 第 %2 信道未確認",
+     "table half-written: %1 channels written, channel %2 not confirmed"},
+    {Msg::ChannelBad, "第 %1 信道%2频率 '%3' 无效或超出允许范围",
+     "第 %1 信道%2頻率 '%3' 無效或超出允許範圍",
+     "channel %1: %2 frequency '%3' is not a valid frequency in range"},
+    {Msg::TransmitWord, "发射", "發射", "transmit"},
+    {Msg::ReceiveWord, "接收", "接收", "receive"},
+    {Msg::FileUnreadable, "无法读取文件 %1", "無法讀取文件 %1", "cannot read file %1"},
+    {Msg::Pass, "通过", "通過", "pass"},
+    {Msg::Fail, "失败", "失敗", "fail"},
+    {Msg::WaitingForRadio, "等待 %1 上的下一台电台 (Ctrl+C 结束)",
+     "等待 %1 上的下一臺電臺 (Ctrl+C 結束)", "waiting for the next radio on %1 (Ctrl+C ends)"},
+    {Msg::Reading, "读取信道 %1/%2", "讀取信道 %1/%2", "reading channel %1/%2"},
+    {Msg::Writing, "写入信道 %1/%2", "寫入信道 %1/%2", "writing channel %1/%2"},
+    {Msg::Verifying, "校验信道 %1/%2", "校驗信道 %1/%2", "verifying channel %1/%2"},
+    {Msg::Scanning, "检测电台 %1", "檢測電臺 %1", "detecting at %1"},
+    {Msg::Saved, "已保存 %1", "已保存 %1", "saved %1"},
+    {Msg::HelpIntro, "读取和设置串口数传电台: 它的参数和 32 对频点表。",
+     "讀取和設置串口數傳電臺: 它的參數和 32 對頻點表。",
+     "Reads and sets a serial data radio: its settings and its table of 32 frequency pairs."},
+    {Msg::HelpCommands, "命令:", "命令:", "Commands:"},
+    {Msg::HelpOptions, "选项:", "選項:", "Options:"},
+    {Msg::HelpVersion, "显示版本。", "顯示版本。", "Show the version."},
+    {Msg::HelpExit,
+     "退出状态: 0 成功, 1 电台无应答或校验失败, 2 用法错误或文件无法读写, 3 端口无法打开, 130 "
+     "被中断。",
+     "退出狀態: 0 成功, 1 電臺無應答或校驗失敗, 2 用法錯誤或文件無法讀寫, 3 端口無法打開, 130 "
+     "被中斷。",
+     "Exit statuses: 0 success, 1 the radio did not answer or a check failed, 2 wrong usage or\n"
+     "a file that cannot be read or written, 3 the port could not be opened, 130 interrupted."},
+    {Msg::OptHelp, "显示本帮助后退出。", "顯示本幫助後退出。", "Show this help and exit."},
+    {Msg::OptJson, "以 JSON 输出结果 (每行一个对象)。", "以 JSON 輸出結果 (每行一個對象)。",
+     "Print the result as JSON (one object per line)."},
+    {Msg::OptPort, "串口 ('radioctl ports' 列出的名称, 或路径)。",
+     "串口 ('radioctl ports' 列出的名稱, 或路徑)。",
+     "The serial port (as listed by 'radioctl ports', or a path)."},
+    {Msg::OptBaud, "电台的波特率: 1200, 2400, 4800, 9600 (默认), 19200, 38400。",
+     "電臺的波特率: 1200, 2400, 4800, 9600 (默認), 19200, 38400。",
+     "The radio's bit rate: 1200, 2400, 4800, 9600 (default), 19200, 38400."},
+    {Msg::OptParity, "电台的校验位: none (默认), odd, even。",
+     "電臺的校驗位: none (默認), odd, even。", "The radio's parity: none (default), odd, even."},
+    {Msg::OptTimeout, "每个应答的等待时间 (默认: 命令和应答的传输时间, 加上帧间隔和 200 ms)。",
+     "每個應答的等待時間 (默認: 命令和應答的傳輸時間, 加上幀間隔和 200 ms)。",
+     "Wait this long for each answer (default: the command and its answer on the wire, the idle "
+     "gap and 200 ms)."},
+    {Msg::OptOutput, "把频点表写入这个配置文件。", "把頻點表寫入這個配置文件。",
+     "Write the table into this configuration file."},
+    {Msg::OptVerify, "读回频点表并逐个信道比较。", "讀回頻點表並逐個信道比較。",
+     "Read the table back and compare channel by channel."},
+    {Msg::OptDetect, "先检测电台的波特率和校验位 (从 -b/--parity 开始)。",
+     "先檢測電臺的波特率和校驗位 (從 -b/--parity 開始)。",
+     "Find the radio's bit rate and parity first (the scan of 'radioctl detect', from "
+     "-b/--parity on)."},
+    {Msg::OptRecord, "每台电台向这个 CSV 文件追加一行。", "每臺電臺向這個 CSV 文件追加一行。",
+     "Append one line per radio to this CSV file."},
+    {Msg::OptRepeat, "每台电台之后等待端口上的下一台, 直到 Ctrl+C。",
+     "每臺電臺之後等待端口上的下一臺, 直到 Ctrl+C。",
+     "After each radio, wait for the next one on the port and go on until Ctrl+C."},
+    {Msg::SumPorts, "列出串口和系统所知的信息。", "列出串口和系統所知的信息。",
+     "List the serial ports and what the system knows of each."},
+    {Msg::SumDetect, "检测电台的波特率和校验位 (18 种组合, 每种 800 ms)。",
+     "檢測電臺的波特率和校驗位 (18 種組合, 每種 800 ms)。",
+     "Find the radio's bit rate and parity (18 combinations, 800 ms each)."},
+    {Msg::SumGet, "读取电台的信道、功率和空中速率。", "讀取電臺的信道、功率和空中速率。",
+     "Read the radio's channel, power and air rate."},
+    {Msg::SumSet, "设置参数并读回校验 (串口参数最后设置)。",
+     "設置參數並讀回校驗 (串口參數最後設置)。",
+     "Set, check and read back settings (serial settings last)."},
+    {Msg::SumReadTable, "读取 32 个信道的频点。", "讀取 32 個信道的頻點。",
+     "Read the 32 channel frequency pairs."},
+    {Msg::SumWriteTable, "从配置文件写入 32 个信道的频点。", "從配置文件寫入 32 個信道的頻點。",
+     "Write the 32 channel frequency pairs from a configuration file."},
+    {Msg::SumApply, "按配置方案设置并校验电台 (生产线)。", "按配置方案設置並校驗電臺 (生產線)。",
+     "Set a radio from a profile and verify it (production line)."},
+};
+
+constexpr bool RowsInOrder() {
+    if (std::size(kRows) != size_t(Msg::Count)) return false;
+    for (size_t i = 0; i < std::size(kRows); ++i)
+        if (size_t(kRows[i].id) != i) return false;
+    return true;
+}
+static_assert(RowsInOrder(), "one row per message, in the order of Msg");
+
+Language current = Language::English;
+
+}  // namespace
+
+Language LanguageForLangId(uint16_t langId) {
+    switch (langId) {
+        case 1028:
+        case 3076:
+            return Language::Traditional;
+        case 2052:
+        case 4100:
+        case 5124:
+            return Language::Simplified;
+        default:
+            return Language::English;
+    }
+}
+
+Language SystemLanguage() {
+    return LanguageForLangId(SystemDefaultLangId());
+}
+
+void SetLanguage(Language language) {
+    current = language;
+}
+
+QString Text(Msg id) {
+    const Row& row = kRows[size_t(id)];
+    switch (current) {
+        case Language::Simplified:
+            return QString::fromUtf8(row.simplified);
+        case Language::Traditional:
+            return QString::fromUtf8(row.traditional);
+        case Language::English:
+            break;
+    }
+    return QString::fromUtf8(row.english);
+}

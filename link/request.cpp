@@ -1,0 +1,79 @@
+#include "link/request.h"
+
+#include "link/codes.h"
+#include "link/frame.h"
+
+void ReplyRelay::OkReply() {
+    onReply_({RPL_OK, {}});
+}
+
+void ReplyRelay::AirRateReply(uint8_t code) {
+    onReply_({RPL_AIR_RATE, QByteArray(1, char(code))});
+}
+
+void ReplyRelay::ChannelReply(uint8_t channel) {
+    onReply_({RPL_CHANNEL, QByteArray(1, char(channel))});
+}
+
+void ReplyRelay::DetectReply() {
+    onReply_({RPL_DETECT, {}});
+}
+
+void ReplyRelay::PowerReply(uint8_t level) {
+    onReply_({RPL_POWER, QByteArray(1, char(level))});
+}
+
+void ReplyRelay::FreqWrittenReply() {
+    onReply_({RPL_FREQ_WRITTEN, {}});
+}
+
+void ReplyRelay::FreqReply(uint8_t channel, const uint8_t* frequencyBytes) {
+    QByteArray params(1, char(channel));
+    params.append(reinterpret_cast<const char*>(frequencyBytes), 8);
+    onReply_({RPL_FREQ, params});
+}
+
+RadioRequest::RadioRequest(RadioLink& link, QObject* parent) : QObject(parent), link_(link) {
+    deadline_.setSingleShot(true);
+    deadline_.setTimerType(Qt::PreciseTimer);
+    connect(&deadline_, &QTimer::timeout, this, &RadioRequest::OnDeadline);
+}
+
+QByteArray RadioRequest::Frame(const CommandRequest& command) {
+    return MakeFrame(command.code, command.params);
+}
+
+bool RadioRequest::Answers(const CommandRequest& command, const RadioReply& reply) {
+    if (!command.answeredBy.contains(reply.code)) return false;
+    return !command.firstParam ||
+           (!reply.params.isEmpty() && reply.Param(0) == *command.firstParam);
+}
+
+bool RadioRequest::Start(const CommandRequest& command) {
+    if (pending_ || !link_.PortOpen()) return false;
+    command_ = command;
+    pending_ = true;
+    deadline_.start(command.timeoutMs);
+    const QByteArray params = command.params;
+    link_.SendCommand(command.code, int(params.size()),
+                      [&](uint8_t* out) { std::copy(params.begin(), params.end(), out); });
+    return true;
+}
+
+void RadioRequest::OnReply(const RadioReply& reply) {
+    if (!pending_ || !Answers(command_, reply)) return;
+    pending_ = false;
+    deadline_.stop();
+    emit Answered(reply);
+}
+
+void RadioRequest::Cancel() {
+    pending_ = false;
+    deadline_.stop();
+}
+
+void RadioRequest::OnDeadline() {
+    if (!pending_) return;
+    pending_ = false;
+    emit TimedOut();
+}

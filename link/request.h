@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "link/radiolink.h"
+#include "link/replies.h"
+
+// One valid reply as the dispatcher reads it: its code and the parameter bytes it carries
+// (one byte for RPL_AIR_RATE, RPL_CHANNEL and RPL_POWER; the channel and 8 frequency bytes for
+// RPL_FREQ; none for RPL_OK, RPL_DETECT and RPL_FREQ_WRITTEN).
+struct RadioReply {
+    uint8_t code = 0;
+    QByteArray params;
+    uint8_t Param(int i) const { return i < params.size() ? uint8_t(params.at(i)) : 0; }
+};
+
+Q_DECLARE_METATYPE(RadioReply)
+
+// Reply effects that hand every valid reply on as a RadioReply, so a ReplyDispatcher can feed
+// a request (and anything else that wants the raw reply).
+class ReplyRelay : public IReplyEffects {
+  public:
+    explicit ReplyRelay(std::function<void(const RadioReply&)> onReply)
+        : onReply_(std::move(onReply)) {}
+    void AddRssiLine(const QString&) override {}
+    void OkReply() override;
+    void AirRateReply(uint8_t code) override;
+    void ChannelReply(uint8_t channel) override;
+    void DetectReply() override;
+    void PowerReply(uint8_t level) override;
+    void FreqWrittenReply() override;
+    void FreqReply(uint8_t channel, const uint8_t* frequencyBytes) override;
+
+  private:
+    std::function<void(const RadioReply&)> onReply_;
+};
+
+// What a request sends and what answers it.
+struct CommandRequest {
+    uint8_t code = 0;           // the command code
+    QByteArray params;          // its parameter bytes
+    QList<uint8_t> answeredBy;  // the reply codes that answer it
+    // When set, only a reply whose first parameter byte is this value answers (the channel of
+    // a frequency read), so a late reply to an earlier read is not taken for this one.
+    std::optional<uint8_t> firstParam;
+    int timeoutMs = 0;  // from the send to the answer
+};
+
+// A command that waits for its answer. Start() builds the frame and sends it through the
+// link's send path, then waits; OnReply() is told of each valid reply; the first reply that
+// answers completes the request (Answered), and none by the deadline ends it (TimedOut).
+// Replies that answer nothing are ignored, as a radio's late or unasked replies are.
+class RadioRequest : public QObject {
+    Q_OBJECT
+  public:
+    explicit RadioRequest(RadioLink& link, QObject* parent = nullptr);
+
+    // The frame this request sends: 55 AA, L, code, parameters, sum.
+    static QByteArray Frame(const CommandRequest& command);
+    // Whether reply answers command.
+    static bool Answers(const CommandRequest& command, const RadioReply& reply);
+
+    // False, with nothing sent and no wait, while the port is closed or a request is pending.
+    bool Start(const CommandRequest& command);
+    void OnReply(const RadioReply& reply);
+    // Ends the wait without a result (nothing more is signalled).
+    void Cancel();
+
+    bool Pending() const { return pending_; }
+    const CommandRequest& Current() const { return command_; }
+
+  signals:
+    void Answered(const RadioReply& reply);
+    void TimedOut();
+
+  private:
+    void OnDeadline();
+
+    RadioLink& link_;
+    CommandRequest command_;
+    QTimer deadline_;
+    bool pending_ = false;
+};

@@ -1,0 +1,26 @@
+# radioctl: the request that waits for its answer, the table as plain data, and the program
+# itself against the simulated radio.
+radiosetup_test(cli_request rs_cli)
+radiosetup_test(cli_plan rs_cli rs_channeledits)
+if(UNIX)
+  foreach(test cli_program cli_apply cli_window)
+    if(test STREQUAL cli_window)
+      radiosetup_test(${test} rs_cli rs_app rs_sim)
+    else()
+      radiosetup_test(${test} rs_cli)
+    endif()
+    target_compile_definitions(${test} PRIVATE RADIOCTL_PATH="$<TARGET_FILE:radioctl>"
+                                               RADIOSIM_PATH="$<TARGET_FILE:radiosim>"
+                                               RADIOSETUP_PATH="$<TARGET_FILE:radiosetup>")
+    add_dependencies(${test} radioctl radiosim radiosetup)
+  endforeach()
+endif()
+
+# radioctl and both manual pages are installed beside the window.
+add_test(NAME cli_install
+         COMMAND sh -c "rm -rf \"$1\" && \"$0\" --install \"$2\" --prefix \"$1\" >/dev/null && \
+                 test -x \"$1/bin/radioctl\" && test -x \"$1/bin/radiosetup\" && \
+                 test -f \"$1/share/man/man1/radioctl.1\" && test -f \"$1/share/man/man1/radiosetup.1\""
+                 ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR}/test-output/cli-install ${CMAKE_BINARY_DIR})
+set_tests_properties(cli_install PROPERTIES
+  REQUIRED_FILES "$<TARGET_FILE:radioctl>;$<TARGET_FILE:radiosetup>;$<TARGET_FILE:radiosim>")
