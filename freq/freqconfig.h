@@ -10,6 +10,13 @@
 //   [RX]   RX<n>=<text>     the receive text likewise
 // Texts go into the file and come back unchecked, in the channel texts' file order.
 
+class TIniFile;
+
+// The table's entries written into ini, or read from it ("000000" for each entry it lacks), as
+// the two below do on a file. Other sections and keys of ini stay as they are.
+void WriteFrequencyTexts(TIniFile& ini, const IChannelTexts& texts);
+void ReadFrequencyTexts(const TIniFile& ini, IChannelTexts& texts);
+
 // Writes the table into fileName (created when missing, other content kept), atomically.
 // Throws EIniFileException "Unable to write to <fileName>" when the file cannot be written, and
 // "Unable to write to <fileName>: <cause>" when it must not be (an existing file that cannot be
