@@ -458,7 +458,7 @@ int Ports(Options& o) {
         const QString path = TQzCommDevice::DevicePath(name);
         if (simulated.contains(name) && !system.contains(name)) {
             add("description", QStringLiteral("simulated radio"));
-            add("device", path);  // the trusted link's terminal, /dev/pts/N
+            add("device", path);  // the radio's pseudo-terminal, as the trusted link names it
         } else if (system.contains(name)) {
             const QSerialPortInfo& info = system[name];
             add("description", info.description());

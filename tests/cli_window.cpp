@@ -96,8 +96,8 @@ void CliWindowTest::tableSavedByTheWindowWrittenInTheSameFrames() {
     // The window's block write of both groups.
     f.Click(14);
     QTRY_COMPARE_WITH_TIMEOUT(WriteFrames(f.sim).size(), 16, 5000);
-    // The last frame's answer ends the block; a second block started before is refused.
-    QTRY_VERIFY_WITH_TIMEOUT(!f.form->Frequencies().Blocks().WriteSeqActive(), 5000);
+    // One block at a time: the second starts once the first has had its last answer.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form->Frequencies().Blocks().Running(), 5000);
     f.Click(16);
     QTRY_COMPARE_WITH_TIMEOUT(WriteFrames(f.sim).size(), 32, 5000);
     const QList<QByteArray> window = WriteFrames(f.sim);

@@ -54,9 +54,13 @@ void SerialAirChangeTest::repeatsAndStops() {
     QTRY_VERIFY_WITH_TIMEOUT(writes.bytes.size() >= 6, 2000);
     QCOMPARE(writes.bytes.last(), Hex("55 AA 06 96 04 00 00 00 00 A0"));
     QCOMPARE(writes.bytes.first(), Hex("55 AA 06 96 03 00 00 00 00 9F"));
+    // Each repeat against its own schedule from the first send: a late tick does not move the
+    // next one, so the gap after a late tick is short, and only the schedule says whether the
+    // repeat keeps time. A coarse timer may fire up to 5 % (10 ms) early.
     for (int i = 1; i < writes.at.size(); ++i) {
-        const qint64 gap = writes.at[i] - writes.at[i - 1];
-        QVERIFY2(gap >= 190 && gap <= 260, qPrintable(QString::number(gap)));
+        const qint64 offset = writes.at[i] - writes.at[0] - i * 200;
+        QVERIFY2(offset >= -12 && offset <= 60,
+                 qPrintable(QStringLiteral("repeat %1 at %2 ms from its schedule").arg(i).arg(offset)));
     }
     const int repeats = int(writes.bytes.size());
     const qint64 stopAt = writes.clock.elapsed();
