@@ -2,15 +2,12 @@
 
 #include <array>
 
+#include "app/texttable.h"
+
 namespace {
 
-struct Row {
-    TxtId id;
-    const char* text[3];  // UTF-8: Simplified Chinese, Traditional Chinese, English
-};
-
 // The English texts of TXT_TX_FREQ, TXT_RX_FREQ and TXT_MODE_0 end in a blank on purpose.
-constexpr std::array<Row, TXT_ROW_COUNT> kRows = {{
+constexpr std::array<TextRow<TxtId>, TXT_ROW_COUNT> kRows = {{
     {TXT_PORT_GROUP, {"端口设置", "端口設置", "COM Port Setting"}},
     {TXT_PORT, {"端口:", "端口:", "COM Port:"}},
     {TXT_BAUD, {"波特率:", "波特率:", "Baud Rate:"}},
@@ -43,7 +40,8 @@ constexpr std::array<Row, TXT_ROW_COUNT> kRows = {{
     {TXT_FREQ_GROUP_1,
      {"1-16频点设置（单位：1MHZ）", "1-16頻點設置（單位：1MHZ）", "1-16CH frequency (unit:1MHZ)"}},
     {TXT_FREQ_GROUP_2,
-     {"17-32频点设置（单位：1MHZ）", "17-32頻點設置（單位：1MHZ）", "17-32CH frequency (unit:1MHZ)"}},
+     {"17-32频点设置（单位：1MHZ）", "17-32頻點設置（單位：1MHZ）",
+      "17-32CH frequency (unit:1MHZ)"}},
     {TXT_TX_FREQ, {"发射频点", "發射頻點", "TX frequency "}},
     {TXT_RX_FREQ, {"接收频点", "接收頻點", "RX frequency "}},
     {TXT_MODE_0, {"主模式", "透明傳輸模式", "Transparent Forward Mode "}},
@@ -65,14 +63,7 @@ constexpr std::array<Row, TXT_ROW_COUNT> kRows = {{
     {TXT_SEND, {"发送", "發送", "Send"}},
 }};
 
-// Every row sits at the index of its identifier, so a row added, dropped or moved without its
-// identifier fails the build.
-constexpr bool RowsInIdOrder() {
-    for (std::size_t i = 0; i < kRows.size(); ++i)
-        if (kRows[i].id != TxtId(i)) return false;
-    return true;
-}
-static_assert(RowsInIdOrder(), "kRows must list the rows in the order of TxtId");
+static_assert(RowsInIdOrder(kRows), "kRows must list the rows in the order of TxtId");
 
 }  // namespace
 

@@ -16,18 +16,18 @@ class TForm1;
 // controls its activity needs. The activities know these interfaces, never the window.
 
 class WindowLinkHost : public ILinkHost {
-public:
+  public:
     explicit WindowLinkHost(TForm1& form) : form_(form) {}
     void SetMessageLine(const QString& text) override;  // status panel 2
     QString PortNotOpenText() const override;
 
-private:
+  private:
     TForm1& form_;
 };
 
 // Each reply to its controls, the detection scan and the frequency tab.
 class WindowReplyEffects : public IReplyEffects {
-public:
+  public:
     explicit WindowReplyEffects(TForm1& form) : form_(form) {}
     void AddRssiLine(const QString& line) override;
     void OkReply() override;
@@ -38,24 +38,24 @@ public:
     void FreqWrittenReply() override;
     void FreqReply(uint8_t channel, const uint8_t* frequencyBytes) override;
 
-private:
+  private:
     TForm1& form_;
 };
 
 // ComboBox2..ComboBox5 and Button1.
 class WindowPortHost : public IPortHost {
-public:
+  public:
     explicit WindowPortHost(TForm1& form) : form_(form) {}
     LineChoices CurrentLineChoices() const override;
     void ShowPortState(bool open) override;
 
-private:
+  private:
     TForm1& form_;
 };
 
 // ComboBox2 and ComboBox4 (bit rate and parity), ComboBox6 and ComboBox8, Memo1.
 class WindowDetectHost : public IDetectHost {
-public:
+  public:
     explicit WindowDetectHost(TForm1& form) : form_(form) {}
     int BaudIndex() const override;
     int ParityIndex() const override;
@@ -67,13 +67,13 @@ public:
     QString ConnectOkText() const override;
     QString ConnectErrText() const override;
 
-private:
+  private:
     TForm1& form_;
 };
 
 // Edit5, Button29 (start and stop) and Button1 (the port, locked while the change runs).
 class WindowAirChangeHost : public IAirChangeHost {
-public:
+  public:
     explicit WindowAirChangeHost(TForm1& form) : form_(form) {}
     QString ChannelText() const override;
     QString StartStopCaption() const override;
@@ -81,16 +81,16 @@ public:
     void SetPortToggleEnabled(bool enabled) override;
     void SetMessageLine(const QString& text) override;  // status panel 2
 
-private:
+  private:
     TForm1& form_;
 };
 
 // The frequency tab's refusal of a second block, in the window's language.
 class WindowBlockHost : public IBlockHost {
-public:
+  public:
     explicit WindowBlockHost(TForm1& form) : form_(form) {}
     QString BlockRunningText() const override;
 
-private:
+  private:
     TForm1& form_;
 };

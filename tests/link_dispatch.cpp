@@ -22,11 +22,15 @@ QString HexOf(const uint8_t* bytes, int count) {
 
 // Every effect as a line of text, in the order the dispatcher asked for it.
 class RecordingEffects : public IReplyEffects {
-public:
+  public:
     void AddRssiLine(const QString& line) override { Log << line; }
     void OkReply() override { Log << "ok"; }
-    void AirRateReply(uint8_t code) override { Log << QStringLiteral("air rate %1").arg(code, 2, 16, QChar('0')); }
-    void ChannelReply(uint8_t channel) override { Log << QStringLiteral("channel %1").arg(channel); }
+    void AirRateReply(uint8_t code) override {
+        Log << QStringLiteral("air rate %1").arg(code, 2, 16, QChar('0'));
+    }
+    void ChannelReply(uint8_t channel) override {
+        Log << QStringLiteral("channel %1").arg(channel);
+    }
     void DetectReply() override { Log << "detect"; }
     void PowerReply(uint8_t level) override { Log << QStringLiteral("power %1").arg(level); }
     void FreqWrittenReply() override { Log << "written"; }
@@ -59,7 +63,7 @@ struct LinkRig {
 
 class LinkDispatchTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void replies_data();
     void replies();
     void rssiLinesForEveryByte();
@@ -75,9 +79,10 @@ void LinkDispatchTest::replies_data() {
     QTest::addColumn<QByteArray>("package");
     QTest::addColumn<QStringList>("effects");
     QTest::newRow("channel") << Hex("55 AA 03 24 05 00 2C") << QStringList{"channel 5"};
-    QTest::newRow("channel behind noise") << Hex("00 FF 55 AA 03 24 05 00 2C") << QStringList{"channel 5"};
-    QTest::newRow("ok, then power") << Hex("55 AA 02 20 00 22 55 AA 03 53 02 00 58")
-                                    << QStringList{"ok", "power 2"};
+    QTest::newRow("channel behind noise")
+        << Hex("00 FF 55 AA 03 24 05 00 2C") << QStringList{"channel 5"};
+    QTest::newRow("ok, then power")
+        << Hex("55 AA 02 20 00 22 55 AA 03 53 02 00 58") << QStringList{"ok", "power 2"};
     QTest::newRow("air rate") << Hex("55 AA 03 23 19 00 3F") << QStringList{"air rate 19"};
     QTest::newRow("detect") << Hex("55 AA 02 27 00 29") << QStringList{"detect"};
     QTest::newRow("frequency written") << Hex("55 AA 02 58 00 5A") << QStringList{"written"};

@@ -20,7 +20,7 @@ const QByteArray kDetect = Hex("55 AA 04 27 00 00 00 2B");
 // The front end of all three activities: the port's choices, which the scan changes, the log,
 // the radio's serial settings, and the air change's captions.
 class RecordingFront : public IPortHost, public IDetectHost, public IAirChangeHost {
-public:
+  public:
     LineChoices CurrentLineChoices() const override { return Choices; }
     void ShowPortState(bool open) override { PortStates << open; }
 
@@ -30,7 +30,9 @@ public:
         Choices.baudIndex = baud;
         Choices.parityIndex = parity;
     }
-    void CopyToRadioSettings() override { RadioSettings << QStringLiteral("%1/%2").arg(Choices.baudIndex).arg(Choices.parityIndex); }
+    void CopyToRadioSettings() override {
+        RadioSettings << QStringLiteral("%1/%2").arg(Choices.baudIndex).arg(Choices.parityIndex);
+    }
     void ClearLog() override { Log.clear(); }
     void AddLogLine(const QString& line) override { Log << line; }
     QString DetectRadioText() const override { return QStringLiteral("检测电台"); }
@@ -68,7 +70,7 @@ struct Rig {
 
 class SerialActivitiesTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void toggleOpensWithTheChoices_data();
     void toggleOpensWithTheChoices();
     void failedOpenShowsItsCause();
@@ -94,11 +96,11 @@ void SerialActivitiesTest::toggleOpensWithTheChoices_data() {
     QTest::addColumn<int>("stopBits");
     QTest::newRow("1200 7 odd 2") << 0 << 0 << 1 << 1 << 1200 << 100 << 7 << int(ptOddParity)
                                   << int(sbTwoStopBit);
-    QTest::newRow("38400 9 even 1") << 5 << 2 << 2 << 0 << 38400 << 50 << 9 << int(ptEvenParity)
-                                    << int(sbOneStopBit);
+    QTest::newRow("38400 9 even 1")
+        << 5 << 2 << 2 << 0 << 38400 << 50 << 9 << int(ptEvenParity) << int(sbOneStopBit);
     // Typed text in every box: the device keeps what it had (9600, 50 ms, 8, none, one).
-    QTest::newRow("nothing chosen") << -1 << -1 << -1 << -1 << 9600 << 50 << 8 << int(ptNoParity)
-                                    << int(sbOneStopBit);
+    QTest::newRow("nothing chosen")
+        << -1 << -1 << -1 << -1 << 9600 << 50 << 8 << int(ptNoParity) << int(sbOneStopBit);
 }
 
 void SerialActivitiesTest::toggleOpensWithTheChoices() {
@@ -188,7 +190,8 @@ void SerialActivitiesTest::firstAnswerEndsTheScan() {
     rig.Scan.OnTick();
     rig.Scan.AcceptDetectReply();
     rig.Scan.AcceptDetectReply();  // a second answer adds nothing
-    QCOMPARE(rig.Front.Log, (QStringList{"9600  None 检测电台", "9600  Odd 检测电台", "检测到电台"}));
+    QCOMPARE(rig.Front.Log,
+             (QStringList{"9600  None 检测电台", "9600  Odd 检测电台", "检测到电台"}));
     QCOMPARE(rig.Front.RadioSettings, QStringList{"3/1"});
     const qsizetype writes = rig.Device.Writes.size();
     rig.Scan.OnTick();  // only stops the timer
