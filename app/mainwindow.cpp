@@ -70,6 +70,7 @@ TForm1::TForm1(TFormSeams seams, QWidget* parent) : QMainWindow(parent) {
     device_ = seams.device ? seams.device : ownDevice_.get();
     lastFolder_ = std::make_unique<LastFolderDialogs>(*dialogs_);
     device_->setObjectName("QzCommDevice1");
+    lister_->Prefetch();  // FillPortList() below takes the result
 
     CreateControls();
     link_ = std::make_unique<RadioLink>(*device_, *box_, linkHost_);
@@ -148,8 +149,9 @@ void TForm1::CreateControls() {
     setObjectName("Form1");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // The faces of the start-up language already: a large CJK face is then loaded once.
     QFont font;
-    font.setFamilies(FontFamilies(LANG_SIMPLIFIED));
+    font.setFamilies(FontFamilies(LangIndexForLangId(langId_->LangId())));
     font.setPixelSize(11);
     setFont(font);
     setWindowIcon(RadioSetupIcon());

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -120,6 +121,15 @@ QList<Row> MeasureConfigFile(BenchRig& rig, const BenchOptions& o) {
     Fill(save, saves, Median(reads));
     if (QFileInfo(target).size() < kConfigBytes) save.error = "the save lost the file's notes";
     load.note = save.note = QString("floor: reading the file's %1 bytes (QFile::readAll)").arg(bytes.size());
+    // What any safe save of these bytes costs: QSaveFile writes, syncs the disk and renames.
+    const QList<double> plainSaves = Times(n, [&] {
+        QSaveFile f(target);
+        if (!f.open(QIODevice::WriteOnly)) return;
+        f.write(bytes);
+        f.commit();
+    });
+    save.note += QString("; writing the same bytes with QSaveFile (write, sync, rename) alone: %1 ms")
+                     .arg(Median(plainSaves), 0, 'f', 2);
     return {load, save};
 }
 

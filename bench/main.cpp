@@ -92,7 +92,8 @@ Parsed ParseOptions(const QApplication& app) {
                                    "receive log (floor after 30 s) and a 20 s flood.");
     const QCommandLineOption only(
         "only",
-        "Only these figures: startup,latency,block,detect,cpu,bytes,memory,config,dropdown,monitor.",
+        "Only these figures: startup,latency,block,detect,cpu,bytes,memory,config,dropdown,monitor,"
+        "apply.",
         "list");
     const QCommandLineOption rates("rates", "Bit rates (e.g. 1200,9600; default all).", "list");
     const QCommandLineOption reads("reads", "Channel reads for the reply latency (200).", "n");
@@ -105,12 +106,14 @@ Parsed ParseOptions(const QApplication& app) {
     const QCommandLineOption noPaced("no-paced", "Leave out the block figures on the paced line.");
     const QCommandLineOption exe("exe", "The radiosetup program to start.", "path",
                                  RADIOSETUP_BENCH_EXE);
+    const QCommandLineOption radioctl("radioctl", "The radioctl program to start.", "path",
+                                      RADIOSETUP_BENCH_RADIOCTL);
     const QCommandLineOption minimal("minimal", "The minimal Qt window program.", "path",
                                      RADIOSETUP_BENCH_MINIMAL);
     const QCommandLineOption out("out", "Directory for bench.txt, bench.csv, bench.png.", "dir",
                                  RADIOSETUP_BENCH_OUT);
     parser.addOptions({quick, only, rates, reads, repeats, detect, cpuSeconds, cpuRates,
-                       startupRuns, noPaced, exe, minimal, out});
+                       startupRuns, noPaced, exe, radioctl, minimal, out});
     parser.process(app);
 
     Parsed p;
@@ -157,6 +160,7 @@ Parsed ParseOptions(const QApplication& app) {
     o.paced = !parser.isSet(noPaced);
     o.exe = parser.value(exe);
     o.minimalExe = parser.value(minimal);
+    o.radioctlExe = parser.value(radioctl);
     o.outDir = parser.value(out);
     return p;
 }
@@ -287,7 +291,16 @@ int main(int argc, char* argv[]) {
         }
         report.rows += MeasureBlocks(rig, o);
     }
+    if (o.Wants("apply")) {
+        BenchRig rig(true);
+        if (!rig.Ready()) {
+            std::fprintf(stderr, "radiosetup_bench: %s\n", qPrintable(rig.Error()));
+            return 1;
+        }
+        report.rows += MeasureApply(rig, o);
+    }
     report.notes = Notes(o, radioLatency);
+    if (o.Wants("apply")) report.notes << ApplyNote(o, radioLatency);
     report.notes
         << QString("Whole run: %1 s.").arg(MsBetween(started, BenchClock::now()) / 1000, 0, 'f', 0);
 

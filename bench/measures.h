@@ -26,8 +26,9 @@ struct BenchOptions {
     int byteCpuSamples = 5;      // samples of CPU per received byte
     int byteCpuSeconds = 4;      // seconds a sample
     QStringList figures = {"startup", "latency", "block", "detect", "cpu",
-                           "bytes",   "memory",  "config", "dropdown", "monitor"};
+                           "bytes",   "memory",  "config", "dropdown", "monitor", "apply"};
     QString exe;
+    QString radioctlExe;  // the command-line tool, for the apply figure
     QString minimalExe;  // the minimal Qt window: the start-up floor
     QString outDir;
 
@@ -52,5 +53,9 @@ QList<Row> MeasureReceivedBytes(BenchRig& rig, const BenchOptions& options);
 QList<Row> MeasureMemory(BenchRig& rig, const BenchOptions& options);
 // Load and save of a 1 MB configuration file against reading its bytes.
 QList<Row> MeasureConfigFile(BenchRig& rig, const BenchOptions& options);
+// radioctl apply of a full profile on the paced line at 9600 and 38400 bit/s, against the wire
+// floor of the frames it exchanges.
+QList<Row> MeasureApply(BenchRig& rig, const BenchOptions& options);
+QString ApplyNote(const BenchOptions& options, int radioLatency);
 // The port drop-down opened with 1 and 1000 ports, and the enumerations it makes.
 QList<Row> MeasureDropDown(BenchRig& rig, const BenchOptions& options);

@@ -50,7 +50,8 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& set) {
     return env;
 }
 
-Launch LaunchOnce(const QString& exe, const std::vector<std::string>& set) {
+Launch LaunchOnce(const QString& exe, const std::vector<std::string>& set,
+                  const std::vector<std::string>& args) {
     Launch result;
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -66,11 +67,14 @@ Launch LaunchOnce(const QString& exe, const std::vector<std::string>& set) {
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(path.constData()), nullptr};
+    std::vector<std::string> extra = args;
+    std::vector<char*> argv = {const_cast<char*>(path.constData())};
+    for (std::string& e : extra) argv.push_back(e.data());
+    argv.push_back(nullptr);
 
     pid_t pid = 0;
     const auto start = BenchClock::now();
-    const int spawned = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (spawned != 0) {
@@ -157,10 +161,11 @@ struct Series {
     QString error;
 };
 
-Series LaunchSeries(const QString& exe, const std::vector<std::string>& set, int runs) {
+Series LaunchSeries(const QString& exe, const std::vector<std::string>& set, int runs,
+                    const std::vector<std::string>& args = {}) {
     Series s;
     for (int i = 0; i < runs; ++i) {
-        const Launch launch = LaunchOnce(exe, set);
+        const Launch launch = LaunchOnce(exe, set, args);
         if (!launch.error.isEmpty()) {
             s.error = launch.error;
             break;
@@ -212,17 +217,22 @@ QList<Row> DisplayStartup(const BenchOptions& options) {
         time.error = "no X server: DISPLAY is not set and Xvfb did not start (scripts/setup.sh)";
         return {time};
     }
-    std::fprintf(stderr, "  start-up on %s, %d runs each of 4 programs\n", qPrintable(x.What()),
+    std::fprintf(stderr, "  start-up on %s, %d runs each of 5 programs\n", qPrintable(x.What()),
                  options.startupRuns);
     struct Case {
         QString setting, exe, lang;
+        std::vector<std::string> args;
     };
+    // The floor is the first case. The second shows what a Chinese caption alone costs the
+    // toolkit (a face for Chinese found and loaded); it is set beside the Chinese rows.
     const QList<Case> cases = {
-        {"minimal Qt window", options.minimalExe, "en_US.UTF-8"},
-        {"zh_CN (Simplified)", options.exe, "zh_CN.UTF-8"},
-        {"zh_TW (Traditional)", options.exe, "zh_TW.UTF-8"},
-        {"en_US (English)", options.exe, "en_US.UTF-8"},
+        {"minimal Qt window", options.minimalExe, "en_US.UTF-8", {}},
+        {"minimal, Chinese label", options.minimalExe, "zh_CN.UTF-8", {"--chinese"}},
+        {"zh_CN (Simplified)", options.exe, "zh_CN.UTF-8", {}},
+        {"zh_TW (Traditional)", options.exe, "zh_TW.UTF-8", {}},
+        {"en_US (English)", options.exe, "en_US.UTF-8", {}},
     };
+    constexpr int kChineseMinimal = 1;
     QList<Row> times, sizes;
     for (const Case& c : cases) {
         Row time = Row::Of(figureTime, c.setting, "ms");
@@ -236,14 +246,22 @@ QList<Row> DisplayStartup(const BenchOptions& options) {
                  LaunchSeries(c.exe,
                               {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.Display(),
                                "LANG=" + c.lang.toStdString()},
-                              options.startupRuns));
+                              options.startupRuns, c.args));
             time.note += "; " + x.What() + ", LANG=" + c.lang;
         }
         times << time;
         sizes << memory;
     }
     const double floorTime = times.first().median, floorMemory = sizes.first().median;
-    for (int i = 1; i < times.size(); ++i) {
+    const double chineseTime = times[kChineseMinimal].median;
+    const double chineseMemory = sizes[kChineseMinimal].median;
+    for (int i = kChineseMinimal + 1; i < times.size(); ++i) {
+        if (cases[i].lang.startsWith("zh") && chineseTime > 0 && chineseMemory > 0) {
+            times[i].note += QString("; %1 x the minimal window with a Chinese label")
+                                 .arg(times[i].median / chineseTime, 0, 'f', 2);
+            sizes[i].note += QString("; %1 x the minimal window with a Chinese label")
+                                 .arg(sizes[i].median / chineseMemory, 0, 'f', 2);
+        }
         times[i].floor = floorTime;
         times[i].target = 1.25 * floorTime;
         times[i].targetText = "<= 1.25 x minimal";

@@ -44,8 +44,12 @@ TCommSerialPortInfo::TCommSerialPortInfo() {
     QStringList system;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         system << info.portName();
+        details_.insert(info.portName(),
+                        {info.description(), info.manufacturer(), info.serialNumber()});
     }
-    names_ = Build(system, SimulatedPortNames());
+    const QStringList simulated = SimulatedPortNames();
+    for (const QString& name : simulated) details_[name].simulated = true;
+    names_ = Build(system, simulated);
 }
 
 QString TCommSerialPortInfo::PortNo(const QString& name) {
@@ -136,6 +140,10 @@ QStringList WatchedPortLister::PortNames() {
     return names_;
 }
 
+void WatchedPortLister::Prefetch() {
+    if (stale_ || !foldersWatched_ || !terminalsWatched_) source_->Prefetch();
+}
+
 QHash<QString, PortDetails> WatchedPortLister::KnownDetails() {
     if (stale_ || !foldersWatched_ || !terminalsWatched_) PortNames();
     return details_;
@@ -199,10 +207,17 @@ void WatchedPortLister::MarkStale() {
     emit Changed();
 }
 
-QHash<QString, PortDetails> TCommSerialPortInfo::KnownDetails() {
-    QHash<QString, PortDetails> details;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        details.insert(info.portName(), {info.description(), info.manufacturer(), info.serialNumber()});
-    for (const QString& name : SimulatedPortNames()) details[name].simulated = true;
-    return details;
+SystemPortLister::~SystemPortLister() {
+    if (pending_.valid()) pending_.wait();
+}
+
+QStringList SystemPortLister::PortNames() {
+    const TCommSerialPortInfo list = pending_.valid() ? pending_.get() : TCommSerialPortInfo();
+    lastDetails_ = list.Details();
+    return list.Names();
+}
+
+void SystemPortLister::Prefetch() {
+    if (!pending_.valid())
+        pending_ = std::async(std::launch::async, [] { return TCommSerialPortInfo(); });
 }

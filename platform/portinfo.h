@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <future>
 #include <memory>
 
 // What the system knows of a port besides its name; fields it does not know stay empty.
@@ -23,6 +24,8 @@ public:
     int Count() const { return int(names_.size()); }
     QString Name(int i) const { return names_.value(i); }
     const QStringList& Names() const { return names_; }
+    // What the system knows of each listed port, by name.
+    const QHash<QString, PortDetails>& Details() const { return details_; }
 
     // The port name an item of the list stands for (the trimmed name itself here: ports are
     // named by device name, not by a COM number).
@@ -40,11 +43,10 @@ public:
     // Names of the links there that may be trusted (simulatedports.h): this user's, in a
     // private folder, to a live pseudo-terminal of this user, not named like a system port.
     static QStringList SimulatedPortNames();
-    // The details of the system's ports and the simulated radios, by port name.
-    static QHash<QString, PortDetails> KnownDetails();
 
 private:
     QStringList names_;
+    QHash<QString, PortDetails> details_;
 };
 
 // The port list seam of the window.
@@ -53,12 +55,23 @@ public:
     virtual ~IPortLister() = default;
     virtual QStringList PortNames() = 0;
     virtual QHash<QString, PortDetails> KnownDetails() { return {}; }
+    // May start listing the ports in the background for the next PortNames() call.
+    virtual void Prefetch() {}
 };
 
+// The system's enumeration takes milliseconds (the device database is read for every
+// terminal), so the window has it run on a worker thread while its controls are created.
 class SystemPortLister : public IPortLister {
 public:
-    QStringList PortNames() override { return TCommSerialPortInfo().Names(); }
-    QHash<QString, PortDetails> KnownDetails() override { return TCommSerialPortInfo::KnownDetails(); }
+    ~SystemPortLister() override;
+    QStringList PortNames() override;
+    // The details of the list read last.
+    QHash<QString, PortDetails> KnownDetails() override { return lastDetails_; }
+    void Prefetch() override;
+
+private:
+    std::future<TCommSerialPortInfo> pending_;
+    QHash<QString, PortDetails> lastDetails_;
 };
 
 // The port list of the program: read again through source only when something that can change
@@ -72,6 +85,8 @@ public:
     WatchedPortLister();                                // reads the system's list
     explicit WatchedPortLister(IPortLister& source);  // reads source's list
     QStringList PortNames() override;
+    // Starts the source's listing when the next PortNames() will read it.
+    void Prefetch() override;
     // The details read with the list last read.
     QHash<QString, PortDetails> KnownDetails() override;
 

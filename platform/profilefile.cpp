@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "platform/errors.h"
@@ -31,16 +32,28 @@ QStringEncoder MakeEncoder(bool utf8) {
     return encoder;
 }
 
-// The appended LF makes the decoder give up a cut-off last character instead of keeping it
-// pending; a fresh state per line keeps one bad line from spoiling the next.
-QString DecodeLine(QStringDecoder& decoder, const QByteArray& text) {
-    // ASCII is the same in code page 936 and in UTF-8, and most lines are nothing else.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; }))
-        return QString::fromLatin1(text);
-    decoder.resetState();
-    QString decoded = decoder.decode(text + '\n');
-    decoded.chop(1);
-    return decoded;
+bool IsAscii(QByteArrayView text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+bool IsAscii(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+bool IsLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+
+// Lines end in CRLF, LF or a lone CR. No code page 936 or UTF-8 byte of a multi-byte character
+// is CR or LF, so the bytes can be split before they are decoded.
+qsizetype LineEndFrom(const char* data, qsizetype pos, qsizetype size) {
+    while (pos < size && !IsLineEnd(data[pos])) ++pos;
+    return pos;
+}
+
+qsizetype NextLineFrom(const char* data, qsizetype end, qsizetype size) {
+    if (end >= size) return size;
+    return end + (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? 2 : 1);
 }
 
 bool IsBlank(QChar c) {
@@ -118,73 +131,96 @@ void TIniFile::Load() {
         utf8_ = true;
         loaded_.remove(0, qsizetype(sizeof kByteOrderMark) - 1);
     }
-
-    // Lines end in CRLF, LF or a lone CR. No code page 936 or UTF-8 byte of a multi-byte
-    // character is CR or LF, so the bytes can be split before they are decoded.
-    qsizetype begin = 0;
-    auto addLine = [&](qsizetype length, End end) {
-        Line line;
-        line.begin = begin;
-        line.length = length;
-        line.end = end;
-        if (last_ >= 0) lines_[last_].next = int(lines_.size());
-        last_ = int(lines_.size());
-        if (first_ < 0) first_ = last_;
-        lines_.append(line);
-    };
-    const qsizetype size = loaded_.size();
-    const char* data = loaded_.constData();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (data[i] != '\r' && data[i] != '\n') continue;
-        const bool crlf = data[i] == '\r' && i + 1 < size && data[i + 1] == '\n';
-        addLine(i - begin, crlf ? End::CrLf : data[i] == '\r' ? End::Cr : End::Lf);
-        if (crlf) ++i;
-        begin = i + 1;
-    }
-    if (begin < size) addLine(size - begin, End::None);
-    Index();
+    FindSections();
 }
 
-// Only the first section of a name counts, up to the next section line, and in it only the
-// first line of each key.
-void TIniFile::Index() {
-    QStringDecoder decoder = MakeDecoder(utf8_);
-    Section* current = nullptr;
-    for (int i = first_; i >= 0; i = lines_[i].next) {
-        const QString text = DecodeLine(decoder, TextOf(lines_[i]));
-        if (const auto name = SectionName(text)) {
-            const QString folded = Folded(*name);
-            current = sections_.contains(folded) ? nullptr
-                                                 : &sections_.insert(folded, Section{i, i, {}}).value();
+// A line is decoded before it is matched: only its first non-blank character decides whether
+// it can be a section line, and that is a "[" byte with nothing but blanks before it on its
+// line (a code page 936 trail byte "[" follows a lead byte, which is not blank). The UTF-8
+// decoder drops a byte-order mark at the start of a line, so one may stand before the blanks.
+// Only those lines are decoded; the first section of each name runs to the next section line.
+void TIniFile::FindSections() {
+    const char* data = loaded_.constData();
+    const qsizetype size = loaded_.size();
+    constexpr qsizetype markLength = qsizetype(sizeof kByteOrderMark) - 1;
+    auto startsLine = [&](qsizetype at) { return at == 0 || IsLineEnd(data[at - 1]); };
+    struct Found {
+        qsizetype begin, bodyBegin;
+        QString name;
+    };
+    QList<Found> found;
+    for (qsizetype pos = 0; pos < size;) {
+        const void* bracket = std::memchr(data + pos, '[', size_t(size - pos));
+        if (!bracket) break;
+        const qsizetype at = static_cast<const char*>(bracket) - data;
+        qsizetype begin = at;
+        while (begin > 0 && (data[begin - 1] == ' ' || data[begin - 1] == '\t')) --begin;
+        if (!startsLine(begin) && utf8_ && begin >= markLength &&
+            std::memcmp(data + begin - markLength, kByteOrderMark, markLength) == 0 &&
+            startsLine(begin - markLength))
+            begin -= markLength;
+        if (!startsLine(begin)) {
+            pos = at + 1;
             continue;
         }
-        if (!current || TrimBlanks(text).isEmpty()) continue;
-        current->last = i;
-        if (const auto key = EntryKey(text)) {
-            const QString folded = Folded(*key);
-            if (!current->keys.contains(folded)) current->keys.insert(folded, i);
-        }
+        const qsizetype end = LineEndFrom(data, at, size);
+        const QString text = DecodeText(QByteArrayView(data + begin, end - begin));
+        if (const auto name = SectionName(text))
+            found.append({begin, NextLineFrom(data, end, size), Folded(*name)});
+        pos = end;
+    }
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        if (sections_.contains(found[i].name)) continue;
+        Section section;
+        section.bodyBegin = found[i].bodyBegin;
+        section.end = i + 1 < found.size() ? found[i + 1].begin : size;
+        sections_.insert(found[i].name, section);
     }
 }
 
-QByteArray TIniFile::TextOf(const Line& line) const {
-    if (line.rewritten >= 0) return texts_.at(line.rewritten);
-    return QByteArray::fromRawData(loaded_.constData() + line.begin, line.length);
+// In a section only the first line of each key counts; a new entry goes after its last
+// non-blank line (after the [name] line when there is none).
+void TIniFile::IndexSection(Section& section) const {
+    const char* data = loaded_.constData();
+    const qsizetype size = loaded_.size();
+    section.anchor = section.bodyBegin;
+    for (qsizetype pos = section.bodyBegin; pos < section.end;) {
+        const qsizetype end = LineEndFrom(data, pos, size);
+        const qsizetype next = NextLineFrom(data, end, size);
+        const QString text = DecodeText(QByteArrayView(data + pos, end - pos));
+        if (!TrimBlanks(text).isEmpty()) {
+            section.anchor = next;
+            if (const auto key = EntryKey(text)) {
+                const QString folded = Folded(*key);
+                if (!section.keys.contains(folded)) section.keys.insert(folded, {pos, end - pos, -1});
+            }
+        }
+        pos = next;
+    }
+    section.indexed = true;
 }
 
-QString TIniFile::Decode(const QByteArray& text) const {
+// The appended LF makes the decoder give up a cut-off last character instead of keeping it
+// pending; a fresh decoder per line keeps one bad line from spoiling the next. ASCII is the
+// same in code page 936 and in UTF-8, and most lines are nothing else.
+QString TIniFile::DecodeText(QByteArrayView text) const {
+    if (IsAscii(text)) return QString::fromLatin1(text);
     QStringDecoder decoder = MakeDecoder(utf8_);
-    return DecodeLine(decoder, text);
+    QString decoded = decoder.decode(text.toByteArray() + '\n');
+    decoded.chop(1);
+    return decoded;
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
     if (!problem_.isEmpty())
         throw EIniFileException(QStringLiteral("Unable to read %1: %2").arg(fileName_, problem_));
-    const auto found = sections_.constFind(Folded(section));
-    if (found == sections_.cend()) return def;
-    const int line = found->keys.value(Folded(key), -1);
-    if (line < 0) return def;
-    return EntryValue(Decode(TextOf(lines_.at(line))));
+    const auto found = sections_.find(Folded(section));
+    if (found == sections_.end()) return def;
+    if (!found->indexed) IndexSection(*found);
+    const auto line = found->keys.constFind(Folded(key));
+    if (line == found->keys.cend()) return def;
+    if (line->text >= 0) return EntryValue(DecodeText(texts_.at(line->text)));
+    return EntryValue(DecodeText(QByteArrayView(loaded_.constData() + line->begin, line->length)));
 }
 
 void TIniFile::ThrowUnwritable(const QString& cause) const {
@@ -193,14 +229,16 @@ void TIniFile::ThrowUnwritable(const QString& cause) const {
 
 // Refuses a text that would break the file's lines or that the file cannot hold as it is: a
 // character the encoding lacks would come back as another one.
-QByteArray TIniFile::EncodeChecked(const QString& text, const QString& what) const {
+template <class What>
+QByteArray TIniFile::EncodeChecked(const QString& text, What what) const {
     if (HoldsControl(text))
-        ThrowUnwritable(QStringLiteral("%1 holds a line break or another control character").arg(what));
+        ThrowUnwritable(QStringLiteral("%1 holds a line break or another control character").arg(what()));
+    if (IsAscii(QStringView(text))) return text.toLatin1();  // the same bytes in either encoding
     QStringEncoder encoder = MakeEncoder(utf8_);
     const QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError() || Decode(bytes) != text)
+    if (encoder.hasError() || DecodeText(bytes) != text)
         ThrowUnwritable(QStringLiteral("%1 holds a character that %2 cannot store")
-                            .arg(what, utf8_ ? QStringLiteral("UTF-8") : QStringLiteral("code page 936")));
+                            .arg(what(), utf8_ ? QStringLiteral("UTF-8") : QStringLiteral("code page 936")));
     return bytes;
 }
 
@@ -217,52 +255,56 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     ThrowIfUnusable();
     const QString sectionName = TrimBlanks(section).toString();
     const QString keyName = TrimBlanks(key).toString();
-    const QByteArray header = EncodeChecked(u'[' + sectionName + u']', QStringLiteral("a section name"));
-    EncodeChecked(keyName, QStringLiteral("a key name"));
-    const QByteArray entry = EncodeChecked(keyName + u'=' + value,
-                                           QStringLiteral("the value of %1 in [%2]").arg(keyName, sectionName));
+    // The message names what was refused; it is built only then.
+    const QByteArray header =
+        EncodeChecked(u'[' + sectionName + u']', [] { return QStringLiteral("a section name"); });
+    EncodeChecked(keyName, [] { return QStringLiteral("a key name"); });
+    const QByteArray entry = EncodeChecked(keyName + u'=' + value, [&] {
+        return QStringLiteral("the value of %1 in [%2]").arg(keyName, sectionName);
+    });
 
     const QString foldedKey = Folded(keyName);
     auto found = sections_.find(Folded(sectionName));
     if (found == sections_.end()) {
-        Section added{InsertAfter(last_, header), -1, {}};
-        added.last = InsertAfter(added.header, entry);
-        added.keys.insert(foldedKey, added.last);
+        Section added;
+        added.indexed = true;
+        added.anchor = loaded_.size();
+        added.lastInserted = Insert(added.anchor, AppendAtEnd(header), entry);
+        added.keys.insert(foldedKey, {0, 0, added.lastInserted});
         sections_.insert(Folded(sectionName), added);
         return;
     }
-    const int keyLine = found->keys.value(foldedKey, -1);
-    if (keyLine < 0) {
-        found->last = InsertAfter(found->last, entry);
-        found->keys.insert(foldedKey, found->last);
+    if (!found->indexed) IndexSection(*found);
+    const auto line = found->keys.find(foldedKey);
+    if (line == found->keys.end()) {
+        found->lastInserted = Insert(found->anchor, found->lastInserted, entry);
+        found->keys.insert(foldedKey, {0, 0, found->lastInserted});
         return;
     }
-    Line& line = lines_[keyLine];  // keeps its own line end
-    if (line.rewritten < 0) {
-        line.rewritten = int(texts_.size());
-        texts_.append(entry);
-    } else {
-        texts_[line.rewritten] = entry;
+    if (line->text >= 0) {
+        texts_[line->text] = entry;
+        return;
     }
+    line->text = int(texts_.size());  // the line keeps its own line end
+    texts_.append(entry);
+    Edit& edit = edits_[line->begin];
+    edit.replacement = line->text;
+    edit.replacedLength = line->length;
 }
 
-int TIniFile::InsertAfter(int previous, const QByteArray& text) {
-    Line line;
-    line.rewritten = int(texts_.size());
-    line.end = End::CrLf;
+int TIniFile::Insert(qsizetype anchor, int after, const QByteArray& text) {
+    const int index = int(texts_.size());
     texts_.append(text);
-    const int index = int(lines_.size());
-    if (previous < 0) {
-        line.next = first_;
-        first_ = index;
-    } else {
-        Line& before = lines_[previous];
-        if (before.end == End::None) before.end = End::CrLf;
-        line.next = before.next;
-        before.next = index;
-    }
-    if (previous == last_) last_ = index;
-    lines_.append(line);
+    QList<int>& inserted = edits_[anchor].inserted;
+    inserted.insert(after < 0 ? 0 : inserted.indexOf(after) + 1, index);
+    return index;
+}
+
+// After the file's last line, and after every line added there before.
+int TIniFile::AppendAtEnd(const QByteArray& text) {
+    const int index = int(texts_.size());
+    texts_.append(text);
+    edits_[loaded_.size()].inserted.append(index);
     return index;
 }
 
@@ -290,18 +332,25 @@ void TIniFile::UpdateFile() {
 }
 
 QByteArray TIniFile::Bytes() const {
-    static const QByteArray ends[] = {QByteArray(), QByteArray(kNewLineEnd), QByteArray("\n"),
-                                      QByteArray("\r")};
+    const qsizetype size = loaded_.size();
+    qsizetype added = 3;
+    for (const QByteArray& text : texts_) added += text.size() + 2;
     QByteArray bytes;
-    bytes.reserve(loaded_.size() + 3 + 64 * texts_.size());
+    bytes.reserve(size + added);
     if (utf8_) bytes += kByteOrderMark;
-    for (int i = first_; i >= 0; i = lines_[i].next) {
-        const Line& line = lines_[i];
-        if (line.rewritten >= 0)
-            bytes += texts_.at(line.rewritten);
-        else
-            bytes.append(loaded_.constData() + line.begin, line.length);
-        bytes += ends[int(line.end)];
+    qsizetype pos = 0;
+    for (auto edit = edits_.cbegin(); edit != edits_.cend(); ++edit) {
+        bytes.append(loaded_.constData() + pos, edit.key() - pos);
+        pos = edit.key();
+        // A last line without a line end gets one when a line goes after it.
+        if (!edit->inserted.isEmpty() && pos == size && size > 0 && !IsLineEnd(loaded_.back()))
+            bytes += kNewLineEnd;
+        for (int index : edit->inserted) bytes += texts_.at(index) + kNewLineEnd;
+        if (edit->replacement >= 0) {
+            bytes += texts_.at(edit->replacement);
+            pos += edit->replacedLength;
+        }
     }
+    bytes.append(loaded_.constData() + pos, size - pos);
     return bytes;
 }

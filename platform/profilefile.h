@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringView>
+#include <QByteArrayView>
 #include <cstdint>
 
 // A profile (INI) file in code page 936 (UTF-8 when it opens with a UTF-8 byte-order mark,
@@ -22,8 +24,10 @@
 // key or value holding a line break or another control character, or a character the file's
 // encoding cannot store.
 //
-// The file is parsed once: lines stay as positions in the loaded bytes, and an index maps each
-// folded section name (its first occurrence) and each key of it to its line.
+// Loading finds the section lines only: the bytes are scanned for "[" at a line's start, and
+// just those lines are decoded. A section's entries are indexed the first time the section is
+// asked for. Untouched bytes stay in the loaded buffer; a save copies them in whole slices
+// between the lines written since the load.
 class TIniFile {
   public:
     explicit TIniFile(QString fileName);  // a missing file reads as empty
@@ -36,26 +40,34 @@ class TIniFile {
     QByteArray Bytes() const;  // the file as it would be saved now
 
   private:
-    enum class End : uint8_t { None, CrLf, Lf, Cr };
-    struct Line {
-        qsizetype begin = 0;   // the text in loaded_, unless rewritten
-        qsizetype length = 0;  // without its line end
-        int rewritten = -1;    // index into texts_ for a line written since the load
-        int next = -1;         // the following line in file order
-        End end = End::None;
+    // A key's line: in the loaded bytes (without its line end) until it is written.
+    struct LineRef {
+        qsizetype begin = 0, length = 0;  // in loaded_
+        int text = -1;                    // into texts_: its text since it was written or added
     };
     struct Section {
-        int header;                // the [name] line
-        int last;                  // its last non-blank line: a new entry goes after it
-        QHash<QString, int> keys;  // folded key -> its first line
+        qsizetype bodyBegin = 0;  // after the [name] line's end
+        qsizetype end = 0;        // where the next section line starts, or the file's end
+        bool indexed = false;     // keys and anchor are known
+        qsizetype anchor = 0;     // after the last non-blank line: new entries go here
+        int lastInserted = -1;    // the last line added at the anchor for this section
+        QHash<QString, LineRef> keys;  // folded key -> its first line
+    };
+    // What a save puts at an offset of loaded_: added lines, then a replaced line.
+    struct Edit {
+        QList<int> inserted;       // into texts_, each written with CRLF
+        qsizetype replacedLength = 0;
+        int replacement = -1;      // into texts_: the line's new text (it keeps its line end)
     };
 
     void Load();
-    void Index();
-    QByteArray TextOf(const Line& line) const;
-    QString Decode(const QByteArray& text) const;
-    QByteArray EncodeChecked(const QString& text, const QString& what) const;
-    int InsertAfter(int previous, const QByteArray& text);  // a new line ending in CRLF
+    void FindSections();
+    void IndexSection(Section& section) const;
+    QString DecodeText(QByteArrayView text) const;
+    template <class What>  // What() names the text in a refusal
+    QByteArray EncodeChecked(const QString& text, What what) const;
+    int Insert(qsizetype anchor, int after, const QByteArray& text);  // -1: first at the anchor
+    int AppendAtEnd(const QByteArray& text);
     [[noreturn]] void ThrowUnwritable(const QString& cause) const;
     void ThrowIfUnusable() const;  // for a write: the loaded file's problem, if any
 
@@ -64,8 +76,7 @@ class TIniFile {
     bool unreadable_ = false;   // problem_ is a failed open or read
     bool utf8_ = false;         // opened with a UTF-8 byte-order mark
     QByteArray loaded_;         // the file's bytes after the mark
-    QList<Line> lines_;         // in the order read and added; file order follows next
     QList<QByteArray> texts_;   // lines written since the load
-    int first_ = -1, last_ = -1;
-    QHash<QString, Section> sections_;  // folded name -> its first section
+    QMap<qsizetype, Edit> edits_;
+    mutable QHash<QString, Section> sections_;  // folded name -> its first section
 };

@@ -218,6 +218,21 @@ void PlatformProfileFileTest::writeString_data() {
     QTest::newRow("full-width letters are not folded")
         << QByteArray("[\xA3\xC1]\r\nk=1\r\n") << one(QStringLiteral("ａ"), "k", "2")
         << QByteArray("[\xA3\xC1]\r\nk=1\r\n[\xA3\xE1]\r\nk=2\r\n");
+    // Lines added at one place of the file keep the order in which they belong there.
+    QTest::newRow("the last section takes a key after a new section was added")
+        << QByteArray("[TX]\r\nTX1=1")
+        << QList<Write>{{rx, "RX1", "1"}, {tx, "TX2", "2"}}
+        << QByteArray("[TX]\r\nTX1=1\r\nTX2=2\r\n[RX]\r\nRX1=1\r\n");
+    QTest::newRow("new keys in their order, written again, beside a replaced line")
+        << QByteArray("[TX]\r\nTX1=1\r\n[RX]\r\n")
+        << QList<Write>{{tx, "TX2", "2"}, {tx, "TX3", "3"}, {tx, "TX1", "9"}, {tx, "TX2", "8"}}
+        << QByteArray("[TX]\r\nTX1=9\r\nTX2=8\r\nTX3=3\r\n[RX]\r\n");
+    QTest::newRow("a section after a long Chinese section")
+        << QByteArray("[\xB1\xB8\xD7\xA2]\r\n\xBC\xC7\xC2\xBC1=\xD0\xC5\r\n"
+                      "\xBC\xC7\xC2\xBC2=\xB5\xC0\r\n[TX]\r\nTX1=1\r\n")
+        << one(tx, "TX1", "9")
+        << QByteArray("[\xB1\xB8\xD7\xA2]\r\n\xBC\xC7\xC2\xBC1=\xD0\xC5\r\n"
+                      "\xBC\xC7\xC2\xBC2=\xB5\xC0\r\n[TX]\r\nTX1=9\r\n");
 }
 
 void PlatformProfileFileTest::writeString() {
@@ -355,6 +370,27 @@ void PlatformProfileFileTest::readString_data() {
     QTest::newRow("full-width letters not folded")
         << QByteArray("[\xA3\xC1]\r\nk=v\r\n") << QStringLiteral("ａ") << "k"
         << "<default>";
+    // Only a "[" with nothing but blanks before it on its line can open a section: after a
+    // lead byte it is the second byte of a character (81 5B), and that line is an entry.
+    QTest::newRow("trail byte [ opens no section")
+        << QByteArray("[S]\r\n\x81[X]=1\r\nk=v\r\n") << "S" << "k" << "v";
+    QTest::newRow("trail byte [ line is an entry of its section")
+        << QByteArray("[S]\r\n\x81[X]=1\r\nk=v\r\n") << "S" << QString(QChar(0x4E55)) + "X]"
+        << "1";
+    QTest::newRow("no section of the text after a trail byte [")
+        << QByteArray("[S]\r\n\x81[X]=1\r\nk=v\r\n") << "X" << "k" << "<default>";
+    QTest::newRow("[ inside a value") << QByteArray("[S]\r\nk=[x]\r\nj=2\r\n") << "S" << "j"
+                                      << "2";
+    QTest::newRow("section after lines of Chinese")
+        << QByteArray("[N]\r\n\xBC\xC7=\xD0\xC5\r\n\t [TX]\r\nTX1=1\r\n") << "TX" << "TX1"
+        << "1";
+    // The UTF-8 decoder drops a byte-order mark at the start of a line, code page 936 does not
+    // (EF BB BF 5B is two characters there).
+    QTest::newRow("UTF-8: mark before a section line")
+        << QByteArray("\xEF\xBB\xBF[A]\r\nk=1\r\n\xEF\xBB\xBF[B]\r\nk=2\r\n") << "B" << "k"
+        << "2";
+    QTest::newRow("code page 936: those bytes open no section")
+        << QByteArray("[A]\r\n\xEF\xBB\xBF[B]\r\nk=2\r\n") << "A" << "k" << "2";
     QTest::newRow("invalid bytes elsewhere")
         << QByteArray("[X]\r\n\x81\x20\xFF=\x80\r\n[TX]\r\nTX1=1\r\n\xA1") << "TX"
         << "TX1"

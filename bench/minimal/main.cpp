@@ -1,6 +1,8 @@
 // The toolkit's own floor for start-up: a main window with one label, started and timed as the
 // real program is (RADIOSETUP_EXIT_AFTER_SHOW: print "shown <monotonic ns>" after the first
-// paint, then quit).
+// paint, then quit). With --chinese the label is a Chinese caption, so the toolkit finds and
+// loads a face for Chinese as well (the default font has no such glyphs): the floor of a window
+// that shows Chinese at all.
 
 #include <QApplication>
 #include <QLabel>
@@ -8,6 +10,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 class ExitAfterFirstPaint : public QObject {
@@ -33,7 +36,9 @@ class ExitAfterFirstPaint : public QObject {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QMainWindow window;
-    window.setCentralWidget(new QLabel(QStringLiteral("radiosetup"), &window));
+    const bool chinese = argc > 1 && std::strcmp(argv[1], "--chinese") == 0;
+    window.setCentralWidget(
+        new QLabel(chinese ? QStringLiteral("串口设置 radiosetup") : QStringLiteral("radiosetup"), &window));
     window.resize(701, 540);  // about the size of the real window
     ExitAfterFirstPaint exitAfterShow;
     window.installEventFilter(&exitAfterShow);
