@@ -1,9 +1,9 @@
-#include "answerwatch.h"
+#include "app/answerwatch.h"
 
-#include "codes.h"
-#include "commands.h"
-#include "langtable.h"
-#include "owntexts.h"
+#include "link/codes.h"
+#include "link/commands.h"
+#include "app/langtable.h"
+#include "app/owntexts.h"
 
 void ReplyTee::OkReply() {
     watcher_.OkReply();

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "radiolink.h"
-#include "replies.h"
-#include "request.h"
+#include "link/radiolink.h"
+#include "link/replies.h"
+#include "link/request.h"
 
 // Hands every valid reply first to a watcher, then to the window's own effects, so a wait
 // sees its answer before the effect sends anything more.

@@ -1,7 +1,7 @@
-#include "blockprogress.h"
+#include "app/blockprogress.h"
 
-#include "blocksequences.h"
-#include "owntexts.h"
+#include "freq/blocksequences.h"
+#include "app/owntexts.h"
 
 void BlockProgress::Step(bool write, uint8_t first, uint8_t channel) {
     state_ = State::Running;

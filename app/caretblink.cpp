@@ -1,4 +1,4 @@
-#include "caretblink.h"
+#include "app/caretblink.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,22 +1,19 @@
-#include "frequencywiring.h"
+#include "app/frequencywiring.h"
 
-#include "freqconfig.h"
-#include "mainwindow.h"
+#include "freq/freqconfig.h"
 
-FrequencyWiring::FrequencyWiring(TForm1& form, RadioLink& link, ILinkHost& host,
-                                 IFileDialogs& dialogs)
-    : dialogs_(dialogs),
-      edits_(form.GroupBox5, form.GroupBox6),
-      table_(link, host, edits_),
-      blocks_(link, table_, edits_, form) {}
+FrequencyWiring::FrequencyWiring(QWidget* group5, QWidget* group6, RadioLink& link,
+                                 ILinkHost& host, IBlockHost& blockHost, IFileDialogs& dialogs)
+    : dialogs_(dialogs), edits_(group5, group6), table_(link, host, edits_),
+      blocks_(link, table_, edits_, blockHost) {}
 
-QString FrequencyWiring::N5Click() {
+QString FrequencyWiring::SaveConfig() {
     const QString file = dialogs_.SaveFileName(SaveConfigFilter);
     if (!file.isEmpty()) SaveFrequencyConfig(file, edits_);  // throws when it cannot write
     return file;
 }
 
-QString FrequencyWiring::N6Click() {
+QString FrequencyWiring::LoadConfig() {
     const QString file = dialogs_.OpenFileName(OpenConfigFilter);
     if (!file.isEmpty()) LoadFrequencyConfig(file, edits_);
     return file;

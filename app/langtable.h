@@ -64,13 +64,3 @@ QString LangText(TxtId row, int lang);
 
 // The language the system's default language identifier picks.
 int LangIndexForLangId(uint16_t langId);
-
-// Texts that are the same in every interface language.
-namespace FixedText {
-inline const QString OpenErrorPrefix = QStringLiteral("错误类型: ");
-inline const QString ChooseFirst = QStringLiteral("请选择");
-inline const QString Send = QStringLiteral("发送");
-inline const QString Stop = QStringLiteral("停止");
-inline const QString StopAirChangeFirst = QStringLiteral("请停止空中改信道!!!");
-inline const QString About = QStringLiteral("Beta Ver:4.01");
-}  // namespace FixedText

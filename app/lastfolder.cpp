@@ -1,4 +1,4 @@
-#include "lastfolder.h"
+#include "app/lastfolder.h"
 
 #include <QFileInfo>
 #include <QSettings>

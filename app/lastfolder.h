@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "filedialog.h"
+#include "platform/filedialog.h"
 
 // File dialogs that open in the folder used last, kept between runs in the user's settings
 // file (QSettings of the application's organisation and name).

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "commandline.h"
-#include "errors.h"
-#include "mainwindow.h"
+#include "app/commandline.h"
+#include "app/mainwindow.h"
+#include "platform/errors.h"
 
 namespace {
 // With RADIOSETUP_EXIT_AFTER_SHOW set, the program prints "shown <monotonic clock in ns>" once

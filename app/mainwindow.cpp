@@ -1,4 +1,4 @@
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -7,15 +7,18 @@
 #include <QTabBar>
 #include <QMenuBar>
 
-#include "appicon.h"
-#include "caretblink.h"
-#include "codes.h"
-#include "commands.h"
-#include "frequencywiring.h"
-#include "handler.h"
-#include "portitemdelegate.h"
-#include "qzcommdevice.h"
-#include "trafficmonitor.h"
+#include "app/appicon.h"
+#include "app/caretblink.h"
+#include "app/frequencywiring.h"
+#include "app/portitemdelegate.h"
+#include "app/trafficmonitor.h"
+#include "link/codes.h"
+#include "link/commands.h"
+#include "link/fixedtexts.h"
+#include "platform/handler.h"
+#include "platform/qzcommdevice.h"
+#include "platform/widgets/qtfiledialogs.h"
+#include "platform/widgets/qtmessagebox.h"
 
 TForm1* Form1 = nullptr;
 
@@ -70,16 +73,17 @@ TForm1::TForm1(TFormSeams seams, QWidget* parent) : QMainWindow(parent) {
     lister_->Prefetch();  // FillPortList() below takes the result
 
     CreateControls();
-    link_ = std::make_unique<RadioLink>(*device_, *box_, *this);
+    link_ = std::make_unique<RadioLink>(*device_, *box_, linkHost_);
     answers_ = std::make_unique<AnswerWatch>(*link_, *StatusPanels[1], *StatusPanels[1]->parentWidget());
-    replies_ = std::make_unique<ReplyTee>(answers_->Replies(), *this);
+    replies_ = std::make_unique<ReplyTee>(answers_->Replies(), replyEffects_);
     progress_ = std::make_unique<BlockProgress>(
         *StatusPanels[3], QList<QPushButton*>{Buttons[13], Buttons[14], Buttons[15], Buttons[16]});
     dispatcher_ = std::make_unique<ReplyDispatcher>(*device_, *Timer2, *replies_);
-    port_ = std::make_unique<PortControl>(*device_, *box_, *this);
-    detect_ = std::make_unique<DetectScan>(*link_, *port_, *Timer1, *this);
-    air_ = std::make_unique<AirChange>(*link_, *Timer3, *Timer4, *this);
-    freq_ = std::make_unique<FrequencyWiring>(*this, *link_, *this, *lastFolder_);
+    port_ = std::make_unique<PortControl>(*device_, *box_, portHost_);
+    detect_ = std::make_unique<DetectScan>(*link_, *port_, *Timer1, detectHost_);
+    air_ = std::make_unique<AirChange>(*link_, *Timer3, *Timer4, airChangeHost_);
+    freq_ = std::make_unique<FrequencyWiring>(GroupBox5, GroupBox6, *link_, linkHost_,
+                                              blockHost_, *lastFolder_);
     WireEvents();
 
     FillPortList();
@@ -249,7 +253,7 @@ void TForm1::CreateParametersTab() {
     Buttons[25]->setEnabled(false);
 
     GroupBox15 = NewGroup("GroupBox15", TabSheet1, 16, 352, 457, 65);
-    NewButton(28, GroupBox15, 72, 24)->setText(QStringLiteral("发送"));
+    NewButton(28, GroupBox15, 72, 24)->setText(FixedText::Send);
     Buttons[28]->setVisible(false);
     Edit5 = NewEdit("Edit5", GroupBox15, 184, 26, 121, "1");
     UpDown3 = new UpDown(Edit5, 1, 32, 1, GroupBox15);
@@ -490,7 +494,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
-bool TForm1::FormCloseQuery() { return air_->FormCloseQuery(); }
+bool TForm1::FormCloseQuery() { return air_->MayClose(); }
 
 // ---- language ---------------------------------------------------------------------------
 
@@ -555,7 +559,7 @@ void TForm1::ApplyLanguage(int index) {
     Label42->setText(Text(TXT_FRAME_HEAD));
     Label42->adjustSize();
     GroupBox15->setTitle(Text(TXT_AIR_CHANGE));
-    if (Buttons[29]->text() != QStringLiteral("停止")) Buttons[29]->setText(Text(TXT_SEND));
+    if (Buttons[29]->text() != FixedText::Stop) Buttons[29]->setText(Text(TXT_SEND));
     for (QLabel* l : {Label1, Label2, Label3, Label4, Label5}) l->adjustSize();
     ApplyLanguageFont();
     qtTexts_.Apply(index);  // message box buttons, file dialogs, context menus
@@ -589,7 +593,7 @@ void TForm1::English1Click() {
     ApplyLanguage(LANG_ENGLISH);
 }
 
-void TForm1::N8Click() { box_->Show(QStringLiteral("Beta Ver:4.01")); }
+void TForm1::N8Click() { box_->Show(FixedText::About); }
 
 void TForm1::ComboBox9Change() {
     const bool frameHeadMode = ComboBox9->SelectedIndex() != 0;
@@ -598,11 +602,6 @@ void TForm1::ComboBox9Change() {
 }
 
 // ---- port -------------------------------------------------------------------------------
-
-LineChoices TForm1::CurrentLineChoices() const {
-    return {ComboBox2->SelectedIndex(), ComboBox3->SelectedIndex(), ComboBox4->SelectedIndex(),
-            ComboBox5->SelectedIndex()};
-}
 
 void TForm1::ShowPortState(bool open) {
     Buttons[1]->setText(Text(open ? TXT_CLOSE : TXT_OPEN));
@@ -650,7 +649,7 @@ void TForm1::ShowPortDetails() {
     }
 }
 
-void TForm1::Button1Click() { port_->Button1Click(); }
+void TForm1::Button1Click() { port_->Toggle(); }
 
 void TForm1::ComboBox1Change() {
     // Typed text that matches no item names the port itself: a device name or a path.
@@ -689,8 +688,6 @@ void TForm1::UseRadioSettingsClick(int baudIndex, int parityIndex) {
 
 // ---- commands ---------------------------------------------------------------------------
 
-void TForm1::SetMessageLine(const QString& text) { StatusPanels[2]->setText(text); }
-
 QString TForm1::MessageLine() const { return StatusPanels[2]->text(); }
 
 void TForm1::SendParamCommand(uint8_t code, uint8_t param) {
@@ -698,7 +695,7 @@ void TForm1::SendParamCommand(uint8_t code, uint8_t param) {
     answers_->Sent(code, QByteArray(1, char(param)));
 }
 
-void TForm1::Button2Click() { detect_->Button2Click(); }
+void TForm1::Button2Click() { detect_->Start(); }
 
 void TForm1::Button4Click() {
     SendParamCommand(CMD_SET_SERIAL,
@@ -714,7 +711,7 @@ void TForm1::Button6Click() {
     // With no rate chosen there is no code to send.
     const auto code = AirRateCode(ComboBox7->SelectedIndex());
     if (!code) {
-        box_->Show(QStringLiteral("请选择"));
+        box_->Show(FixedText::ChooseFirst);
         return;
     }
     link_->SendCommand(CMD_SET_AIR_RATE, {0x05, *code});
@@ -727,10 +724,8 @@ void TForm1::Button7Click() {
 }
 
 void TForm1::Button8Click() {
-    link_->SendCommand(CMD_SET_CHANNEL, 4, [this](uint8_t* p) {
-        p[0] = ChannelByte(Edit1->text());
-        p[1] = p[2] = p[3] = 0x00;
-    });
+    link_->SendCommand(CMD_SET_CHANNEL, ChannelParamCount,
+                       [this](uint8_t* p) { WriteChannelParams(p, Edit1->text()); });
     answers_->Sent(CMD_SET_CHANNEL, {});
 }
 
@@ -756,7 +751,7 @@ void TForm1::Button23Click() {
 
 void TForm1::Button24Click() {
     if (ComboBox10->currentText().isEmpty()) {
-        box_->Show(QStringLiteral("请选择"));
+        box_->Show(FixedText::ChooseFirst);
         return;
     }
     SendParamCommand(CMD_SET_POWER, PowerLevelByte(ComboBox10->SelectedIndex()));
@@ -772,25 +767,23 @@ void TForm1::Button26Click() {
 }
 
 void TForm1::Button27Click() {
-    link_->SendCommand(CMD_SET_CHANNEL, 4, [this](uint8_t* p) {
-        p[0] = ChannelByte(Edit4->text());
-        p[1] = p[2] = p[3] = 0x00;
-    });
+    link_->SendCommand(CMD_SET_CHANNEL, ChannelParamCount,
+                       [this](uint8_t* p) { WriteChannelParams(p, Edit4->text()); });
     answers_->Sent(CMD_SET_CHANNEL, {});
 }
 
-void TForm1::Button28Click() { air_->Button28Click(); }
-void TForm1::Button29Click() { air_->Button29Click(); }
-void TForm1::Timer1Timer() { detect_->Timer1Timer(); }
-void TForm1::Timer2Timer() { dispatcher_->Timer2Timer(); }
-void TForm1::Timer3Timer() { air_->Timer3Timer(); }
-void TForm1::Timer4Timer() { air_->Timer4Timer(); }
+void TForm1::Button28Click() { air_->SendAndRepeat(); }
+void TForm1::Button29Click() { air_->StartOrStop(); }
+void TForm1::Timer1Timer() { detect_->OnTick(); }
+void TForm1::Timer2Timer() { dispatcher_->OnQuietTimeout(); }
+void TForm1::Timer3Timer() { air_->OnRepeatTick(); }
+void TForm1::Timer4Timer() { air_->OnStopTick(); }
 
 // ---- replies ----------------------------------------------------------------------------
 
 void TForm1::QzCommDevice1Package(int notifyType) {
     const LogMemo::Batch oneEdit(*Memo1);  // a package's log lines go in together
-    dispatcher_->QzCommDevice1Package(notifyType);
+    dispatcher_->OnPackage(notifyType);
 }
 
 // One message names the cause: the scan ends (its steps would only fail again), and a running
@@ -805,55 +798,14 @@ void TForm1::QzCommDevice1Lost(const QString& cause) {
         box_->Show(message);
 }
 
-void TForm1::OkReply() {
-    SetMessageLine(Text(TXT_CMD_OK));
-    freq_->AdvanceBlockWriteOnOk();
-}
-
-void TForm1::AirRateReply(uint8_t code) {
-    const int index = AirRateIndex(code);
-    if (index >= 0) ComboBox7->setCurrentIndex(index);
-}
-
-void TForm1::ChannelReply(uint8_t channel) {
-    Edit1->setText(QString::number(channel));
-    Edit4->setText(QString::number(channel));
-}
-
-void TForm1::PowerReply(uint8_t level) {
-    if (level >= 1 && level <= 4)
-        ComboBox10->setCurrentIndex(level - 1);
-    else
-        ComboBox10->ClearSelection();
-}
-
-void TForm1::FreqWrittenReply() { freq_->AdvanceBlockWriteOnWritten(); }
-
-void TForm1::FreqReply(uint8_t channel, const uint8_t* frequencyBytes) {
-    freq_->ShowChannelFrequency(channel, frequencyBytes);
-    freq_->AdvanceBlockRead(channel);
-}
-
-void TForm1::SelectLineCombination(int baudIndex, int parityIndex) {
-    ComboBox2->setCurrentIndex(baudIndex);
-    ComboBox4->setCurrentIndex(parityIndex);
-}
-
-void TForm1::CopyToRadioSettings() {
-    const int rate = ComboBox2->SelectedIndex();
-    const int parity = ComboBox4->SelectedIndex();
-    if (rate >= 0) ComboBox6->setCurrentIndex(rate); else ComboBox6->ClearSelection();
-    if (parity >= 0) ComboBox8->setCurrentIndex(parity); else ComboBox8->ClearSelection();
-}
-
 // ---- frequency table --------------------------------------------------------------------
 
-void TForm1::Button13Click() { freq_->Button13Click(); }
-void TForm1::Button14Click() { freq_->Button14Click(); }
-void TForm1::Button15Click() { freq_->Button15Click(); }
-void TForm1::Button16Click() { freq_->Button16Click(); }
-void TForm1::N5Click() { ShowConfigFile(freq_->N5Click()); }
-void TForm1::N6Click() { ShowConfigFile(freq_->N6Click()); }
+void TForm1::Button13Click() { freq_->ReadFirstBlock(); }
+void TForm1::Button14Click() { freq_->WriteFirstBlock(); }
+void TForm1::Button15Click() { freq_->ReadSecondBlock(); }
+void TForm1::Button16Click() { freq_->WriteSecondBlock(); }
+void TForm1::N5Click() { ShowConfigFile(freq_->SaveConfig()); }
+void TForm1::N6Click() { ShowConfigFile(freq_->LoadConfig()); }
 
 // The title: the window's caption, then the configuration file last loaded or saved.
 void TForm1::ShowConfigFile(const QString& file) {

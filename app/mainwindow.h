@@ -12,24 +12,25 @@
 #include <array>
 #include <memory>
 
-#include "airchange.h"
-#include "answerwatch.h"
-#include "blockprogress.h"
-#include "blocksequences.h"
-#include "commdevice.h"
-#include "detectscan.h"
-#include "filedialog.h"
-#include "langid.h"
-#include "langtable.h"
-#include "lastfolder.h"
-#include "messagebox.h"
-#include "owntexts.h"
-#include "portcontrol.h"
-#include "portinfo.h"
-#include "qttexts.h"
-#include "radiolink.h"
-#include "replies.h"
-#include "widgets.h"
+#include "app/answerwatch.h"
+#include "app/blockprogress.h"
+#include "app/langtable.h"
+#include "app/lastfolder.h"
+#include "app/owntexts.h"
+#include "app/qttexts.h"
+#include "app/widgets.h"
+#include "app/windowhosts.h"
+#include "freq/blocksequences.h"
+#include "link/radiolink.h"
+#include "link/replies.h"
+#include "platform/commdevice.h"
+#include "platform/filedialog.h"
+#include "platform/langid.h"
+#include "platform/messagebox.h"
+#include "platform/portinfo.h"
+#include "serial/airchange.h"
+#include "serial/detectscan.h"
+#include "serial/portcontrol.h"
 
 class FrequencyWiring;
 class TrafficMonitor;
@@ -45,13 +46,7 @@ struct TFormSeams {
 
 // The one window of the tool. It owns the controls, the timers and the serial device; the
 // handlers are short and hand the work to the link, serial and frequency classes.
-class TForm1 : public QMainWindow,
-               public ILinkHost,
-               public IReplyEffects,
-               public IPortHost,
-               public IDetectHost,
-               public IAirChangeHost,
-               public IBlockHost {
+class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     explicit TForm1(TFormSeams seams = {}, QWidget* parent = nullptr);
@@ -120,7 +115,10 @@ public:
     AirChange& AirChanger() { return *air_; }
     FrequencyWiring& Frequencies() { return *freq_; }
     AnswerWatch& Answers() { return *answers_; }
+    BlockProgress& Progress() { return *progress_; }
     QString MessageLine() const;
+    // Button1's caption for the port's state; a closed port also ends the frequency blocks.
+    void ShowPortState(bool open);
     TrafficMonitor* Monitor() const { return monitor_; }  // null until first opened
     QString ConfigFile() const { return configFile_; }    // the file last loaded or saved
 
@@ -154,48 +152,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // ILinkHost
-    void SetMessageLine(const QString& text) override;
-    QString PortNotOpenText() const override { return Text(TXT_PORT_NOT_OPEN); }
-    // IReplyEffects
-    void AddRssiLine(const QString& line) override { Memo1->AddLine(line); }
-    void OkReply() override;
-    void AirRateReply(uint8_t code) override;
-    void ChannelReply(uint8_t channel) override;
-    void DetectReply() override { detect_->AcceptDetectReply(); }
-    void PowerReply(uint8_t level) override;
-    void FreqWrittenReply() override;
-    void FreqReply(uint8_t channel, const uint8_t* frequencyBytes) override;
-    // IPortHost
-    LineChoices CurrentLineChoices() const override;
-    void ShowPortState(bool open) override;
-    // IDetectHost
-    int BaudIndex() const override { return ComboBox2->SelectedIndex(); }
-    int ParityIndex() const override { return ComboBox4->SelectedIndex(); }
-    void SelectLineCombination(int baudIndex, int parityIndex) override;
-    void CopyToRadioSettings() override;
-    void ClearLog() override { Memo1->Clear(); }
-    void AddLogLine(const QString& line) override { Memo1->AddLine(line); }
-    QString DetectRadioText() const override { return Text(TXT_DETECT_RADIO); }
-    QString ConnectOkText() const override { return Text(TXT_CONNECT_OK); }
-    QString ConnectErrText() const override { return Text(TXT_CONNECT_ERR); }
-    // IAirChangeHost
-    QString AirChannelText() const override { return Edit5->text(); }
-    QString Button29Caption() const override { return Buttons[29]->text(); }
-    void SetButton29Caption(const QString& caption) override { Buttons[29]->setText(caption); }
-    void SetButton1Enabled(bool enabled) override { Buttons[1]->setEnabled(enabled); }
-    // IBlockHost
-    QString BlockRunningText() const override { return OwnText(OWN_BLOCK_RUNNING, LangIndex); }
-    QString BlockNoAnswerText(uint8_t channel) const override {
-        return OwnText(OWN_BLOCK_NO_ANSWER, LangIndex).arg(channel);
-    }
-    void BlockStep(bool write, uint8_t first, uint8_t channel) override {
-        progress_->Step(write, first, channel);
-    }
-    void BlockEnded(bool write, uint8_t first, uint8_t stoppedAt) override {
-        progress_->Ended(write, first, stoppedAt);
-    }
-
     void CreateControls();
     void CreatePortGroup(QWidget* client);
     void CreateDetectGroup(QWidget* client);
@@ -239,6 +195,12 @@ private:
     ICommDevice* device_;
 
     std::unique_ptr<LastFolderDialogs> lastFolder_;
+    WindowLinkHost linkHost_{*this};
+    WindowReplyEffects replyEffects_{*this};
+    WindowPortHost portHost_{*this};
+    WindowDetectHost detectHost_{*this};
+    WindowAirChangeHost airChangeHost_{*this};
+    WindowBlockHost blockHost_{*this};
     std::unique_ptr<RadioLink> link_;
     std::unique_ptr<AnswerWatch> answers_;  // status panel 1
     std::unique_ptr<ReplyTee> replies_;     // to answers_, then to the window

@@ -1,4 +1,4 @@
-#include "portitemdelegate.h"
+#include "app/portitemdelegate.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,9 +1,9 @@
-#include "qttexts.h"
+#include "app/qttexts.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 
-#include "langtable.h"
+#include "app/langtable.h"
 
 QtOwnTexts::QtOwnTexts(QString folder) : folder_(std::move(folder)) {}
 

@@ -1,10 +1,10 @@
-#include "trafficlog.h"
+#include "app/trafficlog.h"
 
 #include <QStringList>
 
-#include "commdevice.h"
-#include "framedecode.h"
-#include "owntexts.h"
+#include "app/owntexts.h"
+#include "link/framedecode.h"
+#include "platform/commdevice.h"
 
 namespace {
 constexpr int kTooltipBytes = 128;

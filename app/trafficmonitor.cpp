@@ -1,4 +1,4 @@
-#include "trafficmonitor.h"
+#include "app/trafficmonitor.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -9,7 +9,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "owntexts.h"
+#include "app/owntexts.h"
 
 TrafficMonitor::TrafficMonitor(RadioLink& link, ReplyDispatcher& dispatcher, IFileDialogs& dialogs,
                                IMessageBox& box, QWidget* parent)

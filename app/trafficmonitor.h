@@ -2,11 +2,11 @@
 
 #include <QWidget>
 
-#include "filedialog.h"
-#include "messagebox.h"
-#include "radiolink.h"
-#include "replies.h"
-#include "trafficlog.h"
+#include "app/trafficlog.h"
+#include "link/radiolink.h"
+#include "link/replies.h"
+#include "platform/filedialog.h"
+#include "platform/messagebox.h"
 
 class QLabel;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "widgets.h"
+#include "app/widgets.h"
 
 #include <QAbstractItemView>
 #include <QEvent>
@@ -8,8 +8,8 @@
 #include <QToolButton>
 #include <limits>
 
-#include "convert.h"
-#include "errors.h"
+#include "platform/convert.h"
+#include "platform/errors.h"
 
 EditCombo::EditCombo(QWidget* parent) : QComboBox(parent) {
     setEditable(true);

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "benchrig.h"
-#include "measures.h"
+#include "bench/benchrig.h"
+#include "bench/measures.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "benchrig.h"
+#include "bench/benchrig.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <ctime>
 
-#include "pacedline.h"
-#include "portcontrol.h"
+#include "bench/pacedline.h"
+#include "serial/portcontrol.h"
 
 double MsBetween(BenchClock::time_point a, BenchClock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();

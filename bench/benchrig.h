@@ -13,13 +13,13 @@
 #include <functional>
 #include <memory>
 
-#include "filedialog.h"
-#include "langid.h"
-#include "mainwindow.h"
-#include "messagebox.h"
-#include "portinfo.h"
-#include "qzcommdevice.h"
-#include "radiosim.h"
+#include "app/mainwindow.h"
+#include "platform/filedialog.h"
+#include "platform/langid.h"
+#include "platform/messagebox.h"
+#include "platform/portinfo.h"
+#include "platform/qzcommdevice.h"
+#include "sim/radiosim.h"
 
 class PacedLine;
 

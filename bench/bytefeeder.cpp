@@ -1,11 +1,11 @@
-#include "bytefeeder.h"
+#include "bench/bytefeeder.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <vector>
 
-#include "ptyline.h"
+#include "sim/ptyline.h"
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>

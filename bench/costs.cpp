@@ -8,11 +8,11 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "benchrig.h"
-#include "freqconfig.h"
-#include "frequencywiring.h"
+#include "app/frequencywiring.h"
+#include "bench/benchrig.h"
+#include "freq/freqconfig.h"
 #include <QFileInfo>
-#include "measures.h"
+#include "bench/measures.h"
 
 namespace {
 

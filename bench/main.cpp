@@ -8,10 +8,10 @@
 #include <QTextStream>
 #include <cstdio>
 
-#include "benchrig.h"
-#include "measures.h"
-#include "monitor.h"
-#include "report.h"
+#include "bench/benchrig.h"
+#include "bench/measures.h"
+#include "bench/monitor.h"
+#include "bench/report.h"
 
 #ifdef Q_OS_LINUX
 #include <sched.h>

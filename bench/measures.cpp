@@ -1,4 +1,4 @@
-#include "measures.h"
+#include "bench/measures.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -9,10 +9,10 @@
 #include <ctime>
 #include <optional>
 
-#include "benchrig.h"
-#include "caretblink.h"
-#include "codes.h"
-#include "frequencywiring.h"
+#include "app/caretblink.h"
+#include "app/frequencywiring.h"
+#include "bench/benchrig.h"
+#include "link/codes.h"
 
 namespace {
 

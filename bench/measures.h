@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "report.h"
+#include "bench/report.h"
 
 class BenchRig;
 

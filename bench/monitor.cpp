@@ -1,4 +1,4 @@
-#include "monitor.h"
+#include "bench/monitor.h"
 
 #include <QLineEdit>
 #include <algorithm>
@@ -6,9 +6,9 @@
 #include <ctime>
 #include <optional>
 
-#include "benchrig.h"
-#include "codes.h"
-#include "trafficmonitor.h"
+#include "app/trafficmonitor.h"
+#include "bench/benchrig.h"
+#include "link/codes.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <QList>
 
-#include "measures.h"
-#include "report.h"
+#include "bench/measures.h"
+#include "bench/report.h"
 
 // The traffic monitor open, against the same work with it closed: CPU during a flood at 38400
 // bit/s, the reply latency of channel reads and of a block read's replies.

@@ -1,9 +1,9 @@
-#include "pacedline.h"
+#include "bench/pacedline.h"
 
 #include <QSocketNotifier>
 #include <QtGlobal>
 
-#include "ptyline.h"
+#include "sim/ptyline.h"
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>

@@ -8,9 +8,9 @@
 #include <ctime>
 #include <unistd.h>
 
-#include "benchrig.h"
-#include "bytefeeder.h"
-#include "measures.h"
+#include "bench/benchrig.h"
+#include "bench/bytefeeder.h"
+#include "bench/measures.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "benchrig.h"
-#include "measures.h"
+#include "bench/benchrig.h"
+#include "bench/measures.h"
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>

@@ -1,8 +1,8 @@
 // radioctl: the radio setup tool for scripts and production lines (see radioctl --help).
 #include <QCoreApplication>
 
-#include "radioctl.h"
-#include "session.h"
+#include "cli/radioctl.h"
+#include "cli/session.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>

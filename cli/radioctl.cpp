@@ -1,4 +1,4 @@
-#include "radioctl.h"
+#include "cli/radioctl.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -14,18 +14,18 @@
 #include <cstdio>
 #include <functional>
 
-#include "codes.h"
-#include "commands.h"
-#include "detectscan.h"
-#include "errors.h"
-#include "freqcodec.h"
-#include "frequencyplan.h"
-#include "portcontrol.h"
-#include "portinfo.h"
-#include "qzcommdevice.h"
-#include "radiosettings.h"
-#include "session.h"
-#include "texts.h"
+#include "cli/radiosettings.h"
+#include "cli/session.h"
+#include "cli/texts.h"
+#include "freq/freqcodec.h"
+#include "freq/frequencyplan.h"
+#include "link/codes.h"
+#include "link/commands.h"
+#include "platform/errors.h"
+#include "platform/portinfo.h"
+#include "platform/qzcommdevice.h"
+#include "serial/detectscan.h"
+#include "serial/portcontrol.h"
 
 #ifdef Q_OS_WIN
 #include <io.h>

@@ -1,12 +1,12 @@
-#include "radiosettings.h"
+#include "cli/radiosettings.h"
 
 #include <QFileInfo>
 
-#include "codes.h"
-#include "convert.h"
-#include "errors.h"
-#include "profilefile.h"
-#include "texts.h"
+#include "cli/texts.h"
+#include "link/codes.h"
+#include "platform/convert.h"
+#include "platform/errors.h"
+#include "platform/profilefile.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "freqcodec.h"
-#include "frequencyplan.h"
-#include "session.h"
+#include "cli/session.h"
+#include "freq/freqcodec.h"
+#include "freq/frequencyplan.h"
 
 class TIniFile;
 

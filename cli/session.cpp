@@ -1,9 +1,9 @@
-#include "session.h"
+#include "cli/session.h"
 
 #include <QEventLoop>
 
-#include "codes.h"
-#include "portcontrol.h"
+#include "link/codes.h"
+#include "serial/portcontrol.h"
 
 QString ParityWord(TParity parity) {
     switch (parity) {
@@ -60,7 +60,7 @@ RadioSession::RadioSession(int timeoutMs)
     request_ = std::make_unique<RadioRequest>(*link_);
     quietTimer_.setSingleShot(true);
     // The dispatcher's own names; kept here only, so they are renamed in one place.
-    connect(&quietTimer_, &QTimer::timeout, this, [this] { dispatcher_->Timer2Timer(); });
+    connect(&quietTimer_, &QTimer::timeout, this, [this] { dispatcher_->OnQuietTimeout(); });
     connect(&device_, &ICommDevice::Package, this, &RadioSession::OnPackage);
     connect(&device_, &ICommDevice::DeviceLost, this,
             [this](const QString& cause) { lostCause_ = cause; });
@@ -71,7 +71,7 @@ RadioSession::~RadioSession() {
 }
 
 void RadioSession::OnPackage(int notifyType) {
-    dispatcher_->QzCommDevice1Package(notifyType);
+    dispatcher_->OnPackage(notifyType);
 }
 
 void RadioSession::Open(const QString& port, const LineSettings& line) {

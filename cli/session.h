@@ -5,12 +5,12 @@
 #include <QTimer>
 #include <memory>
 
-#include "commdevice.h"
-#include "messagebox.h"
-#include "qzcommdevice.h"
-#include "radiolink.h"
-#include "replies.h"
-#include "request.h"
+#include "link/radiolink.h"
+#include "link/replies.h"
+#include "link/request.h"
+#include "platform/commdevice.h"
+#include "platform/messagebox.h"
+#include "platform/qzcommdevice.h"
 
 // The line settings radioctl opens a port with: 8 data bits, 1 stop bit, the given bit rate
 // and parity.

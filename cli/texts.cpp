@@ -1,8 +1,8 @@
-#include "texts.h"
+#include "cli/texts.h"
 
 #include <array>
 
-#include "langid.h"
+#include "platform/langid.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "blocksequences.h"
+#include "freq/blocksequences.h"
 
-#include "codes.h"
-#include "handler.h"
-#include "request.h"
+#include "link/codes.h"
+#include "link/request.h"
+#include "platform/handler.h"
 
 namespace {
 // Sets a flag for the lifetime of a scope, also when the scope is left by an exception.
@@ -18,9 +18,9 @@ class FlagScope {
 };
 }  // namespace
 
-BlockSequences::BlockSequences(RadioLink& link, FrequencyTable& table, ChannelEdits& edits,
+BlockSequences::BlockSequences(RadioLink& link, FrequencyTable& table, IChannelTexts& texts,
                                IBlockHost& host)
-    : link_(link), table_(table), edits_(edits), host_(host) {
+    : link_(link), table_(table), texts_(texts), host_(host) {
     wait_.setSingleShot(true);
     wait_.setTimerType(Qt::PreciseTimer);
     // Asking again may raise (a write whose edit was changed meanwhile to a text that does not
@@ -77,14 +77,14 @@ bool BlockSequences::RefusedWhileRunning() {
     return true;
 }
 
-// The port is checked before the edits are cleared: a read that cannot start loses nothing.
+// The port is checked before the texts are cleared: a read that cannot start loses nothing.
 void BlockSequences::StartBlockRead(uint8_t first) {
     if (!link_.PortOpen()) {
         link_.MessageBox().Show(link_.PortNotOpenText());
         return;
     }
     if (RefusedWhileRunning()) return;
-    ChannelEdits::ClearEditsOf(edits_.GroupOf(first));
+    texts_.ClearGroupOf(first);
     readChannel_ = readFirst_ = first;
     readStop_ = uint8_t(first + BlockLength);
     readActive_ = true;

@@ -4,11 +4,11 @@
 #include <QTimer>
 #include <cstdint>
 
-#include "channeledits.h"
-#include "frequencytable.h"
-#include "radiolink.h"
+#include "freq/channeltexts.h"
+#include "freq/frequencytable.h"
+#include "link/radiolink.h"
 
-// What a block needs of the window besides the link: the message that refuses a second start,
+// What a block needs of its front end besides the link: the message that refuses a second start,
 // the one that ends a block its radio no longer answers, and where its progress is shown.
 class IBlockHost {
   public:
@@ -36,17 +36,17 @@ class BlockSequences {
     static constexpr uint8_t SecondBlockStart = 17;
     static constexpr int BlockLength = 16;
 
-    BlockSequences(RadioLink& link, FrequencyTable& table, ChannelEdits& edits, IBlockHost& host);
+    BlockSequences(RadioLink& link, FrequencyTable& table, IChannelTexts& texts, IBlockHost& host);
 
     // CMD_READ_FREQ for channel n: 55 AA 04 59 n 00 and the sum.
     void SendReadFrequency(uint8_t n);
 
-    // Button13Click (first = 1) and Button15Click (first = 17): with the port open, empties
-    // the edits of the channel's group and reads its 16 channels.
+    // The read of the first block (first = 1) or the second (first = 17): with the port open,
+    // empties the texts of the channel's group and reads its 16 channels.
     void StartBlockRead(uint8_t first);
-    // Button14Click (first = 1) and Button16Click (first = 17): writes the 16 channels from
-    // their edits. A channel that SendWriteFrequency refuses ends the block (its message, or
-    // the conversion error it raises, tells the user why).
+    // The write of the first block (first = 1) or the second (first = 17): writes the 16
+    // channels from their texts. A channel that SendWriteFrequency refuses ends the block (its
+    // message, or the conversion error it raises, tells the user why).
     void StartBlockWrite(uint8_t first);
 
     // The reply effects: RPL_FREQ (after the reply is shown), RPL_OK, RPL_FREQ_WRITTEN.
@@ -79,7 +79,7 @@ class BlockSequences {
 
     RadioLink& link_;
     FrequencyTable& table_;
-    ChannelEdits& edits_;
+    IChannelTexts& texts_;
     IBlockHost& host_;
     QTimer wait_;           // the reply of the step last sent
     bool askedAgain_ = false;  // the current step was sent a second time

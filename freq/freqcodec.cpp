@@ -1,8 +1,8 @@
-#include "freqcodec.h"
+#include "freq/freqcodec.h"
 
 #include <cmath>
 
-#include "convert.h"
+#include "platform/convert.h"
 
 namespace {
 constexpr double UnitsPerMHz = 100000.0;     // 10 Hz units

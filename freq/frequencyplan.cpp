@@ -1,37 +1,64 @@
-#include "frequencyplan.h"
+#include "freq/frequencyplan.h"
 
-#include "profilefile.h"
+#include "freq/channeltexts.h"
+#include "freq/freqconfig.h"
+#include "platform/profilefile.h"
 
 namespace {
-const QString MissingEntry = QStringLiteral("000000");
 constexpr int GroupLength = 16;
 
-// The window visits each group's transmit edits, then its receive edits.
-template <class Visit>
-void InWindowOrder(Visit visit) {
-    for (int first : {1, 1 + GroupLength})
-        for (bool transmit : {true, false})
-            for (int n = first; n < first + GroupLength; ++n) visit(n, transmit);
-}
+// The plan as channel texts, in the window's file order: each group's transmit texts, then its
+// receive texts.
+class PlanTexts : public IChannelTexts {
+  public:
+    explicit PlanTexts(FrequencyPlan& plan) : plan_(plan) {}
+
+    QString TxText(uint8_t n) const override { return Has(n) ? plan_.Tx(n) : QString(); }
+    QString RxText(uint8_t n) const override { return Has(n) ? plan_.Rx(n) : QString(); }
+    void SetTx(uint8_t n, const QString& text) override {
+        if (Has(n)) plan_.Tx(n) = text;
+    }
+    void SetRx(uint8_t n, const QString& text) override {
+        if (Has(n)) plan_.Rx(n) = text;
+    }
+    void ClearGroupOf(uint8_t n) override {
+        const int first = n >= FirstOfSecondGroup ? FirstOfSecondGroup : FirstChannel;
+        for (int c = first; c < first + GroupLength; ++c) {
+            plan_.Tx(c).clear();
+            plan_.Rx(c).clear();
+        }
+    }
+    QList<Entry> InFileOrder() const override {
+        QList<Entry> entries;
+        for (int first : {FirstChannel, FirstOfSecondGroup})
+            for (bool transmit : {true, false})
+                for (int n = first; n < first + GroupLength; ++n)
+                    entries.append({transmit, n, transmit ? plan_.Tx(n) : plan_.Rx(n)});
+        return entries;
+    }
+    void SetInFileOrder(const QStringList& texts) override {
+        const QList<Entry> entries = InFileOrder();
+        for (qsizetype i = 0; i < entries.size() && i < texts.size(); ++i) {
+            const Entry& e = entries[i];
+            (e.transmit ? plan_.Tx(e.channel) : plan_.Rx(e.channel)) = texts[i];
+        }
+    }
+
+  private:
+    static bool Has(uint8_t n) { return n >= FirstChannel && n <= LastChannel; }
+    FrequencyPlan& plan_;
+};
 }  // namespace
 
 void WriteFrequencyPlan(TIniFile& ini, const FrequencyPlan& plan) {
-    ini.WriteString(QStringLiteral("公司"), QStringLiteral("名称"), QStringLiteral("Zantrovel"));
-    InWindowOrder([&](int n, bool transmit) {
-        const QString& text = transmit ? plan.Tx(n) : plan.Rx(n);
-        if (text.isEmpty()) return;  // a text of blanks is not empty and is written
-        const QString prefix = transmit ? QStringLiteral("TX") : QStringLiteral("RX");
-        ini.WriteString(prefix, prefix + QString::number(n), text);
-    });
+    FrequencyPlan texts = plan;  // the texts are shared, not copied
+    WriteFrequencyTexts(ini, PlanTexts(texts));
 }
 
 FrequencyPlan ReadFrequencyPlan(const TIniFile& ini) {
     FrequencyPlan plan;
-    InWindowOrder([&](int n, bool transmit) {
-        const QString prefix = transmit ? QStringLiteral("Tx") : QStringLiteral("Rx");
-        QString& text = transmit ? plan.Tx(n) : plan.Rx(n);
-        text = ini.ReadString(prefix, prefix + QString::number(n), MissingEntry);
-    });
+    PlanTexts texts(plan);
+    ReadFrequencyTexts(ini, texts);
     return plan;
 }
 

@@ -19,11 +19,12 @@ struct FrequencyPlan {
     bool operator==(const FrequencyPlan&) const = default;
 };
 
-// Writes the plan into ini as the window's save does, entry by entry in the same order (the
-// "公司" entry, then TX1..TX16, RX1..RX16, TX17..TX32, RX17..RX32, empty texts skipped), so the
-// file comes out byte for byte as the window's. Other sections and keys stay as they are.
+// Writes the plan into ini with the window's own code (WriteFrequencyTexts), in the window's
+// order (the "公司" entry, then TX1..TX16, RX1..RX16, TX17..TX32, RX17..RX32, empty texts
+// skipped), so the file comes out byte for byte as the window's. Other sections and keys stay
+// as they are.
 void WriteFrequencyPlan(TIniFile& ini, const FrequencyPlan& plan);
-// Reads all 64 texts as the window's load does: "000000" for every entry the file lacks.
+// Reads all 64 texts with the window's own code (ReadFrequencyTexts): "000000" for every entry the file lacks.
 FrequencyPlan ReadFrequencyPlan(const TIniFile& ini);
 
 // The same on a file: the save is atomic and throws EIniFileException "Unable to write to

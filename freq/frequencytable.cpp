@@ -1,10 +1,9 @@
-#include "frequencytable.h"
+#include "freq/frequencytable.h"
 
-#include <QLineEdit>
 #include <algorithm>
 
-#include "codes.h"
-#include "freqcodec.h"
+#include "freq/freqcodec.h"
+#include "link/codes.h"
 
 namespace {
 // The packed form of a value that passed its parse, or none when it is out of range or does
@@ -28,13 +27,13 @@ QString FrequencyTable::WritingMessage(uint8_t n) {
 }
 
 void FrequencyTable::ShowChannelFrequency(uint8_t channel, const uint8_t* eightBytes) {
-    if (QLineEdit* tx = edits_.TxEdit(channel)) tx->setText(FrequencyText(eightBytes));
-    if (QLineEdit* rx = edits_.RxEdit(channel)) rx->setText(FrequencyText(eightBytes + 4));
+    texts_.SetTx(channel, FrequencyText(eightBytes));
+    texts_.SetRx(channel, FrequencyText(eightBytes + 4));
 }
 
 bool FrequencyTable::SendWriteFrequency(uint8_t n) {
-    const double tx = StrToFloat(edits_.TxText(n), separator_);
-    const double rx = StrToFloat(edits_.RxText(n), separator_);
+    const double tx = StrToFloat(texts_.TxText(n), separator_);
+    const double rx = StrToFloat(texts_.RxText(n), separator_);
     const std::optional<PackedFrequency> txPacked = CheckedPacking(tx);
     if (!txPacked) {
         link_.MessageBox().Show(TxRangeMessage(n));

@@ -4,23 +4,23 @@
 #include <QString>
 #include <cstdint>
 
-#include "channeledits.h"
-#include "convert.h"
-#include "radiolink.h"
+#include "freq/channeltexts.h"
+#include "link/radiolink.h"
+#include "platform/convert.h"
 
 // Shows the channel frequencies the radio reports and writes a channel's pair to the radio.
 class FrequencyTable {
   public:
-    // decimalSeparator: the regional one, accepted besides the point when parsing the edits.
-    FrequencyTable(RadioLink& link, ILinkHost& host, ChannelEdits& edits,
+    // decimalSeparator: the regional one, accepted besides the point when parsing the texts.
+    FrequencyTable(RadioLink& link, ILinkHost& host, IChannelTexts& texts,
                    QChar decimalSeparator = LocaleDecimalSeparator())
-        : link_(link), host_(host), edits_(edits), separator_(decimalSeparator) {}
+        : link_(link), host_(host), texts_(texts), separator_(decimalSeparator) {}
 
-    // The 8 bytes of a frequency reply (4 transmit, 4 receive) as the texts of channel's two
-    // edits; a channel without edits (0, 33 and above) changes nothing.
+    // The 8 bytes of a frequency reply (4 transmit, 4 receive) as channel's two texts; a
+    // channel without texts (0, 33 and above) changes nothing.
     void ShowChannelFrequency(uint8_t channel, const uint8_t* eightBytes);
 
-    // Writes channel n's pair of edit texts to the radio with CMD_WRITE_FREQ. Both texts are
+    // Writes channel n's pair of texts to the radio with CMD_WRITE_FREQ. Both texts are
     // parsed first (EConvertError escapes, the transmit text's first); then each value must be
     // in range and fit the packed form, the transmit value first, else its range message is
     // shown and false returned. Otherwise the frame goes to SendFrame (which refuses itself
@@ -34,6 +34,6 @@ class FrequencyTable {
   private:
     RadioLink& link_;
     ILinkHost& host_;
-    ChannelEdits& edits_;
+    IChannelTexts& texts_;
     QChar separator_;
 };

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <optional>
 
-#include "convert.h"
-#include "errors.h"
-#include "fuzzcheck.h"
+#include "fuzz/fuzzcheck.h"
+#include "platform/convert.h"
+#include "platform/errors.h"
 
 namespace {
 

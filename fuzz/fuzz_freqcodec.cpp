@@ -11,10 +11,10 @@
 #include <cstring>
 #include <optional>
 
-#include "convert.h"
-#include "errors.h"
-#include "freqcodec.h"
-#include "fuzzcheck.h"
+#include "freq/freqcodec.h"
+#include "fuzz/fuzzcheck.h"
+#include "platform/convert.h"
+#include "platform/errors.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
-#include "errors.h"
-#include "fuzzcheck.h"
-#include "profilefile.h"
+#include "fuzz/fuzzcheck.h"
+#include "platform/errors.h"
+#include "platform/profilefile.h"
 
 namespace {
 

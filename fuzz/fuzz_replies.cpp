@@ -3,7 +3,7 @@
 // window wires it, into a recording effects sink. The record must equal what a plain reference
 // scan of the same bytes gives, in the same order: an RSSI line for every byte while logging,
 // and each valid frame at every offset dispatched on its code. Line errors discard packages
-// until Timer2 ticks; every event re-arms Timer2 at 1000 ms.
+// until the quiet timer ticks; every event re-arms it at 1000 ms.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <array>
 
-#include "codes.h"
-#include "fakedevice.h"
-#include "fuzzcheck.h"
-#include "replies.h"
+#include "fuzz/fuzzcheck.h"
+#include "link/codes.h"
+#include "link/replies.h"
+#include "tests/fakedevice.h"
 
 namespace {
 
@@ -149,7 +149,7 @@ int NotifyTypeFrom(uint8_t choice, FuzzedDataProvider& input) {
 
 struct Event {
     int notifyType;
-    bool tickFirst;    // Timer2 ticks before the event
+    bool tickFirst;    // the quiet timer ticks before the event
     bool withPackage;  // the package is queued before the event
 };
 
@@ -174,20 +174,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     FakeCommDevice device;
     device.SetActive(true);
-    QTimer timer2;
+    QTimer quietTimer;
     RecordingEffects effects;
-    ReplyDispatcher dispatcher(device, timer2, effects);
+    ReplyDispatcher dispatcher(device, quietTimer, effects);
     dispatcher.RssiLogging = rssiLogging;
     QObject::connect(&device, &ICommDevice::Package, &device,
-                     [&](int notifyType) { dispatcher.QzCommDevice1Package(notifyType); });
+                     [&](int notifyType) { dispatcher.OnPackage(notifyType); });
 
     QList<Effect> expected;
     bool discarding = false;
     for (const Event& e : events) {
         if (e.tickFirst) {
-            dispatcher.Timer2Timer();
+            dispatcher.OnQuietTimeout();
             discarding = false;
-            FUZZ_CHECK(!dispatcher.DiscardReplies && !timer2.isActive(), "Timer2's tick");
+            FUZZ_CHECK(!dispatcher.DiscardReplies && !quietTimer.isActive(), "the quiet timer's tick");
         }
         if (e.withPackage) device.PushPackage(package);
         device.EmitPackage(e.notifyType);
@@ -199,8 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    QStringLiteral("DiscardReplies %1 after event 0x%2")
                        .arg(dispatcher.DiscardReplies)
                        .arg(e.notifyType, 0, 16));
-        FUZZ_CHECK(timer2.isActive() && timer2.interval() == ReplyDispatcher::QuietMs,
-                   "Timer2 re-armed at 1000 ms by every event");
+        FUZZ_CHECK(quietTimer.isActive() && quietTimer.interval() == ReplyDispatcher::QuietMs,
+                   "the quiet timer re-armed at 1000 ms by every event");
         FUZZ_CHECK(device.PendingPackages() == 0, "one package read per event");
         FUZZ_CHECK(effects.Log == expected, QStringLiteral("record:\n    %1\n  expected:\n    %2")
                                                 .arg(Show(effects.Log), Show(expected)));

@@ -1,7 +1,7 @@
-#include "commands.h"
+#include "link/commands.h"
 
-#include "codes.h"
-#include "convert.h"
+#include "link/codes.h"
+#include "platform/convert.h"
 
 uint8_t SerialSettingsByte(int rateIndex, int parityIndex) {
     const uint8_t rate = (rateIndex >= 0 && rateIndex < 6) ? SERIAL_RATE_VALUES[rateIndex] : 0;
@@ -26,6 +26,11 @@ uint8_t PowerLevelByte(int selectedIndex) { return uint8_t(selectedIndex + 1); }
 uint8_t ModeByte(int selectedIndex) { return selectedIndex == 0 ? 0x11 : 0x22; }
 
 uint8_t ChannelByte(const QString& text) { return uint8_t(StrToInt(text) & 0xFF); }
+
+void WriteChannelParams(uint8_t* params, const QString& text) {
+    params[0] = ChannelByte(text);
+    params[1] = params[2] = params[3] = 0x00;
+}
 
 uint8_t FrameHeadByte(const QString& text) {
     return uint8_t(StrToInt(QStringLiteral("0x") + text) & 0xFF);

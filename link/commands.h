@@ -25,5 +25,10 @@ uint8_t ModeByte(int selectedIndex);
 // Channel byte: the low 8 bits of the text converted by StrToInt (throws EConvertError).
 uint8_t ChannelByte(const QString& text);
 
+// The 4 parameter bytes of CMD_SET_CHANNEL and CMD_AIR_SET_CHANNEL: the channel byte of text,
+// then three zero bytes. Throws EConvertError before writing anything.
+constexpr int ChannelParamCount = 4;
+void WriteChannelParams(uint8_t* params, const QString& text);
+
 // Frame-head byte: the low 8 bits of "0x" + text converted by StrToInt (throws EConvertError).
 uint8_t FrameHeadByte(const QString& text);

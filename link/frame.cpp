@@ -1,4 +1,4 @@
-#include "frame.h"
+#include "link/frame.h"
 
 int FrameSum(const uint8_t* bytes, int count) {
     int sum = 0;

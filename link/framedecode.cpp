@@ -1,9 +1,9 @@
-#include "framedecode.h"
+#include "link/framedecode.h"
 
 #include <array>
 
-#include "codes.h"
-#include "frame.h"
+#include "link/codes.h"
+#include "link/frame.h"
 
 namespace {
 

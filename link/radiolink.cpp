@@ -1,4 +1,4 @@
-#include "radiolink.h"
+#include "link/radiolink.h"
 
 void RadioLink::SendFrame(const uint8_t* buffer, int count) { SendFrame(buffer, count, box_); }
 

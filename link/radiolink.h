@@ -4,11 +4,11 @@
 #include <functional>
 #include <initializer_list>
 
-#include "commdevice.h"
-#include "frame.h"
-#include "messagebox.h"
+#include "link/frame.h"
+#include "platform/commdevice.h"
+#include "platform/messagebox.h"
 
-// What the send path needs of the window: the message line (status panel 2) and the text
+// What the send path needs of its front end: the message line and the text
 // shown when a command is attempted with the port closed, in the current language.
 class ILinkHost {
 public:

@@ -1,12 +1,12 @@
-#include "replies.h"
+#include "link/replies.h"
 
 #include <algorithm>
 #include <array>
 
-#include "codes.h"
-#include "frame.h"
+#include "link/codes.h"
+#include "link/frame.h"
 
-void ReplyDispatcher::QzCommDevice1Package(int notifyType) {
+void ReplyDispatcher::OnPackage(int notifyType) {
     // Each event owns its buffer: a message box opened by an effect runs a nested event loop
     // in which further package events are handled before this scan resumes.
     std::array<uint8_t, ReceiveBufferSize> buffer;
@@ -14,9 +14,9 @@ void ReplyDispatcher::QzCommDevice1Package(int notifyType) {
     if (notifyType & EV_LINE_ERROR) DiscardReplies = true;
     if (ReceivedTap && (n > 0 || (notifyType & EV_LINE_ERROR)))
         ReceivedTap(buffer.data(), std::max(n, 0), notifyType, DiscardReplies);
-    timer2_.stop();
-    timer2_.setInterval(QuietMs);
-    timer2_.start();
+    quietTimer_.stop();
+    quietTimer_.setInterval(QuietMs);
+    quietTimer_.start();
     if (n <= 0 || DiscardReplies) return;
     for (int i = 0; i < n; ++i) HandleReplyAt(buffer.data(), i, n);
 }
@@ -58,7 +58,7 @@ void ReplyDispatcher::Dispatch(const uint8_t* frame, int avail) {
     }
 }
 
-void ReplyDispatcher::Timer2Timer() {
+void ReplyDispatcher::OnQuietTimeout() {
     DiscardReplies = false;
-    timer2_.stop();
+    quietTimer_.stop();
 }

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "commdevice.h"
+#include "platform/commdevice.h"
 
-// What a valid reply does. The window wires these to its controls and to the activities
+// What a valid reply does. The front end wires these to its controls and to the activities
 // (detection scan, frequency display, block sequences); this layer knows none of them.
 class IReplyEffects {
 public:
@@ -30,12 +30,14 @@ public:
     static constexpr int ReceiveBufferSize = 1000;
     static constexpr int QuietMs = 1000;
 
-    ReplyDispatcher(ICommDevice& device, QTimer& timer2, IReplyEffects& effects)
-        : device_(device), timer2_(timer2), effects_(effects) {}
+    ReplyDispatcher(ICommDevice& device, QTimer& quietTimer, IReplyEffects& effects)
+        : device_(device), quietTimer_(quietTimer), effects_(effects) {}
 
-    void QzCommDevice1Package(int notifyType);
+    // The device's package event: reads the package and hands on each reply in it.
+    void OnPackage(int notifyType);
     void HandleReplyAt(const uint8_t* buffer, int i, int n);
-    void Timer2Timer();
+    // The quiet timer: a second without events, so replies are taken again.
+    void OnQuietTimeout();
 
     // Sees every package read and every line error, before the discard rule (discarded: the
     // package is dropped unparsed). Set only while someone watches the traffic.
@@ -48,6 +50,6 @@ private:
     void Dispatch(const uint8_t* frame, int avail);
 
     ICommDevice& device_;
-    QTimer& timer2_;
+    QTimer& quietTimer_;
     IReplyEffects& effects_;
 };

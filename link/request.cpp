@@ -1,7 +1,7 @@
-#include "request.h"
+#include "link/request.h"
 
-#include "codes.h"
-#include "frame.h"
+#include "link/codes.h"
+#include "link/frame.h"
 
 #include <algorithm>
 

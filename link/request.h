@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-#include "radiolink.h"
-#include "replies.h"
+#include "link/radiolink.h"
+#include "link/replies.h"
 
 // One valid reply as the dispatcher reads it: its code and the parameter bytes it carries
 // (one byte for RPL_AIR_RATE, RPL_CHANNEL and RPL_POWER; the channel and 8 frequency bytes for

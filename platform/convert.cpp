@@ -1,11 +1,11 @@
-#include "convert.h"
+#include "platform/convert.h"
 
 #include <QLocale>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 
-#include "errors.h"
+#include "platform/errors.h"
 
 namespace {
 

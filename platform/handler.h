@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "messagebox.h"
+#include "platform/messagebox.h"
 
 // Every event handler is bound through Guarded: an exception that escapes the handler is
 // shown in a message box and the program runs on. No exception crosses a Qt signal.

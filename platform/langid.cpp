@@ -1,4 +1,4 @@
-#include "langid.h"
+#include "platform/langid.h"
 
 #include <QtGlobal>
 

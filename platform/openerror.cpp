@@ -1,4 +1,4 @@
-#include "openerror.h"
+#include "platform/openerror.h"
 
 #include <QStringList>
 

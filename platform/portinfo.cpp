@@ -1,6 +1,6 @@
-#include "portinfo.h"
+#include "platform/portinfo.h"
 
-#include "simulatedports.h"
+#include "platform/simulatedports.h"
 
 #include <QDir>
 #include <QFile>

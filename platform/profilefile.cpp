@@ -1,4 +1,4 @@
-#include "profilefile.h"
+#include "platform/profilefile.h"
 
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <optional>
 
-#include "errors.h"
-#include "tablefile.h"
+#include "platform/errors.h"
+#include "platform/tablefile.h"
 
 namespace {
 

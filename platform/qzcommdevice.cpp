@@ -1,4 +1,4 @@
-#include "qzcommdevice.h"
+#include "platform/qzcommdevice.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "errors.h"
-#include "openerror.h"
-#include "portinfo.h"
-#include "simulatedports.h"
+#include "platform/errors.h"
+#include "platform/openerror.h"
+#include "platform/portinfo.h"
+#include "platform/simulatedports.h"
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>

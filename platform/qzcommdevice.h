@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "commdevice.h"
+#include "platform/commdevice.h"
 
 class QSerialPort;
 class QSocketNotifier;

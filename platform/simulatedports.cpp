@@ -1,9 +1,9 @@
-#include "simulatedports.h"
+#include "platform/simulatedports.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include "portinfo.h"
+#include "platform/portinfo.h"
 
 #ifdef Q_OS_LINUX
 #include <dirent.h>

@@ -1,4 +1,4 @@
-#include "tablefile.h"
+#include "platform/tablefile.h"
 
 #include <QFile>
 #include <QFileInfo>

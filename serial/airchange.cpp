@@ -1,13 +1,9 @@
-#include "airchange.h"
+#include "serial/airchange.h"
 
-#include "codes.h"
-#include "commands.h"
-#include "errors.h"
-
-namespace {
-const QString kStop = QStringLiteral("停止");
-const QString kSend = QStringLiteral("发送");
-}  // namespace
+#include "link/codes.h"
+#include "link/commands.h"
+#include "link/fixedtexts.h"
+#include "platform/errors.h"
 
 void FailureRun::Show(const QString& text) {
     host_.SetMessageLine(text);
@@ -16,45 +12,43 @@ void FailureRun::Show(const QString& text) {
     inner_.Show(text);
 }
 
-bool AirChange::Running() const { return host_.Button29Caption() == kStop; }
+bool AirChange::Running() const { return host_.StartStopCaption() == FixedText::Stop; }
 
 bool AirChange::SendAirChannelChange(IMessageBox& box) {
     if (!link_.PortOpen()) {
         box.Show(link_.PortNotOpenText());
         return false;
     }
-    const QString channel = host_.AirChannelText();
-    const int size = link_.BuildCommand(CMD_AIR_SET_CHANNEL, 4, [&](uint8_t* p) {
-        p[0] = ChannelByte(channel);
-        p[1] = p[2] = p[3] = 0x00;
-    });
+    const QString channel = host_.ChannelText();
+    const int size = link_.BuildCommand(CMD_AIR_SET_CHANNEL, ChannelParamCount,
+                                        [&](uint8_t* p) { WriteChannelParams(p, channel); });
     link_.SendFrame(link_.FrameBuf.data(), size, box);
     return true;
 }
 
-void AirChange::Button29Click() {
+void AirChange::StartOrStop() {
     if (!Running()) {
         if (!SendAirChannelChange()) return;
         failures_.End();
-        timer3_.start(RepeatMs);
-        host_.SetButton29Caption(kStop);
-        host_.SetButton1Enabled(false);
+        repeatTimer_.start(RepeatMs);
+        host_.SetStartStopCaption(FixedText::Stop);
+        host_.SetPortToggleEnabled(false);
     } else {
-        timer3_.stop();
-        host_.SetButton29Caption(kSend);
-        timer4_.setInterval(StopReadMs);
-        timer4_.start();
+        repeatTimer_.stop();
+        host_.SetStartStopCaption(FixedText::Send);
+        stopTimer_.setInterval(StopReadMs);
+        stopTimer_.start();
         AirChangeStage = 1;
     }
 }
 
-void AirChange::Button28Click() {
-    if (SendAirChannelChange()) timer3_.start();
+void AirChange::SendAndRepeat() {
+    if (SendAirChannelChange()) repeatTimer_.start();
 }
 
 // A repeat that fails (port closed, channel text not a number) goes on; the failure is
 // reported once per run of failures.
-void AirChange::Timer3Timer() {
+void AirChange::OnRepeatTick() {
     try {
         if (SendAirChannelChange(failures_)) failures_.End();
     } catch (const Exception& e) {
@@ -62,24 +56,24 @@ void AirChange::Timer3Timer() {
     }
 }
 
-void AirChange::Timer4Timer() {
-    timer4_.stop();
+void AirChange::OnStopTick() {
+    stopTimer_.stop();
     // With the port closed, a stop step's failure belongs to the run of the repeats before it.
     if (AirChangeStage == 1) {
         const int size = link_.BuildCommand(CMD_READ_CHANNEL, 1, [](uint8_t* p) { p[0] = 0x00; });
         link_.SendFrame(link_.FrameBuf.data(), size, failures_);
         AirChangeStage = 2;
-        timer4_.setInterval(StopBurstMs);
-        timer4_.start();
+        stopTimer_.setInterval(StopBurstMs);
+        stopTimer_.start();
     } else {
         std::fill(link_.FrameBuf.begin(), link_.FrameBuf.begin() + 7, uint8_t(0x55));
         link_.SendFrame(link_.FrameBuf.data(), 7, failures_);
-        host_.SetButton1Enabled(true);
+        host_.SetPortToggleEnabled(true);
     }
 }
 
-bool AirChange::FormCloseQuery() {
+bool AirChange::MayClose() {
     if (!Running()) return true;
-    link_.MessageBox().Show(QStringLiteral("请停止空中改信道!!!"));
+    link_.MessageBox().Show(FixedText::StopAirChangeFirst);
     return false;
 }

@@ -1,6 +1,6 @@
-#include "detectscan.h"
+#include "serial/detectscan.h"
 
-#include "codes.h"
+#include "link/codes.h"
 
 const QStringList& DetectScan::DetectLabels() {
     static const QStringList labels = [] {
@@ -22,7 +22,7 @@ void DetectScan::LogCombination() {
     host_.AddLogLine(DetectLine);
 }
 
-void DetectScan::Button2Click() {
+void DetectScan::Start() {
     if (!link_.PortOpen()) {
         link_.MessageBox().Show(link_.PortNotOpenText());
         return;
@@ -31,24 +31,24 @@ void DetectScan::Button2Click() {
     // first one, and the port is reopened there so that the first frame goes out as logged.
     const bool typed = host_.BaudIndex() < 0 || host_.ParityIndex() < 0;
     if (typed) {
-        timer1_.stop();
+        stepTimer_.stop();
         host_.SelectLineCombination(0, 0);
         if (!Reopen()) return;
     }
     SendDetectFrame();
     host_.ClearLog();
-    timer1_.stop();
-    timer1_.setInterval(StepMs);
-    timer1_.start();
+    stepTimer_.stop();
+    stepTimer_.setInterval(StepMs);
+    stepTimer_.start();
     DetectTries = 0;
     DetectIndex = host_.BaudIndex() * 3 + host_.ParityIndex();
     LogCombination();
     RadioDetected = 0;
 }
 
-void DetectScan::Timer1Timer() {
+void DetectScan::OnTick() {
     if (RadioDetected != 0) {
-        timer1_.stop();
+        stepTimer_.stop();
         return;
     }
     DetectIndex = (uint32_t(DetectIndex + 1) > 17u) ? 0 : DetectIndex + 1;
@@ -57,7 +57,7 @@ void DetectScan::Timer1Timer() {
     if (!Reopen()) return;
     SendDetectFrame();
     if (++DetectTries > 17) {
-        timer1_.stop();
+        stepTimer_.stop();
         link_.MessageBox().Show(host_.ConnectErrText());
     }
 }
@@ -68,7 +68,7 @@ bool DetectScan::Reopen() {
     port_.ClosePort();
     const QString error = port_.TryOpenPort();
     if (error.isEmpty()) return true;
-    timer1_.stop();
+    stepTimer_.stop();
     link_.MessageBox().Show(error);
     return false;
 }

@@ -5,19 +5,19 @@
 #include <QTimer>
 #include <cstdint>
 
-#include "portcontrol.h"
-#include "radiolink.h"
+#include "link/radiolink.h"
+#include "serial/portcontrol.h"
 
-// What the scan needs of the window: the port group's selections, the radio settings
-// selectors, the log and the texts of the current language.
+// What the scan needs of its front end: the port's bit-rate and parity choices, the radio's
+// serial settings, the log and the texts of the current language.
 class IDetectHost {
 public:
     virtual ~IDetectHost() = default;
-    virtual int BaudIndex() const = 0;    // ComboBox2's selected index, -1 for none
-    virtual int ParityIndex() const = 0;  // ComboBox4's selected index, -1 for none
-    // Selects ComboBox2/ComboBox4 without running their change handler.
+    virtual int BaudIndex() const = 0;    // the port's chosen bit rate, -1 for none
+    virtual int ParityIndex() const = 0;  // the port's chosen parity, -1 for none
+    // Chooses the port's bit rate and parity, without the reopen a user's change makes.
     virtual void SelectLineCombination(int baudIndex, int parityIndex) = 0;
-    // Copies ComboBox2/ComboBox4's selections into ComboBox6/ComboBox8.
+    // Copies the port's bit rate and parity into the radio's serial settings.
     virtual void CopyToRadioSettings() = 0;
     virtual void ClearLog() = 0;
     virtual void AddLogLine(const QString& line) = 0;
@@ -33,17 +33,20 @@ public:
     static constexpr int Combinations = 18;
     static constexpr int StepMs = 800;
 
-    DetectScan(RadioLink& link, PortControl& port, QTimer& timer1, IDetectHost& host)
-        : link_(link), port_(port), timer1_(timer1), host_(host) {}
+    DetectScan(RadioLink& link, PortControl& port, QTimer& stepTimer, IDetectHost& host)
+        : link_(link), port_(port), stepTimer_(stepTimer), host_(host) {}
 
     // "1200  None " .. "38400  Even ", indexed by bit-rate index * 3 + parity index.
     static const QStringList& DetectLabels();
 
-    void Button2Click();
-    void Timer1Timer();
+    // Sends the detect command at the chosen combination and starts the scan.
+    void Start();
+    // The step timer: the next combination, until the radio answered or all were tried.
+    void OnTick();
+    // RPL_DETECT: the first answer ends the scan.
     void AcceptDetectReply();
     // Ends a running scan without a message (the device was lost and that is said already).
-    void End() { timer1_.stop(); }
+    void End() { stepTimer_.stop(); }
 
     int32_t DetectIndex = 0;
     int32_t DetectTries = 0;
@@ -57,6 +60,6 @@ private:
 
     RadioLink& link_;
     PortControl& port_;
-    QTimer& timer1_;
+    QTimer& stepTimer_;
     IDetectHost& host_;
 };

@@ -1,8 +1,9 @@
-#include "portcontrol.h"
+#include "serial/portcontrol.h"
 
 #include <array>
-
 #include <exception>
+
+#include "link/fixedtexts.h"
 
 namespace {
 constexpr std::array<int, 6> kBauds = {1200, 2400, 4800, 9600, 19200, 38400};
@@ -43,7 +44,7 @@ QString PortControl::TryOpenPort() {
     try {
         device_.SetActive(true);
     } catch (const std::exception& e) {
-        return QStringLiteral("错误类型: ") + QString::fromUtf8(e.what());
+        return FixedText::OpenErrorPrefix + QString::fromUtf8(e.what());
     }
     host_.ShowPortState(true);
     return {};
@@ -59,7 +60,7 @@ void PortControl::ClosePort() {
     host_.ShowPortState(false);
 }
 
-void PortControl::Button1Click() {
+void PortControl::Toggle() {
     if (device_.Active())
         ClosePort();
     else

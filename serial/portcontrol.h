@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "commdevice.h"
-#include "messagebox.h"
+#include "platform/commdevice.h"
+#include "platform/messagebox.h"
 
 // The selected indexes of the port group's four line-setting boxes; -1 where the box's text
 // matches no item.
@@ -14,12 +14,12 @@ struct LineChoices {
     int stopBitsIndex = -1;
 };
 
-// What opening and closing needs of the window.
+// What opening and closing needs of its front end.
 class IPortHost {
 public:
     virtual ~IPortHost() = default;
     virtual LineChoices CurrentLineChoices() const = 0;
-    // Relabels Button1: the close text while the port is open, the open text while closed.
+    // Shows the port's state: the open/close control offers closing while open, else opening.
     virtual void ShowPortState(bool open) = 0;
 };
 
@@ -42,10 +42,11 @@ public:
     // Closes the port. When closing raises, the caption still follows the port's real state
     // and the error goes on to the handler's guard.
     void ClosePort();
-    void Button1Click();
+    // Closes the port when open, else opens it.
+    void Toggle();
     // Closes the port and names the port to open next (empty: no port).
     void ChangePort(const QString& portName);
-    // ComboBox2Change: any of the four line settings changed.
+    // Any of the four line settings changed: closes and opens again with the new settings.
     void LineSettingChanged();
 
     bool Active() const { return device_.Active(); }

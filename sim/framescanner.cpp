@@ -1,6 +1,6 @@
-#include "framescanner.h"
+#include "sim/framescanner.h"
 
-#include "simframe.h"
+#include "sim/simframe.h"
 
 namespace {
 

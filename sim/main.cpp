@@ -3,8 +3,8 @@
 #include <QSocketNotifier>
 #include <cstdio>
 
-#include "radiosim.h"
-#include "simoptions.h"
+#include "sim/radiosim.h"
+#include "sim/simoptions.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>

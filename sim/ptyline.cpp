@@ -1,4 +1,4 @@
-#include "ptyline.h"
+#include "sim/ptyline.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,8 +6,8 @@
 #include <QSocketNotifier>
 #include <QtGlobal>
 
-#include "portinfo.h"
-#include "simulatedports.h"
+#include "platform/portinfo.h"
+#include "platform/simulatedports.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "radiostate.h"
+#include "sim/radiostate.h"
 
 class QSocketNotifier;
 

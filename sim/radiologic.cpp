@@ -1,7 +1,7 @@
-#include "radiologic.h"
+#include "sim/radiologic.h"
 
-#include "codes.h"
-#include "simframe.h"
+#include "link/codes.h"
+#include "sim/simframe.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "radiostate.h"
+#include "sim/radiostate.h"
 
 // How the radio answers a frequency write.
 enum class WriteReplyMode { Ok, Written, Both };

@@ -1,11 +1,11 @@
-#include "radiosim.h"
+#include "sim/radiosim.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
-#include "codes.h"
-#include "simframe.h"
+#include "link/codes.h"
+#include "sim/simframe.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <chrono>
 #include <functional>
 
-#include "framescanner.h"
-#include "ptyline.h"
-#include "radiologic.h"
-#include "radiostate.h"
-#include "simrecord.h"
+#include "sim/framescanner.h"
+#include "sim/ptyline.h"
+#include "sim/radiologic.h"
+#include "sim/radiostate.h"
+#include "sim/simrecord.h"
 
 // A simulated radio on a pseudo-terminal, published as a port link the tool lists. It runs on
 // the event loop of the thread that owns it: tests drive it in-process, the radiosim program

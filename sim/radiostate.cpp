@@ -1,4 +1,4 @@
-#include "radiostate.h"
+#include "sim/radiostate.h"
 
 namespace {
 

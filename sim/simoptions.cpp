@@ -1,9 +1,9 @@
-#include "simoptions.h"
+#include "sim/simoptions.h"
 
 #include <QCommandLineParser>
 
-#include "codes.h"
-#include "radiosim.h"
+#include "link/codes.h"
+#include "sim/radiosim.h"
 
 namespace {
 

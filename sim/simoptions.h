@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "radiologic.h"
-#include "radiostate.h"
+#include "sim/radiologic.h"
+#include "sim/radiostate.h"
 
 class RadioSim;
 

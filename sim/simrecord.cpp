@@ -1,6 +1,6 @@
-#include "simrecord.h"
+#include "sim/simrecord.h"
 
-#include "radiologic.h"
+#include "sim/radiologic.h"
 
 QString WhatName(SimWhat what) {
     static const char* const NAMES[] = {"command", "garbage",    "stop burst", "unheard",

@@ -7,9 +7,9 @@
 #include <QFontMetrics>
 #include <QTest>
 
-#include "codes.h"
-#include "testframe.h"
-#include "windowfixture.h"
+#include "link/codes.h"
+#include "tests/testframe.h"
+#include "tests/windowfixture.h"
 
 class AppAnswersTest : public QObject {
     Q_OBJECT

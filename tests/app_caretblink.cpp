@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "caretblink.h"
+#include "app/caretblink.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "portitemdelegate.h"
-#include "trafficmonitor.h"
-#include "windowfixture.h"
+#include "app/portitemdelegate.h"
+#include "app/trafficmonitor.h"
+#include "tests/windowfixture.h"
 
 class AppFeedbackTest : public QObject {
     Q_OBJECT

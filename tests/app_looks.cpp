@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "qttexts.h"
-#include "windowfixture.h"
+#include "app/qttexts.h"
+#include "tests/windowfixture.h"
 
 class AppLooksTest : public QObject {
     Q_OBJECT

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "windowfixture.h"
+#include "tests/windowfixture.h"
 
 class AppReachTest : public QObject {
     Q_OBJECT

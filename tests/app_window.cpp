@@ -6,8 +6,8 @@
 #include <QMenuBar>
 #include <QTest>
 
-#include "captiontable.h"
-#include "windowfixture.h"
+#include "tests/captiontable.h"
+#include "tests/windowfixture.h"
 
 class AppWindowTest : public QObject {
     Q_OBJECT

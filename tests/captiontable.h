@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "langtable.h"
+#include "app/langtable.h"
 
 struct WrittenRow {
     TxtId row;

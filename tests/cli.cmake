@@ -1,7 +1,7 @@
 # radioctl: the request that waits for its answer, the table as plain data, and the program
 # itself against the simulated radio.
 radiosetup_test(cli_request rs_cli)
-radiosetup_test(cli_plan rs_cli Qt6::Widgets)
+radiosetup_test(cli_plan rs_cli rs_channeledits)
 if(UNIX)
   foreach(test cli_program cli_apply cli_window)
     if(test STREQUAL cli_window)

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <csignal>
 
-#include "cli_fixture.h"
+#include "tests/cli_fixture.h"
 
 class CliApplyTest : public QObject {
     Q_OBJECT

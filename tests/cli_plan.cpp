@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "freqconfig.h"
-#include "freqfixture.h"
-#include "frequencyplan.h"
-#include "radiosettings.h"
+#include "cli/radiosettings.h"
+#include "freq/freqconfig.h"
+#include "freq/frequencyplan.h"
+#include "tests/freqfixture.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ void CliPlanTest::sameBytesAsTheWindowsSave() {
     if (!existing.isEmpty()) QVERIFY(WriteAll(window, existing) && WriteAll(plan, existing));
     FreqGroups groups;
     FillEdits(groups, texts);
-    SaveFrequencyConfig(window, ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+    SaveFrequencyConfig(window, groups.Edits);
     SaveFrequencyPlan(plan, PlanOf(texts));
     QVERIFY(!ReadAll(window).isEmpty());
     QCOMPARE(ReadAll(plan), ReadAll(window));
@@ -130,7 +130,7 @@ void CliPlanTest::loadsAsTheWindowLoads() {
         WriteAll(file, Gbk("[tx]\r\ntx5 = 433.925 "
                            "\r\nTX17=\"450.1\"\r\n[Rx]\r\nrx5=434\r\n[参数]\r\nchannel=3\r\n")));
     FreqGroups groups;
-    LoadFrequencyConfig(file, ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+    LoadFrequencyConfig(file, groups.Edits);
     const FrequencyPlan plan = LoadFrequencyPlan(file);
     for (int n = 1; n <= 32; ++n) {
         QCOMPARE(plan.Tx(n), groups.Tx(n)->text());
@@ -152,7 +152,7 @@ void CliPlanTest::profileSectionIgnoredAndKeptByTheWindow() {
         Gbk("[公司]\r\n名称=Zantrovel\r\n[TX]\r\nTX1=433.12500\r\n[RX]\r\nRX1=440.12500\r\n") +
             parameters));
     FreqGroups groups;
-    const ChannelEdits edits(groups.GroupBox5, groups.GroupBox6);
+    ChannelEdits& edits = groups.Edits;
     LoadFrequencyConfig(file, edits);
     QCOMPARE(groups.Tx(1)->text(), QStringLiteral("433.12500"));
     QCOMPARE(groups.Rx(1)->text(), QStringLiteral("440.12500"));

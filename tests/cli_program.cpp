@@ -6,7 +6,7 @@
 #include <QTest>
 #include <csignal>
 
-#include "cli_fixture.h"
+#include "tests/cli_fixture.h"
 
 namespace {
 const QString kReadChannel = "55 AA 03 24 00 00 27";

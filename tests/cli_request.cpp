@@ -4,12 +4,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "codes.h"
-#include "fakedevice.h"
-#include "messagebox.h"
-#include "radiolink.h"
-#include "replies.h"
-#include "request.h"
+#include "link/codes.h"
+#include "link/radiolink.h"
+#include "link/replies.h"
+#include "link/request.h"
+#include "platform/messagebox.h"
+#include "tests/fakedevice.h"
 
 namespace {
 QByteArray Hex(const char* hex) {
@@ -33,7 +33,7 @@ struct Rig {
     Rig() {
         Device.SetActive(true);
         QObject::connect(&Device, &ICommDevice::Package,
-                         [this](int type) { Dispatcher.QzCommDevice1Package(type); });
+                         [this](int type) { Dispatcher.OnPackage(type); });
     }
     FakeCommDevice Device;
     Box MessageBox;

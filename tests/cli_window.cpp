@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "codes.h"
-#include "e2efixture.h"
-#include "frequencywiring.h"
+#include "app/frequencywiring.h"
+#include "link/codes.h"
+#include "tests/e2efixture.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "boxreader.h"
-#include "codes.h"
-#include "e2efixture.h"
+#include "link/codes.h"
+#include "tests/boxreader.h"
+#include "tests/e2efixture.h"
 
 class E2eActivitiesTest : public QObject {
     Q_OBJECT

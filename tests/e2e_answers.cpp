@@ -7,10 +7,10 @@
 #include <QTabBar>
 #include <QTest>
 
-#include "boxreader.h"
-#include "codes.h"
-#include "e2efixture.h"
-#include "frequencywiring.h"
+#include "tests/boxreader.h"
+#include "link/codes.h"
+#include "tests/e2efixture.h"
+#include "app/frequencywiring.h"
 
 class E2eAnswersTest : public QObject {
     Q_OBJECT

@@ -5,8 +5,8 @@
 #include <QMenuBar>
 #include <QTest>
 
-#include "e2efixture.h"
-#include "trafficmonitor.h"
+#include "app/trafficmonitor.h"
+#include "tests/e2efixture.h"
 
 class E2eFeedbackTest : public QObject {
     Q_OBJECT

@@ -6,11 +6,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "boxreader.h"
-#include "codes.h"
-#include "e2efixture.h"
-#include "freqconfig.h"
-#include "frequencywiring.h"
+#include "app/frequencywiring.h"
+#include "freq/freqconfig.h"
+#include "link/codes.h"
+#include "tests/boxreader.h"
+#include "tests/e2efixture.h"
 
 class E2eFreqTest : public QObject {
     Q_OBJECT

@@ -2,8 +2,8 @@
 
 #include <QTest>
 
-#include "codes.h"
-#include "e2efixture.h"
+#include "link/codes.h"
+#include "tests/e2efixture.h"
 
 class E2eLinkTest : public QObject {
     Q_OBJECT

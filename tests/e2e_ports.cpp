@@ -8,8 +8,8 @@
 #include <QTest>
 #include <unistd.h>
 
-#include "e2efixture.h"
-#include "openerror.h"
+#include "platform/openerror.h"
+#include "tests/e2efixture.h"
 
 class E2ePortsTest : public QObject {
     Q_OBJECT

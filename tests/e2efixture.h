@@ -7,10 +7,10 @@
 #include <QTest>
 #include <memory>
 
-#include "portinfo.h"
-#include "qzcommdevice.h"
-#include "radiosim.h"
-#include "windowfixture.h"
+#include "platform/portinfo.h"
+#include "platform/qzcommdevice.h"
+#include "sim/radiosim.h"
+#include "tests/windowfixture.h"
 
 // The system's port list, counting how often it is read.
 class CountingPortLister : public IPortLister {

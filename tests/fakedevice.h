@@ -9,8 +9,8 @@
 #include <cstring>
 #include <functional>
 
-#include "commdevice.h"
-#include "errors.h"
+#include "platform/commdevice.h"
+#include "platform/errors.h"
 
 class FakeCommDevice : public ICommDevice {
   public:

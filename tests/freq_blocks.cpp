@@ -2,11 +2,11 @@
 
 #include <QtTest>
 
-#include "codes.h"
-#include "testframe.h"
-#include "freqfixture.h"
-#include "handler.h"
-#include "replies.h"
+#include "link/codes.h"
+#include "link/replies.h"
+#include "platform/handler.h"
+#include "tests/freqfixture.h"
+#include "tests/testframe.h"
 
 namespace {
 const QString CmdOkText = QStringLiteral("命令响应成功");
@@ -102,7 +102,7 @@ class FreqEffects : public IReplyEffects {
 struct BlockRig : FreqRig {
     BlockRig() {
         QObject::connect(&Device, &ICommDevice::Package, &Context,
-                         Guarded(Box, [this](int type) { Dispatcher.QzCommDevice1Package(type); }));
+                         Guarded(Box, [this](int type) { Dispatcher.OnPackage(type); }));
     }
     template <class F>
     void Click(F f) {

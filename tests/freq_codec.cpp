@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "convert.h"
-#include "errors.h"
-#include "freqcodec.h"
+#include "freq/freqcodec.h"
+#include "platform/convert.h"
+#include "platform/errors.h"
 
 namespace {
 QByteArray Bytes(const uint8_t* data, int count) {

@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "errors.h"
-#include "freqconfig.h"
-#include "freqfixture.h"
+#include "freq/freqconfig.h"
+#include "platform/errors.h"
+#include "tests/freqfixture.h"
 
 namespace {
 // "公司" and "名称" in code page 936.
@@ -44,6 +44,21 @@ const QByteArray ExampleFile = MakerLines +
                                "RX1=433.92500\r\n"
                                "RX2=434.00000\r\n"
                                "RX17=450.12500\r\n";
+// Channel texts held in a list, in an order of their own: the file code works on any holder of
+// the texts, not only on the window's edits.
+class ListedTexts : public IChannelTexts {
+  public:
+    QString TxText(uint8_t) const override { return {}; }
+    QString RxText(uint8_t) const override { return {}; }
+    void SetTx(uint8_t, const QString&) override {}
+    void SetRx(uint8_t, const QString&) override {}
+    void ClearGroupOf(uint8_t) override {}
+    QList<Entry> InFileOrder() const override { return Entries; }
+    void SetInFileOrder(const QStringList& texts) override {
+        for (qsizetype i = 0; i < texts.size(); ++i) Entries[i].text = texts[i];
+    }
+    QList<Entry> Entries;
+};
 }  // namespace
 
 class FreqConfigTest : public QObject {
@@ -63,6 +78,7 @@ class FreqConfigTest : public QObject {
     void saveFails_data();
     void saveFails();
     void nameWithoutExtension();
+    void fileOrderIsTheTextsOwn();
 
   private:
     QString Path(const QString& name) const { return dir_.filePath(name); }
@@ -73,14 +89,14 @@ void FreqConfigTest::saveExample() {
     FreqGroups groups;
     FillExample(groups);
     const QString path = Path(QStringLiteral("example.ini"));
-    SaveFrequencyConfig(path, ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+    SaveFrequencyConfig(path, groups.Edits);
     QCOMPARE(ReadAll(path), ExampleFile);
 }
 
 void FreqConfigTest::saveAllEmpty() {
     FreqGroups groups;
     const QString path = Path(QStringLiteral("empty.ini"));
-    SaveFrequencyConfig(path, ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+    SaveFrequencyConfig(path, groups.Edits);
     QCOMPARE(ReadAll(path), MakerLines);
 }
 
@@ -91,7 +107,7 @@ void FreqConfigTest::saveReceiveBeforeTransmit() {
     groups.Rx(3)->setText(QStringLiteral("435.00000"));
     groups.Tx(17)->setText(QStringLiteral("   "));  // blanks are not empty
     const QString path = Path(QStringLiteral("order.ini"));
-    SaveFrequencyConfig(path, ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+    SaveFrequencyConfig(path, groups.Edits);
     QCOMPARE(ReadAll(path), MakerLines + "[RX]\r\nRX3=435.00000\r\n[TX]\r\nTX17=   \r\n");
 }
 
@@ -100,7 +116,7 @@ void FreqConfigTest::loadExample() {
     WriteAll(path, ExampleFile);
     FreqGroups groups;
     groups.FillAll(QStringLiteral("stale"));
-    LoadFrequencyConfig(path, ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+    LoadFrequencyConfig(path, groups.Edits);
 
     FreqGroups expected;
     FillExample(expected);
@@ -115,7 +131,7 @@ void FreqConfigTest::loadMissingFile() {
     FreqGroups groups;
     groups.FillAll(QStringLiteral("stale"));
     LoadFrequencyConfig(Path(QStringLiteral("none.ini")),
-                        ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+                        groups.Edits);
     QCOMPARE(groups.Texts(), QStringList(64, QStringLiteral("000000")));
 }
 
@@ -146,7 +162,7 @@ void FreqConfigTest::loadForms() {
     const QString path = Path(QStringLiteral("hand.ini"));
     WriteAll(path, file);
     FreqGroups groups;
-    LoadFrequencyConfig(path, ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+    LoadFrequencyConfig(path, groups.Edits);
     const QStringList texts = groups.Texts();
     QCOMPARE(groups.Window->findChild<QLineEdit*>(edit)->text(), text);
     QCOMPARE(texts.count(QStringLiteral("000000")), text == "000000" ? 64 : 63);
@@ -179,9 +195,9 @@ void FreqConfigTest::roundTrip() {
     FreqGroups saved;
     saved.Rx(9)->setText(text);
     saved.Tx(30)->setText(text);
-    SaveFrequencyConfig(path, ChannelEdits(saved.GroupBox5, saved.GroupBox6));
+    SaveFrequencyConfig(path, saved.Edits);
     FreqGroups groups;
-    LoadFrequencyConfig(path, ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+    LoadFrequencyConfig(path, groups.Edits);
     QCOMPARE(groups.Rx(9)->text(), loaded);
     QCOMPARE(groups.Tx(30)->text(), loaded);
     QCOMPARE(groups.Tx(9)->text(), QStringLiteral("000000"));
@@ -202,7 +218,7 @@ void FreqConfigTest::saveIntoExistingFile() {
     groups.Tx(1)->setText(QStringLiteral("433.92500"));
     groups.Tx(2)->setText(QStringLiteral("434.00000"));
     groups.Rx(3)->setText(QStringLiteral("435.00000"));
-    SaveFrequencyConfig(path, ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+    SaveFrequencyConfig(path, groups.Edits);
     QCOMPARE(ReadAll(path), comment +
                                 "[TX]\r\n"
                                 "TX1=433.92500\r\n"
@@ -216,7 +232,7 @@ void FreqConfigTest::saveIntoExistingFile() {
 
     // Channel 5 was empty at the save and comes back from the old content.
     FreqGroups loaded;
-    LoadFrequencyConfig(path, ChannelEdits(loaded.GroupBox5, loaded.GroupBox6));
+    LoadFrequencyConfig(path, loaded.Edits);
     QCOMPARE(loaded.Tx(5)->text(), QStringLiteral("405.00000"));
     QCOMPARE(loaded.Tx(1)->text(), QStringLiteral("433.92500"));
 }
@@ -264,7 +280,7 @@ void FreqConfigTest::saveFails() {
     const QStringList texts = groups.Texts();
     QString error;
     try {
-        SaveFrequencyConfig(path, ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+        SaveFrequencyConfig(path, groups.Edits);
     } catch (const EIniFileException& e) {
         error = e.Message();
     }
@@ -280,9 +296,28 @@ void FreqConfigTest::nameWithoutExtension() {
     FreqGroups groups;
     FillExample(groups);
     const QString path = Path(QStringLiteral("freqtable"));
-    SaveFrequencyConfig(path, ChannelEdits(groups.GroupBox5, groups.GroupBox6));
+    SaveFrequencyConfig(path, groups.Edits);
     QCOMPARE(ReadAll(path), ExampleFile);
     QVERIFY(!QFile::exists(path + QStringLiteral(".ini")));
+}
+
+// A channel outside 1..32 is written and read under its own number, in the holder's order.
+void FreqConfigTest::fileOrderIsTheTextsOwn() {
+    ListedTexts texts;
+    texts.Entries = {{false, 40, QStringLiteral("x")},
+                     {true, 2, QStringLiteral("434.00000")},
+                     {true, 1, QString()}};
+    const QString path = Path(QStringLiteral("listed.ini"));
+    SaveFrequencyConfig(path, texts);
+    QCOMPARE(ReadAll(path), MakerLines + "[RX]\r\nRX40=x\r\n[TX]\r\nTX2=434.00000\r\n");
+    ListedTexts loaded;
+    loaded.Entries = {{true, 2, QStringLiteral("old")},
+                      {false, 40, QStringLiteral("old")},
+                      {true, 1, QStringLiteral("old")}};
+    LoadFrequencyConfig(path, loaded);
+    QCOMPARE(loaded.Entries[0].text, QStringLiteral("434.00000"));
+    QCOMPARE(loaded.Entries[1].text, QStringLiteral("x"));
+    QCOMPARE(loaded.Entries[2].text, QStringLiteral("000000"));
 }
 
 QTEST_MAIN(FreqConfigTest)

@@ -2,10 +2,10 @@
 
 #include <QtTest>
 
-#include "codes.h"
-#include "errors.h"
-#include "testframe.h"
-#include "freqfixture.h"
+#include "link/codes.h"
+#include "platform/errors.h"
+#include "tests/freqfixture.h"
+#include "tests/testframe.h"
 
 namespace {
 const QString Unchanged = QStringLiteral("unchanged");

@@ -12,22 +12,17 @@
 #include <functional>
 #include <memory>
 
-#include "blocksequences.h"
-#include "channeledits.h"
-#include "fakedevice.h"
-#include "frequencytable.h"
-#include "messagebox.h"
-#include "radiolink.h"
+#include "app/channeledits.h"
+#include "freq/blocksequences.h"
+#include "freq/frequencytable.h"
+#include "link/radiolink.h"
+#include "tests/fakedevice.h"
+#include "tests/recorders.h"
 
 // GroupBox5: Label6..Label23, TxEdit1..16, RxEdit1..16, Button13, Button14.
 // GroupBox6: Label24..Label41, TxEdit17..32, RxEdit17..32, Button15, Button16.
 class FreqGroups {
   public:
-    FreqGroups() {
-        GroupBox5 = MakeGroup(QStringLiteral("GroupBox5"), 6, 1, 13);
-        GroupBox6 = MakeGroup(QStringLiteral("GroupBox6"), 24, 17, 15);
-    }
-
     QLineEdit* Tx(int n) const { return Edit(QStringLiteral("TxEdit%1").arg(n)); }
     QLineEdit* Rx(int n) const { return Edit(QStringLiteral("RxEdit%1").arg(n)); }
 
@@ -47,8 +42,10 @@ class FreqGroups {
     }
 
     std::unique_ptr<QWidget> Window = std::make_unique<QWidget>();
-    QGroupBox* GroupBox5 = nullptr;
-    QGroupBox* GroupBox6 = nullptr;
+    QGroupBox* GroupBox5 = MakeGroup(QStringLiteral("GroupBox5"), 6, 1, 13);
+    QGroupBox* GroupBox6 = MakeGroup(QStringLiteral("GroupBox6"), 24, 17, 15);
+    // The window's channel texts over these groups.
+    ChannelEdits Edits{GroupBox5, GroupBox6};
 
   private:
     QGroupBox* MakeGroup(const QString& name, int firstLabel, int firstChannel, int firstButton) {
@@ -72,27 +69,6 @@ class FreqGroups {
     }
 };
 
-// Records every text shown; OnShow runs while the "box is open" (where the real box runs its
-// nested event loop), so a test can deliver events there.
-class RecordingMessageBox : public IMessageBox {
-  public:
-    void Show(const QString& text) override {
-        Texts << text;
-        if (OnShow) OnShow(text);
-    }
-    QStringList Texts;
-    std::function<void(const QString&)> OnShow;
-};
-
-// The window's side of the send path: the message line, and the port-not-open text.
-class RecordingLinkHost : public ILinkHost {
-  public:
-    void SetMessageLine(const QString& text) override { MessageLine = text; }
-    QString PortNotOpenText() const override { return PortNotOpen; }
-    QString MessageLine;
-    QString PortNotOpen = QStringLiteral("请打开串口");
-};
-
 class FixedBlockHost : public IBlockHost {
   public:
     QString BlockRunningText() const override { return Text; }
@@ -112,10 +88,10 @@ struct FreqRig {
     }
     FreqGroups Groups;
     FakeCommDevice Device;
-    RecordingMessageBox Box;
+    RecordingBox Box;
     RecordingLinkHost Host;
     RadioLink Link{Device, Box, Host};
-    ChannelEdits Edits{Groups.GroupBox5, Groups.GroupBox6};
+    ChannelEdits& Edits = Groups.Edits;
     FrequencyTable Table;
     FixedBlockHost BlockHost;
     BlockSequences Blocks{Link, Table, Edits, BlockHost};

@@ -3,12 +3,12 @@
 
 #include <QTest>
 
-#include "captiontable.h"
-#include "codes.h"
-#include "commands.h"
-#include "convert.h"
-#include "errors.h"
-#include "windowfixture.h"
+#include "link/codes.h"
+#include "link/commands.h"
+#include "platform/convert.h"
+#include "platform/errors.h"
+#include "tests/captiontable.h"
+#include "tests/windowfixture.h"
 
 class LinkCommandsTest : public QObject {
     Q_OBJECT

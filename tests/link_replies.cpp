@@ -4,7 +4,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include "windowfixture.h"
+#include "tests/windowfixture.h"
 
 class LinkRepliesTest : public QObject {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "convert.h"
-#include "errors.h"
+#include "platform/convert.h"
+#include "platform/errors.h"
 
 class PlatformConvertTest : public QObject {
     Q_OBJECT

@@ -11,7 +11,7 @@
 #include <QtTest>
 #include <functional>
 
-#include "filedialog.h"
+#include "platform/widgets/qtfiledialogs.h"
 
 namespace {
 

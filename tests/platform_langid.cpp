@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "langid.h"
+#include "platform/langid.h"
 
 class PlatformLangIdTest : public QObject {
     Q_OBJECT

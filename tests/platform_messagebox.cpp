@@ -7,9 +7,9 @@
 #include <functional>
 #include <stdexcept>
 
-#include "errors.h"
-#include "handler.h"
-#include "messagebox.h"
+#include "platform/errors.h"
+#include "platform/handler.h"
+#include "platform/widgets/qtmessagebox.h"
 
 namespace {
 

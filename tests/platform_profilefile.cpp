@@ -7,8 +7,8 @@
 #include <future>
 #include <thread>
 
-#include "errors.h"
-#include "profilefile.h"
+#include "platform/errors.h"
+#include "platform/profilefile.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>

@@ -8,10 +8,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "openerror.h"
-#include "portinfo.h"
-#include "qzcommdevice.h"
-#include "simulatedports.h"
+#include "platform/openerror.h"
+#include "platform/portinfo.h"
+#include "platform/qzcommdevice.h"
+#include "platform/simulatedports.h"
 
 #ifndef Q_OS_WIN
 #include <unistd.h>
@@ -22,8 +22,8 @@
 #include <memory>
 #include <vector>
 
-#include "portfolder.h"
-#include "ptypair.h"
+#include "tests/portfolder.h"
+#include "tests/ptypair.h"
 #endif
 
 class PlatformSerialTest : public QObject {

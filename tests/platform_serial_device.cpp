@@ -22,11 +22,11 @@
 #include <map>
 #include <memory>
 
-#include "errors.h"
-#include "portfolder.h"
-#include "portinfo.h"
-#include "ptypair.h"
-#include "qzcommdevice.h"
+#include "platform/errors.h"
+#include "platform/portinfo.h"
+#include "platform/qzcommdevice.h"
+#include "tests/portfolder.h"
+#include "tests/ptypair.h"
 
 // A pseudo-terminal's driver keeps 8 data bits without parity whatever it is asked (and the C
 // library reports the difference as an error). To see the framing the device asks of a real

@@ -12,7 +12,7 @@
 #include <QFileDevice>
 #include <QFileInfo>
 
-#include "portinfo.h"
+#include "platform/portinfo.h"
 
 inline bool MakePrivatePortFolder() {
     constexpr QFileDevice::Permissions kPrivate =

@@ -7,7 +7,7 @@ if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 
 add_executable(reliability_helper reliability_helper.cpp)
-target_link_libraries(reliability_helper PRIVATE rs_freq)
+target_link_libraries(reliability_helper PRIVATE rs_channeledits)
 
 radiosetup_test(reliability_hangup rs_app rs_sim)
 target_compile_definitions(reliability_hangup PRIVATE

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "codes.h"
-#include "e2efixture.h"
-#include "reliability_probes.h"
+#include "link/codes.h"
+#include "tests/e2efixture.h"
+#include "tests/reliability_probes.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <future>
 #include <thread>
 
-#include "windowfixture.h"
+#include "tests/windowfixture.h"
 
 namespace {
 

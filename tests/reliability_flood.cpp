@@ -7,9 +7,9 @@
 #include <QTest>
 #include <algorithm>
 
-#include "codes.h"
-#include "e2efixture.h"
-#include "reliability_probes.h"
+#include "link/codes.h"
+#include "tests/e2efixture.h"
+#include "tests/reliability_probes.h"
 
 namespace {
 

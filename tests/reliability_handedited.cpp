@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "windowfixture.h"
+#include "tests/windowfixture.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <QTest>
 #include <cerrno>
 
-#include "e2efixture.h"
-#include "openerror.h"
-#include "reliability_probes.h"
+#include "platform/openerror.h"
+#include "tests/e2efixture.h"
+#include "tests/reliability_probes.h"
 
 namespace {
 

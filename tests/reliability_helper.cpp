@@ -27,8 +27,8 @@
 #include <cstring>
 #include <memory>
 
-#include "channeledits.h"
-#include "freqconfig.h"
+#include "app/channeledits.h"
+#include "freq/freqconfig.h"
 
 namespace {
 

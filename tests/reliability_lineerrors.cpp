@@ -5,9 +5,9 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include "codes.h"
-#include "reliability_probes.h"
-#include "windowfixture.h"
+#include "link/codes.h"
+#include "tests/reliability_probes.h"
+#include "tests/windowfixture.h"
 
 class ReliabilityLineErrorsTest : public QObject {
     Q_OBJECT

@@ -8,11 +8,11 @@
 #include <QTest>
 #include <algorithm>
 
-#include "e2efixture.h"
-#include "reliability_probes.h"
-#include "replies.h"
-#include "widgets.h"
-#include "windowfixture.h"
+#include "app/widgets.h"
+#include "link/replies.h"
+#include "tests/e2efixture.h"
+#include "tests/reliability_probes.h"
+#include "tests/windowfixture.h"
 
 namespace {
 

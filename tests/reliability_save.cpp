@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "freqconfig.h"
-#include "frequencywiring.h"
-#include "windowfixture.h"
+#include "app/frequencywiring.h"
+#include "freq/freqconfig.h"
+#include "tests/windowfixture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QTest>
 #include <memory>
 
-#include "captiontable.h"
-#include "windowfixture.h"
+#include "tests/captiontable.h"
+#include "tests/windowfixture.h"
 
 static const QByteArray kReadChannel = Hex("55 AA 03 24 00 00 27");
 static const QByteArray kBurst = Hex("55 55 55 55 55 55 55");

@@ -3,8 +3,8 @@
 
 #include <QTest>
 
-#include "detectscan.h"
-#include "windowfixture.h"
+#include "serial/detectscan.h"
+#include "tests/windowfixture.h"
 
 static const QByteArray kDetect = Hex("55 AA 04 27 00 00 00 2B");
 static const QByteArray kDetectReply = Hex("55 AA 02 27 00 29");

@@ -3,8 +3,8 @@
 
 #include <QTest>
 
-#include "errors.h"
-#include "windowfixture.h"
+#include "platform/errors.h"
+#include "tests/windowfixture.h"
 
 namespace {
 // Closing raises after the port has been released, as a component whose threads do not stop.

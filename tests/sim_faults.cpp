@@ -6,11 +6,11 @@
 #include <QTest>
 #include <memory>
 
-#include "codes.h"
-#include "portfolder.h"
-#include "portinfo.h"
-#include "radiosim.h"
-#include "sim_testline.h"
+#include "link/codes.h"
+#include "platform/portinfo.h"
+#include "sim/radiosim.h"
+#include "tests/portfolder.h"
+#include "tests/sim_testline.h"
 
 Q_DECLARE_METATYPE(SimParity)
 

@@ -12,22 +12,18 @@
 #include <QTest>
 #include <memory>
 
-#include "codes.h"
-#include "testframe.h"
-#include "portfolder.h"
-#include "portinfo.h"
-#include "radiosim.h"
-#include "sim_testline.h"
+#include "link/codes.h"
+#include "platform/portinfo.h"
+#include "sim/radiosim.h"
+#include "tests/portfolder.h"
+#include "tests/sim_testline.h"
+#include "tests/testframe.h"
 
 Q_DECLARE_METATYPE(SimParity)
 Q_DECLARE_METATYPE(WriteReplyMode)
 Q_DECLARE_METATYPE(QSerialPort::Parity)
 
 namespace {
-
-QByteArray Hex(const char* hex) {
-    return QByteArray::fromHex(hex);
-}
 
 const QByteArray DETECT = Hex("55AA04270000002B");
 const QByteArray DETECT_REPLY = Hex("55AA02270029");

@@ -3,13 +3,13 @@
 #include <QSet>
 #include <QTest>
 
-#include "codes.h"
-#include "framescanner.h"
-#include "radiologic.h"
-#include "radiosim.h"
-#include "radiostate.h"
-#include "simoptions.h"
-#include "simrecord.h"
+#include "link/codes.h"
+#include "sim/framescanner.h"
+#include "sim/radiologic.h"
+#include "sim/radiosim.h"
+#include "sim/radiostate.h"
+#include "sim/simoptions.h"
+#include "sim/simrecord.h"
 
 Q_DECLARE_METATYPE(SimParity)
 Q_DECLARE_METATYPE(WriteReplyMode)

@@ -11,10 +11,10 @@
 
 #include <csignal>
 
-#include "portfolder.h"
-#include "portinfo.h"
-#include "radiostate.h"
-#include "sim_testline.h"
+#include "platform/portinfo.h"
+#include "sim/radiostate.h"
+#include "tests/portfolder.h"
+#include "tests/sim_testline.h"
 
 namespace {
 

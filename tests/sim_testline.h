@@ -16,7 +16,7 @@
 #include <chrono>
 #include <memory>
 
-#include "radiostate.h"
+#include "sim/radiostate.h"
 
 class TestLine {
   public:

@@ -22,3 +22,6 @@ inline QByteArray TestFrame(uint8_t code, std::initializer_list<uint8_t> params)
     for (uint8_t b : params) bytes.append(char(b));
     return TestFrame(code, bytes);
 }
+
+// A fixed frame or package written out in hex, blanks between the bytes allowed.
+inline QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }

@@ -9,22 +9,14 @@
 #include <functional>
 #include <memory>
 
-#include "fakedevice.h"
-#include "filedialog.h"
-#include "langid.h"
-#include "mainwindow.h"
-#include "messagebox.h"
-#include "portinfo.h"
-
-class RecordingBox : public IMessageBox {
-public:
-    void Show(const QString& text) override {
-        Texts.append(text);
-        if (OnShow) OnShow(text);
-    }
-    QStringList Texts;
-    std::function<void(const QString&)> OnShow;  // runs "while the box is open"
-};
+#include "app/mainwindow.h"
+#include "platform/filedialog.h"
+#include "platform/langid.h"
+#include "platform/messagebox.h"
+#include "platform/portinfo.h"
+#include "tests/fakedevice.h"
+#include "tests/recorders.h"
+#include "tests/testframe.h"
 
 class ScriptedDialogs : public IFileDialogs {
 public:
@@ -92,4 +84,3 @@ struct WindowFixture {
     std::unique_ptr<TForm1> form;
 };
 
-inline QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }

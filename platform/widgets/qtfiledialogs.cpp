@@ -1,4 +1,4 @@
-#include "filedialog.h"
+#include "platform/widgets/qtfiledialogs.h"
 
 #include <QFileDialog>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "messagebox.h"
+#include "platform/widgets/qtmessagebox.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "freq/channeltexts.h"
+
 class QLineEdit;
 class QObject;
 class QWidget;
@@ -16,16 +18,13 @@ struct ChannelEdit {
     int channel;    // the number its name carries
 };
 
-// The channel edits are found by name among the children of the two group boxes of the
-// frequency tab, in child order, never through a stored table: a child is the transmit edit of
-// n when its name contains "TxEdit" and its name from the 7th character on is the decimal
-// number n ("RxEdit" likewise for the receive edit).
-class ChannelEdits {
+// The channel texts in the edits of the frequency tab. The edits are found by name among the
+// children of the two group boxes, in child order, never through a stored table: a child is the
+// transmit edit of n when its name contains "TxEdit" and its name from the 7th character on is
+// the decimal number n ("RxEdit" likewise for the receive edit). The file order is every
+// channel edit of the first group, then of the second, in child order.
+class ChannelEdits : public IChannelTexts {
   public:
-    static constexpr int FirstChannel = 1;
-    static constexpr int LastChannel = 32;
-    static constexpr int FirstOfSecondGroup = 17;
-
     ChannelEdits(QWidget* group5, QWidget* group6) : group5_(group5), group6_(group6) {}
 
     QWidget* Group5() const { return group5_; }
@@ -36,9 +35,15 @@ class ChannelEdits {
     // The edits of channel n; none outside 1..32.
     QLineEdit* TxEdit(uint8_t n) const { return Find(n, true); }
     QLineEdit* RxEdit(uint8_t n) const { return Find(n, false); }
-    // Their texts; the empty text where no edit is found.
-    QString TxText(uint8_t n) const;
-    QString RxText(uint8_t n) const;
+
+    QString TxText(uint8_t n) const override;
+    QString RxText(uint8_t n) const override;
+    void SetTx(uint8_t n, const QString& text) override;
+    void SetRx(uint8_t n, const QString& text) override;
+    // Empties every child edit of the group whose name contains "Edit".
+    void ClearGroupOf(uint8_t n) override { ClearEditsOf(GroupOf(n)); }
+    QList<Entry> InFileOrder() const override;
+    void SetInFileOrder(const QStringList& texts) override;
 
     // Every channel edit of the first group, then of the second, in child order.
     QList<ChannelEdit> AllInChildOrder() const;

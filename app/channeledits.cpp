@@ -1,4 +1,4 @@
-#include "channeledits.h"
+#include "app/channeledits.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -51,6 +51,26 @@ QString ChannelEdits::TxText(uint8_t n) const {
 QString ChannelEdits::RxText(uint8_t n) const {
     QLineEdit* edit = RxEdit(n);
     return edit ? edit->text() : QString();
+}
+
+void ChannelEdits::SetTx(uint8_t n, const QString& text) {
+    if (QLineEdit* edit = TxEdit(n)) edit->setText(text);
+}
+
+void ChannelEdits::SetRx(uint8_t n, const QString& text) {
+    if (QLineEdit* edit = RxEdit(n)) edit->setText(text);
+}
+
+QList<IChannelTexts::Entry> ChannelEdits::InFileOrder() const {
+    QList<Entry> entries;
+    for (const ChannelEdit& e : AllInChildOrder())
+        entries.append({e.transmit, e.channel, e.edit->text()});
+    return entries;
+}
+
+void ChannelEdits::SetInFileOrder(const QStringList& texts) {
+    const QList<ChannelEdit> all = AllInChildOrder();
+    for (qsizetype i = 0; i < all.size() && i < texts.size(); ++i) all[i].edit->setText(texts[i]);
 }
 
 QList<ChannelEdit> ChannelEdits::AllInChildOrder() const {

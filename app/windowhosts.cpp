@@ -1,0 +1,154 @@
+#include "app/windowhosts.h"
+
+#include "app/frequencywiring.h"
+#include "app/mainwindow.h"
+#include "app/owntexts.h"
+#include "link/commands.h"
+
+void WindowLinkHost::SetMessageLine(const QString& text) {
+    form_.StatusPanels[2]->setText(text);
+}
+
+QString WindowLinkHost::PortNotOpenText() const {
+    return form_.Text(TXT_PORT_NOT_OPEN);
+}
+
+// ---- replies ----------------------------------------------------------------------------
+
+void WindowReplyEffects::AddRssiLine(const QString& line) {
+    form_.Memo1->AddLine(line);
+}
+
+void WindowReplyEffects::OkReply() {
+    form_.StatusPanels[2]->setText(form_.Text(TXT_CMD_OK));
+    form_.Frequencies().AdvanceBlockWriteOnOk();
+}
+
+void WindowReplyEffects::AirRateReply(uint8_t code) {
+    const int index = AirRateIndex(code);
+    if (index >= 0) form_.ComboBox7->setCurrentIndex(index);
+}
+
+void WindowReplyEffects::ChannelReply(uint8_t channel) {
+    form_.Edit1->setText(QString::number(channel));
+    form_.Edit4->setText(QString::number(channel));
+}
+
+void WindowReplyEffects::DetectReply() {
+    form_.Detect().AcceptDetectReply();
+}
+
+void WindowReplyEffects::PowerReply(uint8_t level) {
+    if (level >= 1 && level <= 4)
+        form_.ComboBox10->setCurrentIndex(level - 1);
+    else
+        form_.ComboBox10->ClearSelection();
+}
+
+void WindowReplyEffects::FreqWrittenReply() {
+    form_.Frequencies().AdvanceBlockWriteOnWritten();
+}
+
+void WindowReplyEffects::FreqReply(uint8_t channel, const uint8_t* frequencyBytes) {
+    form_.Frequencies().ShowChannelFrequency(channel, frequencyBytes);
+    form_.Frequencies().AdvanceBlockRead(channel);
+}
+
+// ---- port -------------------------------------------------------------------------------
+
+LineChoices WindowPortHost::CurrentLineChoices() const {
+    return {form_.ComboBox2->SelectedIndex(), form_.ComboBox3->SelectedIndex(),
+            form_.ComboBox4->SelectedIndex(), form_.ComboBox5->SelectedIndex()};
+}
+
+void WindowPortHost::ShowPortState(bool open) {
+    form_.ShowPortState(open);
+}
+
+// ---- detection scan ---------------------------------------------------------------------
+
+int WindowDetectHost::BaudIndex() const {
+    return form_.ComboBox2->SelectedIndex();
+}
+
+int WindowDetectHost::ParityIndex() const {
+    return form_.ComboBox4->SelectedIndex();
+}
+
+void WindowDetectHost::SelectLineCombination(int baudIndex, int parityIndex) {
+    form_.ComboBox2->setCurrentIndex(baudIndex);
+    form_.ComboBox4->setCurrentIndex(parityIndex);
+}
+
+void WindowDetectHost::CopyToRadioSettings() {
+    const int rate = form_.ComboBox2->SelectedIndex();
+    const int parity = form_.ComboBox4->SelectedIndex();
+    if (rate >= 0)
+        form_.ComboBox6->setCurrentIndex(rate);
+    else
+        form_.ComboBox6->ClearSelection();
+    if (parity >= 0)
+        form_.ComboBox8->setCurrentIndex(parity);
+    else
+        form_.ComboBox8->ClearSelection();
+}
+
+void WindowDetectHost::ClearLog() {
+    form_.Memo1->Clear();
+}
+
+void WindowDetectHost::AddLogLine(const QString& line) {
+    form_.Memo1->AddLine(line);
+}
+
+QString WindowDetectHost::DetectRadioText() const {
+    return form_.Text(TXT_DETECT_RADIO);
+}
+
+QString WindowDetectHost::ConnectOkText() const {
+    return form_.Text(TXT_CONNECT_OK);
+}
+
+QString WindowDetectHost::ConnectErrText() const {
+    return form_.Text(TXT_CONNECT_ERR);
+}
+
+// ---- over-the-air channel change --------------------------------------------------------
+
+QString WindowAirChangeHost::ChannelText() const {
+    return form_.Edit5->text();
+}
+
+QString WindowAirChangeHost::StartStopCaption() const {
+    return form_.Button(29)->text();
+}
+
+void WindowAirChangeHost::SetStartStopCaption(const QString& caption) {
+    form_.Button(29)->setText(caption);
+}
+
+void WindowAirChangeHost::SetPortToggleEnabled(bool enabled) {
+    form_.Button(1)->setEnabled(enabled);
+}
+
+void WindowAirChangeHost::SetMessageLine(const QString& text) {
+    form_.StatusPanels[2]->setText(text);
+}
+
+// ---- frequency tab ----------------------------------------------------------------------
+
+QString WindowBlockHost::BlockRunningText() const {
+    return OwnText(OWN_BLOCK_RUNNING, form_.LangIndex);
+}
+
+QString WindowBlockHost::BlockNoAnswerText(uint8_t channel) const {
+    return OwnText(OWN_BLOCK_NO_ANSWER, form_.LangIndex).arg(channel);
+}
+
+void WindowBlockHost::BlockStep(bool write, uint8_t first, uint8_t channel) {
+    form_.Progress().Step(write, first, channel);
+}
+
+void WindowBlockHost::BlockEnded(bool write, uint8_t first, uint8_t stoppedAt) {
+    form_.Progress().Ended(write, first, stoppedAt);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "freq/blocksequences.h"
+#include "link/radiolink.h"
+#include "link/replies.h"
+#include "serial/airchange.h"
+#include "serial/detectscan.h"
+#include "serial/portcontrol.h"
+
+class TForm1;
+
+// The window's side of each activity: small adapters the window owns, each reaching only the
+// controls its activity needs. The activities know these interfaces, never the window.
+
+class WindowLinkHost : public ILinkHost {
+  public:
+    explicit WindowLinkHost(TForm1& form) : form_(form) {}
+    void SetMessageLine(const QString& text) override;  // status panel 2
+    QString PortNotOpenText() const override;
+
+  private:
+    TForm1& form_;
+};
+
+// Each reply to its controls, the detection scan and the frequency tab.
+class WindowReplyEffects : public IReplyEffects {
+  public:
+    explicit WindowReplyEffects(TForm1& form) : form_(form) {}
+    void AddRssiLine(const QString& line) override;
+    void OkReply() override;
+    void AirRateReply(uint8_t code) override;
+    void ChannelReply(uint8_t channel) override;
+    void DetectReply() override;
+    void PowerReply(uint8_t level) override;
+    void FreqWrittenReply() override;
+    void FreqReply(uint8_t channel, const uint8_t* frequencyBytes) override;
+
+  private:
+    TForm1& form_;
+};
+
+// ComboBox2..ComboBox5 and Button1.
+class WindowPortHost : public IPortHost {
+  public:
+    explicit WindowPortHost(TForm1& form) : form_(form) {}
+    LineChoices CurrentLineChoices() const override;
+    void ShowPortState(bool open) override;
+
+  private:
+    TForm1& form_;
+};
+
+// ComboBox2 and ComboBox4 (bit rate and parity), ComboBox6 and ComboBox8, Memo1.
+class WindowDetectHost : public IDetectHost {
+  public:
+    explicit WindowDetectHost(TForm1& form) : form_(form) {}
+    int BaudIndex() const override;
+    int ParityIndex() const override;
+    void SelectLineCombination(int baudIndex, int parityIndex) override;
+    void CopyToRadioSettings() override;
+    void ClearLog() override;
+    void AddLogLine(const QString& line) override;
+    QString DetectRadioText() const override;
+    QString ConnectOkText() const override;
+    QString ConnectErrText() const override;
+
+  private:
+    TForm1& form_;
+};
+
+// Edit5, Button29 (start and stop) and Button1 (the port, locked while the change runs).
+class WindowAirChangeHost : public IAirChangeHost {
+  public:
+    explicit WindowAirChangeHost(TForm1& form) : form_(form) {}
+    QString ChannelText() const override;
+    QString StartStopCaption() const override;
+    void SetStartStopCaption(const QString& caption) override;
+    void SetPortToggleEnabled(bool enabled) override;
+    void SetMessageLine(const QString& text) override;  // status panel 2
+
+  private:
+    TForm1& form_;
+};
+
+// The frequency tab's messages in the window's language, and the blocks' progress (panel 3).
+class WindowBlockHost : public IBlockHost {
+  public:
+    explicit WindowBlockHost(TForm1& form) : form_(form) {}
+    QString BlockRunningText() const override;
+    QString BlockNoAnswerText(uint8_t channel) const override;
+    void BlockStep(bool write, uint8_t first, uint8_t channel) override;
+    void BlockEnded(bool write, uint8_t first, uint8_t stoppedAt) override;
+
+  private:
+    TForm1& form_;
+};
