@@ -70,7 +70,7 @@ BenchRig::BenchRig(bool paced) {
     TFormSeams seams;
     seams.messageBox = &box_;
     seams.fileDialogs = &dialogs_;
-    seams.portLister = &ports_;
+    seams.portLister = &watchedPorts_;
     seams.langIdSource = &lang_;
     seams.device = &device_;
     form_ = std::make_unique<TForm1>(seams);

@@ -54,12 +54,15 @@ class BenchLang : public ILangIdSource {
 };
 
 // The system's port list, counting how often it is enumerated.
+// The system's port list, counting how often it is read; the window reads it through the
+// program's own watched lister, as it does without the bench.
 class CountingPortLister : public IPortLister {
   public:
     QStringList PortNames() override {
         ++Enumerations;
         return inner_.PortNames();
     }
+    QHash<QString, PortDetails> KnownDetails() override { return inner_.KnownDetails(); }
     int Enumerations = 0;
 
   private:
@@ -123,6 +126,7 @@ class BenchRig : public QObject {
     BenchBox box_;
     BenchDialogs dialogs_;
     CountingPortLister ports_;
+    WatchedPortLister watchedPorts_{ports_};
     BenchLang lang_;
     TQzCommDevice device_;
     std::unique_ptr<TForm1> form_;

@@ -76,7 +76,12 @@ QList<Row> DropDownWith(BenchRig& rig, const QString& setting, int opens) {
     count.target = 0;
     count.targetText = "0 (nothing changed)";
     EditCombo* box = rig.Form().ComboBox1;
-    OpenMs(box);  // takes whatever changed since the last open
+    // The file system reports the new links a little later: let its notices arrive, then one
+    // open takes whatever changed since the last one.
+    const auto settle = BenchClock::now();
+    while (MsBetween(settle, BenchClock::now()) < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    OpenMs(box);
     const int before = rig.Ports().Enumerations;
     QList<double> ms;
     for (int i = 0; i < opens; ++i) ms << OpenMs(box);
