@@ -212,7 +212,7 @@ void ReliabilityFilesTest::unreadableFileAsAnotherUser() {
                                                               "asAnotherUserChild"});
     QVERIFY(child.waitForFinished(30000));
     const QString output = child.readAllStandardOutput() + child.readAllStandardError();
-    if (child.exitCode() == 126 || output.contains("Permission denied") && !output.contains("PASS"))
+    if (child.exitCode() == 126 || (output.contains("Permission denied") && !output.contains("PASS")))
         QSKIP(qPrintable("the test program cannot be run as uid 65534: " + output.left(200)));
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
     QVERIFY2(output.contains("PASS   : ReliabilityFilesTest::asAnotherUserChild()"), qPrintable(output));
