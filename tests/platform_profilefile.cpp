@@ -228,11 +228,11 @@ void PlatformProfileFileTest::writeString_data() {
         << QList<Write>{{tx, "TX2", "2"}, {tx, "TX3", "3"}, {tx, "TX1", "9"}, {tx, "TX2", "8"}}
         << QByteArray("[TX]\r\nTX1=9\r\nTX2=8\r\nTX3=3\r\n[RX]\r\n");
     QTest::newRow("a section after a long Chinese section")
-        << QByteArray("[\xB1\xB8\xD7\xA2]\r\n\xBC\xC7\xC2\xBC1=\xD0\xC5\r\n"
-                      "\xBC\xC7\xC2\xBC2=\xB5\xC0\r\n[TX]\r\nTX1=1\r\n")
+        << QByteArray("[\xB1\xB8\xD7\xA2]\r\n\xBC\xC7\xC2\xBC" "1=\xD0\xC5\r\n"
+                      "\xBC\xC7\xC2\xBC" "2=\xB5\xC0\r\n[TX]\r\nTX1=1\r\n")
         << one(tx, "TX1", "9")
-        << QByteArray("[\xB1\xB8\xD7\xA2]\r\n\xBC\xC7\xC2\xBC1=\xD0\xC5\r\n"
-                      "\xBC\xC7\xC2\xBC2=\xB5\xC0\r\n[TX]\r\nTX1=9\r\n");
+        << QByteArray("[\xB1\xB8\xD7\xA2]\r\n\xBC\xC7\xC2\xBC" "1=\xD0\xC5\r\n"
+                      "\xBC\xC7\xC2\xBC" "2=\xB5\xC0\r\n[TX]\r\nTX1=9\r\n");
 }
 
 void PlatformProfileFileTest::writeString() {
