@@ -9,21 +9,12 @@
 #include "freq/freqconfig.h"
 #include "freq/frequencyplan.h"
 #include "tests/freqfixture.h"
+#include "tests/testfiles.h"
 
 namespace {
 
 QByteArray Gbk(const QString& text) {
     return QStringEncoder("GBK").encode(text);
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 using Texts = QMap<QString, QString>;  // "TX5" / "RX17" -> text

@@ -7,6 +7,7 @@
 #include "freq/freqconfig.h"
 #include "platform/errors.h"
 #include "tests/freqfixture.h"
+#include "tests/testfiles.h"
 
 namespace {
 // "公司" and "名称" in code page 936.
@@ -14,12 +15,7 @@ const QByteArray Company = QByteArray::fromHex("B9ABCBBE");
 const QByteArray Name = QByteArray::fromHex("C3FBB3C6");
 const QByteArray MakerLines = "[" + Company + "]\r\n" + Name + "=Zantrovel\r\n";
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
+void WriteOrFail(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
@@ -113,7 +109,7 @@ void FreqConfigTest::saveReceiveBeforeTransmit() {
 
 void FreqConfigTest::loadExample() {
     const QString path = Path(QStringLiteral("example.ini"));
-    WriteAll(path, ExampleFile);
+    WriteOrFail(path, ExampleFile);
     FreqGroups groups;
     groups.FillAll(QStringLiteral("stale"));
     LoadFrequencyConfig(path, groups.Edits);
@@ -160,7 +156,7 @@ void FreqConfigTest::loadForms() {
     QFETCH(QString, edit);
     QFETCH(QString, text);
     const QString path = Path(QStringLiteral("hand.ini"));
-    WriteAll(path, file);
+    WriteOrFail(path, file);
     FreqGroups groups;
     LoadFrequencyConfig(path, groups.Edits);
     const QStringList texts = groups.Texts();
@@ -208,7 +204,7 @@ void FreqConfigTest::roundTrip() {
 void FreqConfigTest::saveIntoExistingFile() {
     const QString path = Path(QStringLiteral("existing.ini"));
     const QByteArray comment = "; " + QByteArray::fromHex("C6B5C2CAB1ED") + "\r\n";  // 频率表
-    WriteAll(path, comment +
+    WriteOrFail(path, comment +
                        "[TX]\r\n"
                        "TX1=400.00000\r\n"
                        "TX5=405.00000\n"
@@ -251,12 +247,12 @@ void FreqConfigTest::saveFails() {
     QString path;
     if (kind == "read-only") {
         path = Path(QStringLiteral("readonly.ini"));
-        WriteAll(path, old);
+        WriteOrFail(path, old);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     } else if (kind == "locked folder") {
         QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("locked")));
         path = Path(QStringLiteral("locked/table.ini"));
-        WriteAll(path, old);
+        WriteOrFail(path, old);
         QFile::setPermissions(Path(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner);
     } else if (kind == "missing folder") {
         path = Path(QStringLiteral("missing/table.ini"));

@@ -9,6 +9,7 @@
 
 #include "platform/errors.h"
 #include "platform/profilefile.h"
+#include "tests/testfiles.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -23,16 +24,6 @@ namespace {
 
 const QString kCompany = QStringLiteral("公司");
 const QString kName = QStringLiteral("名称");
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 struct Write {
     QString section;

@@ -21,21 +21,12 @@
 #include <future>
 #include <thread>
 
+#include "tests/testfiles.h"
 #include "tests/windowfixture.h"
 
 namespace {
 
 constexpr uid_t kOtherUser = 65534;  // nobody
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QStringList Texts(TForm1& form) {
     QStringList texts;

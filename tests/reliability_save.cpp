@@ -18,16 +18,12 @@
 
 #include "app/frequencywiring.h"
 #include "freq/freqconfig.h"
+#include "tests/testfiles.h"
 #include "tests/windowfixture.h"
 
 namespace {
 
 constexpr int kKillRounds = 100;
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A table as the user may type it: every edit filled, texts that tell the two tables apart.
 QStringList Table(int base) {
