@@ -21,6 +21,7 @@ class ByteFeeder {
     bool Start(const QString& portName);  // false with Error()
     QString Error() const { return error_; }
     QString Name() const { return name_; }
+    QString Terminal() const { return target_; }  // the /dev/pts node behind Name()
 
     // From now on: chunk bytes every periodUs microseconds, until Pause().
     void Feed(int chunk, double periodUs);

@@ -8,6 +8,13 @@
 #include <ctime>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <poll.h>
+#endif
+
 #include "bench/benchrig.h"
 #include "bench/bytefeeder.h"
 #include "bench/measures.h"
@@ -69,6 +76,44 @@ QString FeederName(const char* what) {
     return QString("ttyBENCH%1%2").arg(QCoreApplication::applicationPid()).arg(what);
 }
 
+// The machine's own price of one wake-up per arrival: a thread that does nothing but poll the
+// terminal and read it, fed the same way, in % of a core. What the window costs above it is
+// the event loop's and the device's own work.
+double BareReaderPercent(int chunk, int ms) {
+#ifdef Q_OS_LINUX
+    ByteFeeder feeder;
+    if (!feeder.Start(FeederName("b"))) return kNone;
+    const int fd = ::open(feeder.Terminal().toLocal8Bit().constData(),
+                          O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return kNone;
+    feeder.Feed(chunk, chunk * 1e6 / kBytesPerSecond);
+    double percent = kNone;
+    std::thread reader([&] {
+        char bytes[4096];
+        auto readFor = [&](int forMs) {
+            const auto end = BenchClock::now() + std::chrono::milliseconds(forMs);
+            while (BenchClock::now() < end) {
+                pollfd p{fd, POLLIN, 0};
+                if (poll(&p, 1, 100) > 0) (void)::read(fd, bytes, sizeof bytes);
+            }
+        };
+        readFor(300);  // the feeder settles on its clock
+        const double cpu0 = ThreadCpuMs();
+        const auto wall0 = BenchClock::now();
+        readFor(ms);
+        percent = 100 * (ThreadCpuMs() - cpu0) / MsBetween(wall0, BenchClock::now());
+    });
+    reader.join();
+    feeder.Pause();
+    ::close(fd);
+    return percent;
+#else
+    Q_UNUSED(chunk);
+    Q_UNUSED(ms);
+    return kNone;
+#endif
+}
+
 Row CpuPerByte(BenchRig& rig, ByteFeeder& feeder, int chunk, const BenchOptions& o) {
     Row row = Row::Of("CPU per received byte, 38400 bit/s",
                       chunk == 1 ? "a byte at a time" : QString("%1 bytes at a time").arg(chunk),
@@ -95,8 +140,11 @@ Row CpuPerByte(BenchRig& rig, ByteFeeder& feeder, int chunk, const BenchOptions&
     row.samples = int(percents.size());
     row.median = Median(percents);
     row.worst = Worst(percents);
-    row.note = QString("window thread, receive log off; %1 us of CPU a byte (median)")
-                   .arg(Median(microsPerByte), 0, 'f', 2);
+    const double bare = BareReaderPercent(chunk, o.byteCpuSeconds * 1000);
+    row.note = QString("window thread, receive log off; %1 us of CPU a byte (median); a bare "
+                       "poll-and-read thread: %2 % of a core")
+                   .arg(Median(microsPerByte), 0, 'f', 2)
+                   .arg(bare, 0, 'f', 3);
     return row;
 }
 

@@ -105,6 +105,8 @@ TQzCommDevice::TQzCommDevice(QObject* parent)
     connect(&packageTimer_, &QTimer::timeout, this, &TQzCommDevice::OnPackageTimeout);
     watchTimer_.setInterval(WatchInterval);
     connect(&watchTimer_, &QTimer::timeout, this, &TQzCommDevice::OnWatch);
+    readSlice_.setTimerType(Qt::PreciseTimer);
+    connect(&readSlice_, &QTimer::timeout, this, &TQzCommDevice::OnReadSliceEnd);
     connect(port_.get(), &QSerialPort::readyRead, this, &TQzCommDevice::OnReadyRead);
     connect(port_.get(), &QSerialPort::bytesWritten, this, &TQzCommDevice::OnBytesWritten);
     connect(port_.get(), &QSerialPort::errorOccurred, this,
@@ -169,6 +171,20 @@ void TQzCommDevice::Open() {
     ++openSerial_;
     openPath_ = path;
     WatchForHangUp();
+    FindPortReadNotifier();
+}
+
+void TQzCommDevice::FindPortReadNotifier() {
+    // QSerialPort reads from the event loop through a read notifier of its own, a child of the
+    // port; an earlier open's may still wait for deletion, disabled. Where none is found the
+    // port is read a wake-up at a time.
+    portReadNotifier_ = nullptr;
+    for (QSocketNotifier* notifier : port_->findChildren<QSocketNotifier*>()) {
+        if (notifier->type() == QSocketNotifier::Read && notifier->isEnabled() &&
+            notifier->socket() == qintptr(port_->handle())) {
+            portReadNotifier_ = notifier;
+        }
+    }
 }
 
 void TQzCommDevice::WatchForHangUp() {
@@ -277,6 +293,8 @@ void TQzCommDevice::ApplySettings() {
 
 void TQzCommDevice::Close() {
     hangUp_.reset();  // before the descriptor it watches is closed
+    readSlice_.stop();
+    portReadNotifier_ = nullptr;  // the port deletes it on close
     packageTimer_.stop();
     watchTimer_.stop();
     current_.clear();
@@ -316,10 +334,51 @@ void TQzCommDevice::OnReadyRead() {
         if (DeviceGone()) LoseLater();
         return;
     }
+    Take(bytes.constData(), bytes.size());
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastRead_ < std::chrono::milliseconds(ReadSlice)) ReadInSlices();
+    lastRead_ = now;
+}
+
+void TQzCommDevice::Take(const char* bytes, qsizetype count) {
     const qsizetype room = PackageSize - current_.size();
-    if (room > 0) current_.append(bytes.constData(), std::min(room, bytes.size()));
+    if (room > 0) current_.append(bytes, std::min(room, count));
     packageTimer_.start(PackageInterval());
     CheckLineErrors();
+}
+
+// At 38400 bit/s a byte comes every 260 us, and each wake-up of the thread costs more than the
+// byte's own handling. While bytes come close together the port's own read notifier rests and
+// the port is read once a slice, so a slice's bytes cost one wake-up; the first quiet slice
+// hands reading back to the notifier.
+void TQzCommDevice::ReadInSlices() {
+#ifdef Q_OS_LINUX
+    if (!portReadNotifier_ || readSlice_.isActive()) return;
+    portReadNotifier_->setEnabled(false);
+    readSlice_.start(ReadSlice);
+#endif
+}
+
+void TQzCommDevice::OnReadSliceEnd() {
+#ifdef Q_OS_LINUX
+    if (!Active() || losing_ || !portReadNotifier_) {
+        readSlice_.stop();
+        return;
+    }
+    char bytes[PackageSize];
+    const ssize_t count = ::read(int(port_->handle()), bytes, sizeof bytes);
+    if (count > 0) {
+        Take(bytes, count);
+        lastRead_ = std::chrono::steady_clock::now();
+        return;  // the slice timer repeats
+    }
+    readSlice_.stop();
+    if (count < 0 && errno != EAGAIN && errno != EINTR && DeviceGone()) {
+        LoseLater();
+        return;
+    }
+    portReadNotifier_->setEnabled(true);
+#endif
 }
 
 void TQzCommDevice::OnPackageTimeout() {

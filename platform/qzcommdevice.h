@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QTimer>
+#include <chrono>
 #include <memory>
 
 #include "platform/commdevice.h"
@@ -12,7 +14,8 @@ class QSocketNotifier;
 
 // The real serial device on QSerialPort. Exclusive open, no flow control, DTR and RTS on where
 // the device supports them. A package ends exactly PackageInterval ms after the last byte (a
-// single-shot precise timer restarted on every read). On Linux line errors come from the
+// single-shot precise timer restarted on every read). While bytes keep coming they are read
+// in slices of ReadSlice ms rather than one wake-up a byte. On Linux line errors come from the
 // driver's counters (TIOCGICOUNT); a device that vanishes closes the port and emits DeviceLost.
 // A simulated radio's name is opened only through a trusted link (simulatedports.h).
 class TQzCommDevice : public ICommDevice {
@@ -33,6 +36,9 @@ public:
     // Where the event loop cannot report a hang-up (not Unix), how often an open port is
     // checked for a device that went away without a word.
     static constexpr int WatchInterval = 200;
+    // While bytes come less than this many ms apart the port is read once in each such slice,
+    // the slice's bytes in one read. A byte after a quiet line is read at once.
+    static constexpr int ReadSlice = 2;
     // How long a port refused by a lock file is tried again before it counts as in use.
     static constexpr int kLockGraceMs = 200;
     static constexpr int kLockRetryMs = 5;
@@ -44,11 +50,15 @@ private:
     void ApplySettings();
     void Close();
     void OnReadyRead();
+    void Take(const char* bytes, qsizetype count);
+    void ReadInSlices();
+    void OnReadSliceEnd();
     void OnPackageTimeout();
     void OnBytesWritten(qint64 bytes);
     void OnError(int error);
     void OnWatch();
     void WatchForHangUp();
+    void FindPortReadNotifier();
     void OnHangUp();
     void CheckLineErrors();
     bool DeviceGone() const;
@@ -63,6 +73,9 @@ private:
     std::unique_ptr<QSerialPort> port_;
     QTimer packageTimer_;
     QTimer watchTimer_;
+    QTimer readSlice_;
+    QPointer<QSocketNotifier> portReadNotifier_;  // QSerialPort's own, resting between slices
+    std::chrono::steady_clock::time_point lastRead_;
     std::unique_ptr<QSocketNotifier> hangUp_;  // the open port's hang-up and error conditions
     QByteArray current_;
     QList<QByteArray> queue_;

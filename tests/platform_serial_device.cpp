@@ -19,8 +19,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "platform/errors.h"
 #include "platform/portinfo.h"
@@ -125,6 +128,34 @@ QString OpenError(TQzCommDevice& device) {
     return QString();
 }
 
+// Writes bytes to the terminal's master one write of chunk bytes at a time, gapUs apart on an
+// absolute clock, as a radio's UART delivers them, from a thread of its own; then, if asked,
+// closes the master. lastWriteMs is the test clock's time of the last write.
+class PacedSender {
+public:
+    PacedSender(PtyPair& pty, QByteArray bytes, int chunk, int gapUs, const QElapsedTimer& clock,
+                bool hangUpAfter = false)
+        : thread_([=, &pty, &clock, this] {
+              auto next = std::chrono::steady_clock::now();
+              for (qsizetype at = 0; at < bytes.size(); at += chunk) {
+                  std::this_thread::sleep_until(next);
+                  pty.Write(bytes.mid(at, chunk));
+                  lastWriteMs_ = clock.elapsed();
+                  next += std::chrono::microseconds(gapUs);
+              }
+              if (hangUpAfter) pty.CloseMaster();
+              done_ = true;
+          }) {}
+    ~PacedSender() { thread_.join(); }
+    bool Done() const { return done_; }
+    qint64 LastWriteMs() const { return lastWriteMs_; }
+
+private:
+    std::atomic<qint64> lastWriteMs_{0};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
 }  // namespace
 
 class PlatformSerialDeviceTest : public QObject {
@@ -160,6 +191,9 @@ private slots:
     void packageComesOneGapAfterLastByte_data();
     void packageComesOneGapAfterLastByte();
     void newIntervalTakesEffectAtOnce();
+    void pacedBytesMakeOnePackage_data();
+    void pacedBytesMakeOnePackage();
+    void hangUpWhileBytesStream();
     void packageSizeCap();
     void queueCap();
     void readPackageCopiesAtMostSize();
@@ -673,6 +707,68 @@ void PlatformSerialDeviceTest::newIntervalTakesEffectAtOnce() {
     QVERIFY(WaitForPackages(1, 1000));
     const qint64 delay = received_.at.first() - sent;
     QVERIFY2(delay >= 199 && delay < 300, qPrintable(QString::number(delay)));
+}
+
+void PlatformSerialDeviceTest::pacedBytesMakeOnePackage_data() {
+    QTest::addColumn<int>("chunk");  // bytes a write
+    QTest::addColumn<int>("gapUs");  // between writes
+    QTest::addColumn<int>("count");  // bytes in all
+    // One byte a character time: the device reads such a stream in slices.
+    QTest::newRow("38400 bit/s, a byte at a time") << 1 << 260 << 600;
+    QTest::newRow("9600 bit/s, a byte at a time") << 1 << 1042 << 150;
+    QTest::newRow("1200 bit/s, a byte at a time") << 1 << 8333 << 20;
+    QTest::newRow("38400 bit/s, 64 bytes at a time") << 64 << 16667 << 640;
+}
+
+void PlatformSerialDeviceTest::pacedBytesMakeOnePackage() {
+    QFETCH(int, chunk);
+    QFETCH(int, gapUs);
+    QFETCH(int, count);
+    constexpr int kInterval = 50;
+    device_->SetPackageInterval(kInterval);
+    OpenOn(*device_, *pty_);
+    const QByteArray bytes = Pattern(count, 3);
+    qint64 lastWrite = 0;
+    {
+        PacedSender sender(*pty_, bytes, chunk, gapUs, clock_);
+        // The loop keeps running meanwhile (QTRY_ would sleep between its passes).
+        const qint64 limit = clock_.elapsed() + 10000;
+        while (!sender.Done() && clock_.elapsed() < limit) Spin(5);
+        QVERIFY(sender.Done());
+        lastWrite = sender.LastWriteMs();
+        QVERIFY(WaitForPackages(1, 4 * kInterval));
+    }
+    Spin(2 * kInterval);
+    QCOMPARE(received_.types.size(), 1);  // no pause inside the run ended a package early
+    QCOMPARE(ReadPackage(*device_), bytes);
+    const qint64 delay = received_.at.first() - lastWrite;
+    qInfo("package %lld ms after the last write", delay);
+    QVERIFY2(delay >= kInterval - 1 && delay < kInterval + kInterval / 2,
+             qPrintable(QString::number(delay)));
+    // After the run the port is read as soon as a byte comes again.
+    received_ = Received();
+    const qint64 sent = clock_.elapsed();
+    WriteAll(*pty_, "next");
+    QVERIFY(WaitForPackages(1, 4 * kInterval));
+    QCOMPARE(ReadPackage(*device_), QByteArray("next"));
+    QVERIFY2(received_.at.first() - sent < kInterval + kInterval / 2,
+             qPrintable(QString::number(received_.at.first() - sent)));
+}
+
+void PlatformSerialDeviceTest::hangUpWhileBytesStream() {
+    OpenOn(*device_, *pty_);
+    QSignalSpy lost(device_.get(), &ICommDevice::DeviceLost);
+    const double cpuBefore = CpuSeconds();
+    {
+        PacedSender sender(*pty_, Pattern(400), 1, 260, clock_, true);
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 2000);
+    }
+    QVERIFY(!device_->Active());
+    Spin(500);
+    QCOMPARE(lost.size(), 1);
+    QVERIFY(received_.types.isEmpty());  // the run cut off by the hang-up is no package
+    const double cpu = CpuSeconds() - cpuBefore;
+    QVERIFY2(cpu < 0.3, qPrintable(QString::number(cpu)));  // nothing spins on the dead line
 }
 
 void PlatformSerialDeviceTest::packageSizeCap() {
