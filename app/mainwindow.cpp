@@ -477,6 +477,14 @@ void TForm1::showEvent(QShowEvent* event) {
     Guard([this] { FormShow(); })();
 }
 
+void TForm1::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    if (paintedOnce_) return;
+    paintedOnce_ = true;
+    // What the first sight of the window need not wait for.
+    QTimer::singleShot(0, this, [this] { lister_->WatchForChanges(); });
+}
+
 void TForm1::FormShow() {
     PageControl1->setTabVisible(2, false);
     // Qt's tab switching by Ctrl+Tab, the arrow keys and the wheel skips disabled tabs only, not

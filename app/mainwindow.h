@@ -149,6 +149,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -214,6 +215,7 @@ private:
     TrafficMonitor* monitor_ = nullptr;
     QString configFile_;
     QtOwnTexts qtTexts_;
+    bool paintedOnce_ = false;
     bool shownOnce_ = false;
 };
 

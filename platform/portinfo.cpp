@@ -114,26 +114,27 @@ QStringList TCommSerialPortInfo::SimulatedPortNames() {
 }
 
 WatchedPortLister::WatchedPortLister()
-    : ownSource_(std::make_unique<SystemPortLister>()), source_(ownSource_.get()) {
-    Watch();
-}
+    : ownSource_(std::make_unique<SystemPortLister>()), source_(ownSource_.get()) {}
 
-WatchedPortLister::WatchedPortLister(IPortLister& source) : source_(&source) {
-    Watch();
-}
+WatchedPortLister::WatchedPortLister(IPortLister& source) : source_(&source) {}
 
-void WatchedPortLister::Watch() {
+void WatchedPortLister::WatchForChanges() {
+    if (watching_) return;
+    watching_ = true;
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this,
             &WatchedPortLister::OnFolderChanged);
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this,
             &WatchedPortLister::OnTerminalChanged);
     WatchFolders();
+    stale_ = true;
+    source_->Prefetch();
 }
 
 QStringList WatchedPortLister::PortNames() {
     if (!stale_ && foldersWatched_ && terminalsWatched_) return names_;
     // Marked fresh before reading: a change while the list is read makes it stale again.
     stale_ = false;
+    readOnce_ = true;
     names_ = source_->PortNames();
     details_ = source_->KnownDetails();
     WatchTerminals();
@@ -145,8 +146,8 @@ void WatchedPortLister::Prefetch() {
 }
 
 QHash<QString, PortDetails> WatchedPortLister::KnownDetails() {
-    if (stale_ || !foldersWatched_ || !terminalsWatched_) PortNames();
-    return details_;
+    if (!readOnce_) PortNames();
+    return details_;  // they match the names the caller was given last
 }
 
 void WatchedPortLister::WatchFolders() {
@@ -166,6 +167,7 @@ void WatchedPortLister::WatchFolders() {
 }
 
 void WatchedPortLister::WatchTerminals() {
+    if (!watching_) return;
     if (!terminals_.isEmpty()) watcher_.removePaths(terminals_.keys());
     terminals_.clear();
     terminalsWatched_ = true;

@@ -57,6 +57,8 @@ public:
     virtual QHash<QString, PortDetails> KnownDetails() { return {}; }
     // May start listing the ports in the background for the next PortNames() call.
     virtual void Prefetch() {}
+    // From now on the list may be kept and read again only when it can have changed.
+    virtual void WatchForChanges() {}
 };
 
 // The system's enumeration takes milliseconds (the device database is read for every
@@ -77,8 +79,8 @@ private:
 // The port list of the program: read again through source only when something that can change
 // it has changed, as the file system reports: /dev (an adapter plugged in or out), the
 // simulated-port folder and the folders above it, and the terminal of each listed simulated
-// radio (its end, or a new owner or mode). Otherwise the list read last is given. Where a
-// watch cannot be set, every call reads the list again.
+// radio (its end, or a new owner or mode). Otherwise the list read last is given. Until
+// WatchForChanges(), and where a watch cannot be set, every call reads the list again.
 class WatchedPortLister : public QObject, public IPortLister {
     Q_OBJECT
 public:
@@ -87,6 +89,10 @@ public:
     QStringList PortNames() override;
     // Starts the source's listing when the next PortNames() will read it.
     void Prefetch() override;
+    // Sets the watches (a watch on /dev costs milliseconds of the kernel's time, so the window
+    // sets them once it is painted) and has the list read again in the background, so that
+    // nothing that changed before the watches is missed.
+    void WatchForChanges() override;
     // The details read with the list last read.
     QHash<QString, PortDetails> KnownDetails() override;
 
@@ -101,7 +107,6 @@ private:
         bool operator==(const TerminalState&) const = default;
     };
     static TerminalState StateOf(const QString& device);
-    void Watch();
     void WatchFolders();
     void WatchTerminals();
     void OnFolderChanged();
@@ -115,6 +120,8 @@ private:
     QStringList names_;
     QHash<QString, PortDetails> details_;
     bool stale_ = true;
+    bool readOnce_ = false;
+    bool watching_ = false;          // WatchForChanges() was called
     bool foldersWatched_ = false;    // every folder that exists is watched
     bool terminalsWatched_ = false;  // every listed terminal is watched
 };

@@ -105,8 +105,11 @@ void E2ePortsTest::dropDownReadsTheListOnlyAfterAChange() {
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     E2eFixture f;
     E2E_START(f);
+    // The list is filled at start-up; once painted, the window watches for changes and has the
+    // list read once more, so that nothing that changed before the watches is missed.
+    QVERIFY(OpenAndCloseList(*f.form->ComboBox1).contains(f.name));
     const int reads = f.systemPorts.Reads;
-    QCOMPARE(reads, 1);  // the list filled at start-up
+    QCOMPARE(reads, 2);
 
     // Opening the list again and again, and talking to the radio, read nothing.
     for (int i = 0; i < 3; ++i) QVERIFY(OpenAndCloseList(*f.form->ComboBox1).contains(f.name));

@@ -39,6 +39,8 @@ struct E2eFixture {
         lang.Id = langId;
         form = std::make_unique<TForm1>(seams);
         form->show();
+        // Painted, the window starts watching the port list (on its next pass of the loop).
+        [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(form.get());
         QCoreApplication::processEvents();
     }
     ~E2eFixture() {

@@ -433,6 +433,13 @@ void PlatformSerialTest::watchedListKeptUntilAChange() {
     CountingLister source;
     WatchedPortLister lister(source);
     QSignalSpy changed(&lister, &WatchedPortLister::Changed);
+    // Until the watches are set, every call reads the list.
+    for (int i = 0; i < 2; ++i) QCOMPARE(lister.PortNames().size(), 2);
+    QCOMPARE(source.Reads, 2);
+    // Once they are set the list is read once more (a change before them is not missed),
+    // then kept.
+    lister.WatchForChanges();
+    source.Reads = 0;
     for (int i = 0; i < 3; ++i) QCOMPARE(lister.PortNames().size(), 2);
     QCOMPARE(source.Reads, 1);
 
