@@ -3,7 +3,7 @@
 # serial device against the simulated radio at every bit rate, each figure set against the
 # serial line's own limit. Prints the table and writes build/bench/results/bench.txt, .csv, .png.
 # Start-up is also timed on an X server (the session's, else an Xvfb the benchmark starts).
-#   ./bench.sh            the full set (about 27 minutes, 11 of them the receive log's memory)
+#   ./bench.sh            the full set (about 28 minutes, 11 of them the receive log's memory)
 #   ./bench.sh --quick    a subset (about 7 minutes)
 #   ./bench.sh --help     every option (figures, bit rates, counts)
 set -euo pipefail

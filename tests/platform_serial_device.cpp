@@ -130,7 +130,7 @@ QString OpenError(TQzCommDevice& device) {
 
 // Writes bytes to the terminal's master one write of chunk bytes at a time, gapUs apart on an
 // absolute clock, as a radio's UART delivers them, from a thread of its own; then, if asked,
-// closes the master. lastWriteMs is the test clock's time of the last write.
+// closes the master. LastWriteMs() is the test clock's time just before the last write.
 class PacedSender {
 public:
     PacedSender(PtyPair& pty, QByteArray bytes, int chunk, int gapUs, const QElapsedTimer& clock,
@@ -139,8 +139,9 @@ public:
               auto next = std::chrono::steady_clock::now();
               for (qsizetype at = 0; at < bytes.size(); at += chunk) {
                   std::this_thread::sleep_until(next);
-                  pty.Write(bytes.mid(at, chunk));
+                  // Stamped before the write: the bytes cannot reach the device earlier.
                   lastWriteMs_ = clock.elapsed();
+                  pty.Write(bytes.mid(at, chunk));
                   next += std::chrono::microseconds(gapUs);
               }
               if (hangUpAfter) pty.CloseMaster();
@@ -758,17 +759,17 @@ void PlatformSerialDeviceTest::pacedBytesMakeOnePackage() {
 void PlatformSerialDeviceTest::hangUpWhileBytesStream() {
     OpenOn(*device_, *pty_);
     QSignalSpy lost(device_.get(), &ICommDevice::DeviceLost);
-    const double cpuBefore = CpuSeconds();
     {
         PacedSender sender(*pty_, Pattern(400), 1, 260, clock_, true);
         QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 2000);
     }
     QVERIFY(!device_->Active());
+    const double cpuBefore = CpuSeconds();
     Spin(500);
+    const double cpu = CpuSeconds() - cpuBefore;
     QCOMPARE(lost.size(), 1);
     QVERIFY(received_.types.isEmpty());  // the run cut off by the hang-up is no package
-    const double cpu = CpuSeconds() - cpuBefore;
-    QVERIFY2(cpu < 0.3, qPrintable(QString::number(cpu)));  // nothing spins on the dead line
+    QVERIFY2(cpu < 0.05, qPrintable(QString::number(cpu)));  // nothing spins on the dead line
 }
 
 void PlatformSerialDeviceTest::packageSizeCap() {
