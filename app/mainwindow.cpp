@@ -158,7 +158,6 @@ void TForm1::CreateControls() {
     font.setFamilies(FontFamilies(LangIndexForLangId(langId_->LangId())));
     font.setPixelSize(11);
     setFont(font);
-    setWindowIcon(RadioSetupIcon());
 
     auto* client = new ClientArea(this);
     client->setObjectName("ClientArea");
@@ -481,8 +480,12 @@ void TForm1::paintEvent(QPaintEvent* event) {
     QMainWindow::paintEvent(event);
     if (paintedOnce_) return;
     paintedOnce_ = true;
-    // What the first sight of the window need not wait for.
-    QTimer::singleShot(0, this, [this] { lister_->WatchForChanges(); });
+    // What the first sight of the window need not wait for: drawing the icon from its SVG at
+    // the sizes the window system takes (milliseconds), and the port list's watches.
+    QTimer::singleShot(0, this, [this] {
+        setWindowIcon(RadioSetupIcon());
+        lister_->WatchForChanges();
+    });
 }
 
 void TForm1::FormShow() {

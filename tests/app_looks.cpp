@@ -86,12 +86,13 @@ void AppLooksTest::missingQtTranslations() {
     QCOMPARE(QtOk(), QStringLiteral("OK"));
 }
 
-// The window shows the tool's own icon: the radio module of the packaged SVG, whose body is
-// green (#2e7d32) below its serial header pins.
+// The window shows the tool's own icon once it is painted: the radio module of the packaged
+// SVG, whose body is green (#2e7d32) below its serial header pins.
 void AppLooksTest::windowIcon() {
     WindowFixture w;
+    w.Show();
+    QTRY_VERIFY(!w.form->windowIcon().isNull());
     const QIcon icon = w.form->windowIcon();
-    QVERIFY(!icon.isNull());
     for (int size : {16, 32, 48, 128}) {
         const QImage image = icon.pixmap(size, size).toImage();
         QCOMPARE(image.size(), QSize(size, size));
