@@ -473,6 +473,7 @@ void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (shownOnce_) return;
     shownOnce_ = true;
+    QTimer::singleShot(kFirstSightFallbackMs, this, &TForm1::AfterFirstSight);
     Guard([this] { FormShow(); })();
 }
 
@@ -480,12 +481,17 @@ void TForm1::paintEvent(QPaintEvent* event) {
     QMainWindow::paintEvent(event);
     if (paintedOnce_) return;
     paintedOnce_ = true;
-    // What the first sight of the window need not wait for: drawing the icon from its SVG at
-    // the sizes the window system takes (milliseconds), and the port list's watches.
-    QTimer::singleShot(0, this, [this] {
-        setWindowIcon(RadioSetupIcon());
-        lister_->WatchForChanges();
-    });
+    QTimer::singleShot(0, this, &TForm1::AfterFirstSight);
+}
+
+// What the first sight of the window need not wait for: drawing the icon from its SVG at the
+// sizes the window system takes (milliseconds), and the port list's watches. Done once the
+// window is painted, or a second after it was shown if it is not exposed (another desktop).
+void TForm1::AfterFirstSight() {
+    if (afterFirstSightDone_) return;
+    afterFirstSightDone_ = true;
+    setWindowIcon(RadioSetupIcon());
+    lister_->WatchForChanges();
 }
 
 void TForm1::FormShow() {

@@ -153,6 +153,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Done just after the first paint; at the latest this long after the window was shown.
+    static constexpr int kFirstSightFallbackMs = 1000;
+    void AfterFirstSight();
     void CreateControls();
     void CreatePortGroup(QWidget* client);
     void CreateDetectGroup(QWidget* client);
@@ -216,6 +219,7 @@ private:
     QString configFile_;
     QtOwnTexts qtTexts_;
     bool paintedOnce_ = false;
+    bool afterFirstSightDone_ = false;
     bool shownOnce_ = false;
 };
 

@@ -13,11 +13,13 @@ class QSerialPort;
 class QSocketNotifier;
 
 // The real serial device on QSerialPort. Exclusive open, no flow control, DTR and RTS on where
-// the device supports them. A package ends exactly PackageInterval ms after the last byte (a
-// single-shot precise timer restarted on every read). While bytes keep coming they are read
-// in slices of ReadSlice ms rather than one wake-up a byte. On Linux line errors come from the
-// driver's counters (TIOCGICOUNT); a device that vanishes closes the port and emits DeviceLost.
-// A simulated radio's name is opened only through a trusted link (simulatedports.h).
+// the device supports them. A package ends PackageInterval ms after the last byte read (a
+// single-shot precise timer restarted on every read). While bytes come less than ReadSlice ms
+// apart they are read once a slice rather than one wake-up a byte, so the end of such a run
+// comes up to ReadSlice ms later than one gap after its last byte. On Linux line errors come
+// from the driver's counters (TIOCGICOUNT); a device that vanishes closes the port and emits
+// DeviceLost. A simulated radio's name is opened only through a trusted link
+// (simulatedports.h).
 class TQzCommDevice : public ICommDevice {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,7 @@ private slots:
     void qtTextsAtStartUp();
     void missingQtTranslations();
     void windowIcon();
+    void windowIconWithoutAPaint();
     void frequencyGroupsFitTheirPage_data();
     void frequencyGroupsFitTheirPage();
     void windowShrinks();
@@ -100,6 +102,17 @@ void AppLooksTest::windowIcon() {
     const QImage large = icon.pixmap(128, 128).toImage();
     QCOMPARE(large.pixelColor(100, 112).name(), QStringLiteral("#2e7d32"));
     QCOMPARE(large.pixelColor(4, 4).alpha(), 0);
+}
+
+// A window that is shown but never painted (on a desktop out of sight) still gets its icon.
+void AppLooksTest::windowIconWithoutAPaint() {
+    WindowFixture w;
+    w.form->setUpdatesEnabled(false);  // no paint event reaches it
+    QElapsedTimer shown;
+    shown.start();
+    w.Show();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.form->windowIcon().isNull(), 5000);
+    QVERIFY2(shown.elapsed() >= 900, qPrintable(QString::number(shown.elapsed())));
 }
 
 void AppLooksTest::frequencyGroupsFitTheirPage_data() {
