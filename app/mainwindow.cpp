@@ -479,9 +479,7 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::paintEvent(QPaintEvent* event) {
     QMainWindow::paintEvent(event);
-    if (paintedOnce_) return;
-    paintedOnce_ = true;
-    QTimer::singleShot(0, this, &TForm1::AfterFirstSight);
+    if (!afterFirstSightDone_) QTimer::singleShot(0, this, &TForm1::AfterFirstSight);
 }
 
 // What the first sight of the window need not wait for: drawing the icon from its SVG at the

@@ -218,7 +218,6 @@ private:
     TrafficMonitor* monitor_ = nullptr;
     QString configFile_;
     QtOwnTexts qtTexts_;
-    bool paintedOnce_ = false;
     bool afterFirstSightDone_ = false;
     bool shownOnce_ = false;
 };
