@@ -45,6 +45,29 @@ constexpr Row kRows[] = {
     {Msg::Verifying, "校验信道 %1/%2", "校驗信道 %1/%2", "verifying channel %1/%2"},
     {Msg::Scanning, "检测电台 %1", "檢測電臺 %1", "detecting at %1"},
     {Msg::Saved, "已保存 %1", "已保存 %1", "saved %1"},
+    {Msg::LineEchoes,
+     "%1: %2 上没有电台: 线路把发出的每一帧原样送回, 没有应答 (回环或回显的转换器)",
+     "%1: %2 上沒有電臺: 線路把發出的每一幀原樣送回, 沒有應答 (迴環或回顯的轉換器)",
+     "%1: no radio on %2: the line echoes each frame sent and nothing answers (a loopback, or "
+     "an adapter that echoes)"},
+    {Msg::NoRadioEcho, "%1 上检测失败: 18 种组合均无电台应答, 线路把发出的每一帧原样送回",
+     "%1 上檢測失敗: 18 種組合均無電臺應答, 線路把發出的每一幀原樣送回",
+     "no radio answered on %1 at any of the 18 combinations; the line echoes each frame sent"},
+    {Msg::NotDecimal, "%1: 第 %2 信道的频点数据不是十进制数字 (空白存储?)",
+     "%1: 第 %2 信道的頻點數據不是十進制數字 (空白存儲?)",
+     "%1: the frequency data of channel %2 is not decimal digits (blank memory?)"},
+    {Msg::BadValue, "%1: 电台报告的%2代码 %3 无效 (空白存储?)",
+     "%1: 電臺報告的%2代碼 %3 無效 (空白存儲?)",
+     "%1: the radio reports %2 code %3, which is no valid value (blank memory?)"},
+    {Msg::RadioRemoved, "电台已从 %1 取下", "電臺已從 %1 取下", "radio removed from %1"},
+    {Msg::SameRadio, "%1 上仍是刚设置好的电台: 请换上下一台",
+     "%1 上仍是剛設置好的電臺: 請換上下一臺",
+     "the radio on %1 is the one just set up: put the next radio on"},
+    {Msg::AskNext, "把下一台电台接到 %1 后按回车 (或扫描标签)",
+     "把下一臺電臺接到 %1 後按回車 (或掃描標籤)",
+     "put the next radio on %1, then press Enter (or scan its label)"},
+    {Msg::Totals, "共 %1 台: %2 台通过, %3 台失败", "共 %1 臺: %2 臺通過, %3 臺失敗",
+     "%1 radios: %2 passed, %3 failed"},
     {Msg::HelpIntro, "读取和设置串口数传电台: 它的参数和 32 对频点表。",
      "讀取和設置串口數傳電臺: 它的參數和 32 對頻點表。",
      "Reads and sets a serial data radio: its settings and its table of 32 frequency pairs."},
@@ -69,10 +92,10 @@ constexpr Row kRows[] = {
      "The radio's bit rate: 1200, 2400, 4800, 9600 (default), 19200, 38400."},
     {Msg::OptParity, "电台的校验位: none (默认), odd, even。",
      "電臺的校驗位: none (默認), odd, even。", "The radio's parity: none (default), odd, even."},
-    {Msg::OptTimeout, "每个应答的等待时间 (默认: 命令和应答的传输时间, 加上帧间隔和 200 ms)。",
-     "每個應答的等待時間 (默認: 命令和應答的傳輸時間, 加上幀間隔和 200 ms)。",
+    {Msg::OptTimeout, "每个应答的等待时间 (默认: 命令和应答的传输时间, 加上帧间隔和 1000 ms)。",
+     "每個應答的等待時間 (默認: 命令和應答的傳輸時間, 加上幀間隔和 1000 ms)。",
      "Wait this long for each answer (default: the command and its answer on the wire, the idle "
-     "gap and 200 ms)."},
+     "gap and 1000 ms)."},
     {Msg::OptOutput, "把频点表写入这个配置文件。", "把頻點表寫入這個配置文件。",
      "Write the table into this configuration file."},
     {Msg::OptVerify, "读回频点表并逐个信道比较。", "讀回頻點表並逐個信道比較。",
@@ -86,6 +109,9 @@ constexpr Row kRows[] = {
     {Msg::OptRepeat, "每台电台之后等待端口上的下一台, 直到 Ctrl+C。",
      "每臺電臺之後等待端口上的下一臺, 直到 Ctrl+C。",
      "After each radio, wait for the next one on the port and go on until Ctrl+C."},
+    {Msg::OptAsk, "每台电台之前等待标准输入的回车 (或条码枪的一行)。",
+     "每臺電臺之前等待標準輸入的回車 (或條碼槍的一行)。",
+     "Before each radio, wait for Enter (or a line from a barcode scanner) on the standard input."},
     {Msg::SumPorts, "列出串口和系统所知的信息。", "列出串口和系統所知的信息。",
      "List the serial ports and what the system knows of each."},
     {Msg::SumDetect, "检测电台的波特率和校验位 (18 种组合, 每种 800 ms)。",
@@ -139,8 +165,16 @@ void SetLanguage(Language language) {
 }
 
 QString Text(Msg id) {
+    return Text(id, current);
+}
+
+Said Say(Msg id) {
+    return {Text(id), Text(id, Language::English)};
+}
+
+QString Text(Msg id, Language language) {
     const Row& row = kRows[size_t(id)];
-    switch (current) {
+    switch (language) {
         case Language::Simplified:
             return QString::fromUtf8(row.simplified);
         case Language::Traditional:

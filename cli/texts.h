@@ -27,6 +27,14 @@ enum class Msg {
     Verifying,        // %1 n, %2 of
     Scanning,         // %1 line settings
     Saved,            // %1 file
+    LineEchoes,       // %1 command, %2 port
+    NoRadioEcho,      // %1 port
+    NotDecimal,       // %1 command, %2 channel numbers
+    BadValue,         // %1 command, %2 what, %3 code
+    RadioRemoved,     // %1 port
+    SameRadio,        // %1 port
+    AskNext,          // %1 port
+    Totals,           // %1 radios, %2 passed, %3 failed
     // --help
     HelpIntro,
     HelpCommands,
@@ -44,6 +52,7 @@ enum class Msg {
     OptDetect,
     OptRecord,
     OptRepeat,
+    OptAsk,
     SumPorts,
     SumDetect,
     SumGet,
@@ -63,3 +72,25 @@ Language SystemLanguage();
 
 void SetLanguage(Language language);
 QString Text(Msg id);
+QString Text(Msg id, Language language);
+
+// A message in the chosen language and in English: what is shown follows the language, what
+// is stored (records, JSON values) is the English, the same in every language.
+struct Said {
+    QString shown;
+    QString english;
+
+    static Said Both(const QString& text) { return {text, text}; }
+    Said arg(const QString& a) const { return {shown.arg(a), english.arg(a)}; }
+    Said arg(const QString& a, const QString& b) const {
+        return {shown.arg(a, b), english.arg(a, b)};
+    }
+    Said arg(const QString& a, const QString& b, const QString& c) const {
+        return {shown.arg(a, b, c), english.arg(a, b, c)};
+    }
+    Said arg(qint64 n) const { return {shown.arg(n), english.arg(n)}; }
+    Said Then(const Said& more) const {
+        return {shown + u'\n' + more.shown, english + u'\n' + more.english};
+    }
+};
+Said Say(Msg id);

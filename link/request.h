@@ -45,7 +45,7 @@ class ReplyRelay : public IReplyEffects {
 // The wait for an answer: command and answer on the wire (a start bit, 8 data bits, the parity
 // bit when there is one and a stop bit per byte), the idle gap that ends the answer's package,
 // and marginMs for the radio's turn-around and the system's latency.
-constexpr int AnswerMarginMs = 200;
+constexpr int AnswerMarginMs = 1000;
 int AnswerWaitMs(int baud, bool parity, int idleGapMs, int commandBytes, int answerBytes,
                  int marginMs = AnswerMarginMs);
 // The length of the longest reply among codes: RPL_FREQ 15 bytes, value replies 7, others 6.

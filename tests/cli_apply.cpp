@@ -55,7 +55,6 @@ void CliApplyTest::fiveRadiosInARow() {
     const QString port = QString("ttySIMa%1").arg(QCoreApplication::applicationPid());
     const QList<QStringList> radios = {
         {"9600", "none"}, {"9600", "odd"}, {"19200", "none"}, {"19200", "even"}, {"38400", "odd"}};
-    const QStringList lines = {"9600 8N1", "9600 8O1", "19200 8N1", "19200 8E1", "38400 8O1"};
 
     QProcess ctl;
     auto csvLines = [&] {
@@ -92,21 +91,24 @@ void CliApplyTest::fiveRadiosInARow() {
 
     const QStringList csv = csvLines();
     QCOMPARE(csv.size(), 6);
-    QCOMPARE(
-        csv[0],
-        QStringLiteral(
-            "time,port,line,channel,power,air-rate,mode,frame-head,serial,table,result,reason"));
+    QCOMPARE(csv[0],
+             QStringLiteral(
+                 "time,port,line,channel,power,air-rate,mode,frame-head,serial,table,asks-repeated,"
+                 "result,reason-code,reason"));
+    // The line each radio listens at in the end: the profile's serial settings.
     for (int i = 0; i < radios.size(); ++i) {
         const QString expected =
-            QString(",%1,%2,7,2 (5DB),4800,,,\"9600,none\",32 verified,pass,").arg(port, lines[i]);
+            QString(",%1,9600 8N1,7,2 (5DB),4800,,,\"9600,none\",32 verified,0,pass,,").arg(port);
         QVERIFY2(csv[i + 1].endsWith(expected), qPrintable(csv[i + 1]));
-        QVERIFY(QDateTime::fromString(csv[i + 1].section(',', 0, 0), Qt::ISODate).isValid());
+        const QString time = csv[i + 1].section(',', 0, 0);
+        QVERIFY(QDateTime::fromString(time, Qt::ISODate).isValid());
+        QVERIFY2(time.contains(QRegularExpression("(Z|[+-]\\d\\d:\\d\\d)$")), qPrintable(time));
     }
     const QStringList out =
         QString::fromUtf8(ctl.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(out.size(), 5);
     for (int i = 0; i < radios.size(); ++i)
-        QVERIFY2(out[i].endsWith(port + ' ' + lines[i] + " pass"), qPrintable(out[i]));
+        QVERIFY2(out[i].endsWith(port + " 9600 8N1 pass"), qPrintable(out[i]));
 }
 
 // A profile with only the parameter section sets the radio and writes no table; --json.
@@ -120,7 +122,8 @@ void CliApplyTest::profileWithoutTableSetsOnly() {
     QVERIFY(r.out.contains(
         "\"settings\":{\"air-rate\":4800,\"channel\":7,\"power\":2,\"serial\":\"9600,none\"}"));
     QCOMPARE(sim.Heard().filter(QRegularExpression("^55 AA 0B 58 ")).size(), 0);
-    QCOMPARE(sim.Heard().size(), 8);
+    QCOMPARE(sim.Heard().size(), 1 + 8);  // the check of the line first
+    QCOMPARE(sim.Heard().first(), QStringLiteral("55 AA 04 27 00 00 00 2B"));
 }
 
 QTEST_GUILESS_MAIN(CliApplyTest)

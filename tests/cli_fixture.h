@@ -31,6 +31,7 @@ class SimProcess {
         Log();
     }
     QString Name() const { return name_; }
+    qint64 ProcessId() const { return process_.processId(); }
 
     QStringList Log() {
         // Takes in what the pipe holds: the test may have been blocked in another wait.
