@@ -740,8 +740,6 @@ int Apply(Options& o) {
     if (!profile) Fail(ExitUsage, error);
     std::optional<QList<PackedPair>> pairs;
     if (profile->table) pairs = PackedTable(*profile->table);
-    if (profile->settings.Empty() && !pairs)
-        Fail(ExitUsage, QStringLiteral("the profile holds nothing to apply"));
     Radio r(o);
     if (!o.parser.isSet(o.repeat)) {
         const Applied a = ApplyOne(r, o, *profile, pairs, std::nullopt);
