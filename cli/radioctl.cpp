@@ -986,8 +986,6 @@ int Apply(Options& o) {
     if (!profile) Fail(ExitUsage, error);
     std::optional<QList<PackedPair>> pairs;
     if (profile->table) pairs = PackedTable(*profile->table);
-    if (profile->settings.Empty() && !pairs)
-        Fail(ExitUsage, QStringLiteral("the profile holds nothing to apply"));
     Radio r(o);
     if (o.parser.isSet(o.repeat)) return ApplyEach(r, o, *profile, pairs);
     if (o.parser.isSet(o.ask) && !OperatorReady(r))

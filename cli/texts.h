@@ -35,6 +35,18 @@ enum class Msg {
     SameRadio,        // %1 port
     AskNext,          // %1 port
     Totals,           // %1 radios, %2 passed, %3 failed
+    BadSetting,       // %1 the key=value given
+    // A profile refused: ProfileLine holds the file, the line number and one of the others.
+    ProfileLine,            // %1 file, %2 line, %3 what is wrong
+    ProfileUnknownSetting,  // %1 key, %2 the settings
+    ProfileMisspelt,        // %1 key, %2 the setting meant
+    ProfileUnknownSection,  // %1 section name
+    ProfileUnknownKey,      // %1 key, %2 section, %3 first key, %4 last key
+    ProfileKeyTwice,        // %1 key, %2 line of the first
+    ProfileSectionTwice,    // %1 section name, %2 line of the first
+    ProfileNotEntry,        // %1 line text
+    ProfileOutsideSection,  // %1 line text
+    ProfileNothing,         // %1 file
     // --help
     HelpIntro,
     HelpCommands,

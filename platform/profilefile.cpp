@@ -101,6 +101,17 @@ QString EntryValue(QStringView line) {
     return value.toString();
 }
 
+// The appended LF makes the decoder give up a cut-off last character instead of keeping it
+// pending; a fresh decoder per line keeps one bad line from spoiling the next. ASCII is the
+// same in code page 936 and in UTF-8, and most lines are nothing else.
+QString DecodeLine(QByteArrayView text, bool utf8) {
+    if (IsAscii(text)) return QString::fromLatin1(text);
+    QStringDecoder decoder = MakeDecoder(utf8);
+    QString decoded = decoder.decode(text.toByteArray() + '\n');
+    decoded.chop(1);
+    return decoded;
+}
+
 // A line break inside a value would end its line and start another in the file.
 bool HoldsControl(QStringView text) {
     for (QChar c : text) {
@@ -200,15 +211,8 @@ void TIniFile::IndexSection(Section& section) const {
     section.indexed = true;
 }
 
-// The appended LF makes the decoder give up a cut-off last character instead of keeping it
-// pending; a fresh decoder per line keeps one bad line from spoiling the next. ASCII is the
-// same in code page 936 and in UTF-8, and most lines are nothing else.
 QString TIniFile::DecodeText(QByteArrayView text) const {
-    if (IsAscii(text)) return QString::fromLatin1(text);
-    QStringDecoder decoder = MakeDecoder(utf8_);
-    QString decoded = decoder.decode(text.toByteArray() + '\n');
-    decoded.chop(1);
-    return decoded;
+    return DecodeLine(text, utf8_);
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
@@ -353,4 +357,44 @@ QByteArray TIniFile::Bytes() const {
     }
     bytes.append(loaded_.constData() + pos, size - pos);
     return bytes;
+}
+
+QList<IniLine> ReadIniLines(QByteArrayView bytes, bool utf8) {
+    constexpr qsizetype markLength = qsizetype(sizeof kByteOrderMark) - 1;
+    if (utf8 && bytes.startsWith(QByteArrayView(kByteOrderMark, markLength)))
+        bytes = bytes.sliced(markLength);
+    const char* data = bytes.data();
+    const qsizetype size = bytes.size();
+    QList<IniLine> lines;
+    for (qsizetype pos = 0; pos < size;) {
+        const qsizetype end = LineEndFrom(data, pos, size);
+        IniLine line;
+        line.number = int(lines.size()) + 1;
+        line.text = DecodeLine(QByteArrayView(data + pos, end - pos), utf8);
+        if (const auto name = SectionName(line.text)) {
+            line.kind = IniLine::Kind::Section;
+            line.name = name->toString();
+        } else if (const auto key = EntryKey(line.text)) {
+            line.kind = IniLine::Kind::Entry;
+            line.name = key->toString();
+            line.value = EntryValue(line.text);
+        }
+        lines.append(line);
+        pos = NextLineFrom(data, end, size);
+    }
+    return lines;
+}
+
+QString FoldIniName(QStringView name) {
+    return Folded(name);
+}
+
+bool ProfileIsUtf8(QByteArrayView bytes) {
+    if (bytes.startsWith(QByteArrayView(kByteOrderMark, qsizetype(sizeof kByteOrderMark) - 1)))
+        return true;
+    if (IsAscii(bytes)) return false;  // the same text either way
+    // Stateless: a sequence cut off at the end is an error too.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
 }

@@ -80,3 +80,22 @@ class TIniFile {
     QMap<qsizetype, Edit> edits_;
     mutable QHash<QString, Section> sections_;  // folded name -> its first section
 };
+
+// A profile's bytes line by line under the rules above, for a reader that must account for
+// every line (radioctl's profiles), not only the keys it asks for.
+struct IniLine {
+    enum class Kind { Other, Section, Entry };  // Other: blank, a comment or any other text
+    int number = 0;                             // from 1
+    Kind kind = Kind::Other;
+    QString text;   // the decoded line
+    QString name;   // the section's name or the entry's key, blanks trimmed
+    QString value;  // an entry's value as ReadString gives it
+};
+// utf8: the bytes are UTF-8 (a leading byte-order mark is skipped), else code page 936.
+QList<IniLine> ReadIniLines(QByteArrayView bytes, bool utf8);
+// A name as names are matched: ASCII letters folded to lower case, blanks trimmed.
+QString FoldIniName(QStringView name);
+// A profile's encoding: UTF-8 when it opens with a UTF-8 byte-order mark, or when its bytes are
+// valid UTF-8 as a whole and hold a byte above 0x7F (what a Linux editor writes); else code
+// page 936. The window's table file keeps the rule of TIniFile.
+bool ProfileIsUtf8(QByteArrayView bytes);
