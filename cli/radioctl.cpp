@@ -860,16 +860,26 @@ struct Fingerprint {
     bool operator==(const Fingerprint&) const = default;
 };
 
-std::optional<Fingerprint> ReadFingerprint(Radio& r) {
-    try {
-        const LineSettings line = r.Session().Line();
-        const uint8_t channel = ReadChannel(r);
-        const uint8_t power = ReadPower(r);
-        return Fingerprint{line, channel, power, ReadAirRateCode(r)};
-    } catch (const Failure& f) {
-        if (f.status == ExitInterrupted) throw;
-        return std::nullopt;
+// One value read, asked once: none when it gets no answer (the radio is going, or gone). A
+// second ask could be answered by the next radio and mix two radios' values.
+std::optional<uint8_t> ReadOnce(Radio& r, uint8_t code, uint8_t replyCode) {
+    RadioReply reply;
+    switch (r.Session().Exchange(Command(code, Bytes({0}), {replyCode}), &reply)) {
+        case RadioSession::Result::Answered:
+            return reply.Param(0);
+        case RadioSession::Result::Stopped:
+            Fail(ExitInterrupted, QStringLiteral("interrupted"), Say(Msg::Interrupted));
+        default:
+            return std::nullopt;
     }
+}
+
+std::optional<Fingerprint> ReadFingerprint(Radio& r) {
+    const auto channel = ReadOnce(r, CMD_READ_CHANNEL, RPL_CHANNEL);
+    const auto power = channel ? ReadOnce(r, CMD_READ_POWER, RPL_POWER) : std::nullopt;
+    const auto airRate = power ? ReadOnce(r, CMD_READ_AIR_RATE, RPL_AIR_RATE) : std::nullopt;
+    if (!airRate) return std::nullopt;
+    return Fingerprint{r.Session().Line(), *channel, *power, *airRate};
 }
 
 // The poll's wait for the radio just set up: twice its measured answer time plus 100 ms, at
@@ -881,6 +891,11 @@ int PollWaitMs(int answerMs) {
 bool IsSameRadio(Radio& r, const Fingerprint& last, int waitMs) {
     if (r.Session().Line() != last.line || !r.Answers(waitMs)) return false;
     return ReadFingerprint(r) == last;
+}
+
+void RadioGone(Radio& r) {
+    r.Session().Close();
+    Print(stderr, Text(Msg::RadioRemoved).arg(r.PortName()) + u'\n');
 }
 
 // Polls the radio just set up with the detect command, each poll sent as soon as the last
@@ -897,8 +912,25 @@ void WatchUntilGone(Radio& r, const std::optional<Fingerprint>& last) {
             continue;
         break;
     }
-    r.Session().Close();
-    Print(stderr, Text(Msg::RadioRemoved).arg(r.PortName()) + u'\n');
+    RadioGone(r);
+}
+
+// After a radio without --ask: its removal seen, or waited for. A radio that went silent (or
+// whose device went) during its apply is taken as removed already: the next radio may be on
+// the line by now, and polls would take it for the last one. Returns what tells the radio
+// just set up from the next.
+std::optional<Fingerprint> AwaitRemoval(Radio& r, const Applied& a) {
+    const QString reason = a.values.value("reason-code");
+    if (reason == QLatin1String("no-answer") || reason == QLatin1String("port-lost")) {
+        RadioGone(r);
+        return std::nullopt;
+    }
+    const auto last = a.status == ExitOk ? ReadFingerprint(r) : std::nullopt;
+    if (a.status == ExitOk && !last)
+        RadioGone(r);  // silent right after its apply
+    else
+        WatchUntilGone(r, last);
+    return last;
 }
 
 // Waits for a radio on the port: the device opened again and the detect command answered at
@@ -965,8 +997,10 @@ int ApplyEach(Radio& r, const Options& o, const Profile& profile,
                 break;
             }
             if (a.status != ExitOk) status = ExitFailed;
-            last = a.status == ExitOk ? ReadFingerprint(r) : std::nullopt;
-            if (!ask) WatchUntilGone(r, last);
+            if (ask)
+                last = a.status == ExitOk ? ReadFingerprint(r) : std::nullopt;
+            else
+                last = AwaitRemoval(r, a);
         }
     } catch (const Failure& f) {
         if (f.status != ExitInterrupted) throw;

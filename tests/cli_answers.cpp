@@ -94,8 +94,7 @@ void CliAnswersTest::loopbackIsNoRadio() {
     QFETCH(QString, says);
     const QString table = WriteFile("loop.ini", TableText());
     SimProcess sim;
-    QVERIFY(
-        sim.Start(Sim("l" + QString(QTest::currentDataTag()).left(1)), {"--echo", "--drop", "1"}));
+    QVERIFY(sim.Start(Sim("l" + QString(QTest::currentDataTag()).left(1)), {"--loopback"}));
     args.replaceInStrings(QRegularExpression("^table$"), table);
     const CtlResult r = RunCtl(args + QStringList{"-p", sim.Name(), "--json"});
     QCOMPARE(r.status, 1);
@@ -104,7 +103,8 @@ void CliAnswersTest::loopbackIsNoRadio() {
     QCOMPARE(json.value("reason-code").toString(), QStringLiteral("echo"));
     QCOMPARE(json.value("status").toInt(), 1);
     QVERIFY(!r.out.contains("written") && !r.out.contains("channel"));
-    if (args.first() != "detect") QCOMPARE(sim.Heard(), QStringList(2, kDetect));
+    // What the loopback sent back: the check of the line, asked twice, and nothing else.
+    if (args.first() != "detect") QCOMPARE(sim.Answers(), QStringList(2, kDetect));
 }
 
 void CliAnswersTest::channelZero_data() {
