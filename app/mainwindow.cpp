@@ -750,7 +750,7 @@ void TForm1::Button12Click() { SendParamCommand(CMD_SET_MODE, ModeByte(ComboBox9
 
 void TForm1::Button17Click() {
     SendParamCommand(CMD_TEST_RX, 0x00);
-    dispatcher_->RssiLogging = true;
+    dispatcher_->StartRssiLogging();
 }
 
 void TForm1::Button18Click() { SendParamCommand(CMD_TEST_STOP, 0x00); }

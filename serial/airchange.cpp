@@ -38,7 +38,7 @@ void AirChange::StartOrStop() {
         host_.SetStartStopCaption(FixedText::Send);
         stopTimer_.setInterval(StopReadMs);
         stopTimer_.start();
-        AirChangeStage = 1;
+        stopStage_ = 1;
     }
 }
 
@@ -59,10 +59,10 @@ void AirChange::OnRepeatTick() {
 void AirChange::OnStopTick() {
     stopTimer_.stop();
     // With the port closed, a stop step's failure belongs to the run of the repeats before it.
-    if (AirChangeStage == 1) {
+    if (stopStage_ == 1) {
         const int size = link_.BuildCommand(CMD_READ_CHANNEL, 1, [](uint8_t* p) { p[0] = 0x00; });
         link_.SendFrame(link_.FrameBuf.data(), size, failures_);
-        AirChangeStage = 2;
+        stopStage_ = 2;
         stopTimer_.setInterval(StopBurstMs);
         stopTimer_.start();
     } else {

@@ -251,11 +251,11 @@ void LinkCommandsTest::portClosedStillClearsAndSetsRssiLogging() {
     w.Click(7);
     QCOMPARE(w.form->Edit1->text(), QString());
     QCOMPARE(w.box.Texts.size(), 1);
-    QVERIFY(!w.form->Dispatcher().RssiLogging);
+    QVERIFY(!w.form->Dispatcher().LogsRssi());
     w.Click(17);
-    QVERIFY(w.form->Dispatcher().RssiLogging);
+    QVERIFY(w.form->Dispatcher().LogsRssi());
     w.Click(18);  // the stop test leaves it set
-    QVERIFY(w.form->Dispatcher().RssiLogging);
+    QVERIFY(w.form->Dispatcher().LogsRssi());
 }
 
 void LinkCommandsTest::shorterFrameKeepsTail() {

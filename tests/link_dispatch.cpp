@@ -105,7 +105,7 @@ void LinkDispatchTest::replies() {
 
 void LinkDispatchTest::rssiLinesForEveryByte() {
     DispatchRig rig;
-    rig.Dispatcher.RssiLogging = true;
+    rig.Dispatcher.StartRssiLogging();
     rig.Deliver(Hex("10 20 30"));
     QCOMPARE(rig.Effects.Log, (QStringList{"RSSI:16", "RSSI:32", "RSSI:48"}));
     rig.Effects.Log.clear();
@@ -118,7 +118,7 @@ void LinkDispatchTest::rssiLinesForEveryByte() {
 void LinkDispatchTest::lineErrorDiscardsUntilQuietTimeout() {
     DispatchRig rig;
     rig.Deliver(Hex("55 AA 03 24 05 00 2C"), EV_PACKAGE | EV_LINE_ERROR);
-    QVERIFY(rig.Dispatcher.DiscardReplies);
+    QVERIFY(rig.Dispatcher.Discarding());
     QVERIFY(rig.Quiet.isActive());
     QCOMPARE(rig.Quiet.interval(), 1000);
     QCOMPARE(rig.Effects.Log, QStringList());  // the package of the error is dropped too
@@ -126,7 +126,7 @@ void LinkDispatchTest::lineErrorDiscardsUntilQuietTimeout() {
     QCOMPARE(rig.Effects.Log, QStringList());
     QVERIFY(rig.Quiet.isActive());  // every event arms it again
     rig.Dispatcher.OnQuietTimeout();
-    QVERIFY(!rig.Dispatcher.DiscardReplies);
+    QVERIFY(!rig.Dispatcher.Discarding());
     QVERIFY(!rig.Quiet.isActive());
     rig.Deliver(Hex("55 AA 03 24 06 00 2D"));
     QCOMPARE(rig.Effects.Log, QStringList{"channel 6"});
