@@ -33,8 +33,8 @@ class IBlockHost {
 // the channel's, and the block waits one more answer wait for the reply to the other ask
 // before it sends the next channel: that reply, when it comes, is dropped. An OK names no
 // channel, so this is the only way to keep it from answering the next write; with it a block
-// never has two commands in flight and never skips a channel. A block also ends when the port
-// closes.
+// never has two commands in flight and never skips a channel while its radio answers within
+// the answer wait. A block also ends when the port closes.
 class BlockSequences {
   public:
     static constexpr uint8_t FirstBlockStart = 1;
@@ -56,8 +56,8 @@ class BlockSequences {
 
     // The reply effects: RPL_FREQ (after the reply is shown), RPL_OK, RPL_FREQ_WRITTEN.
     void AdvanceBlockRead();
-    // The same, told the channel the reply carries: the late first answer of a channel that
-    // was asked twice is not taken for the answer of the next one.
+    // The same, told the channel the reply carries: a reply that comes even after the wait for
+    // the other reply of a channel asked twice is not taken for the next channel's.
     void AdvanceBlockRead(uint8_t replyChannel);
     void AdvanceBlockWriteOnOk();
     void AdvanceBlockWriteOnWritten();
