@@ -23,17 +23,30 @@ int AirRateIndex(uint8_t code) {
     return -1;
 }
 
-uint8_t PowerLevelByte(int selectedIndex) { return uint8_t(selectedIndex + 1); }
+uint8_t PowerLevelByte(int selectedIndex) {
+    return uint8_t(selectedIndex + 1);
+}
 
-uint8_t ModeByte(int selectedIndex) { return protocol::ModeBytes[selectedIndex == 0 ? 0 : 1]; }
+uint8_t ModeByte(int selectedIndex) {
+    return protocol::ModeBytes[selectedIndex == 0 ? 0 : 1];
+}
 
-uint8_t ChannelByte(const QString& text) { return uint8_t(StrToInt(text) & 0xFF); }
+namespace {
+uint8_t CheckedByte(int value, const QString& rangeText) {
+    if (value < 0 || value > 0xFF) throw EByteRange(rangeText);
+    return uint8_t(value);
+}
+}  // namespace
 
-void WriteChannelParams(uint8_t* params, const QString& text) {
-    params[0] = ChannelByte(text);
+uint8_t ChannelByte(const QString& text, const QString& rangeText) {
+    return CheckedByte(StrToInt(text), rangeText);
+}
+
+void WriteChannelParams(uint8_t* params, const QString& text, const QString& rangeText) {
+    params[0] = ChannelByte(text, rangeText);
     params[1] = params[2] = params[3] = 0x00;
 }
 
-uint8_t FrameHeadByte(const QString& text) {
-    return uint8_t(StrToInt(QStringLiteral("0x") + text) & 0xFF);
+uint8_t FrameHeadByte(const QString& text, const QString& rangeText) {
+    return CheckedByte(StrToInt(QStringLiteral("0x") + text), rangeText);
 }

@@ -12,7 +12,9 @@ void FailureRun::Show(const QString& text) {
     inner_.Show(text);
 }
 
-bool AirChange::Running() const { return host_.StartStopCaption() == FixedText::Stop; }
+bool AirChange::Running() const {
+    return host_.StartStopCaption() == FixedText::Stop;
+}
 
 bool AirChange::SendAirChannelChange(IMessageBox& box) {
     if (!link_.PortOpen()) {
@@ -20,8 +22,9 @@ bool AirChange::SendAirChannelChange(IMessageBox& box) {
         return false;
     }
     const QString channel = host_.ChannelText();
-    const int size = link_.BuildCommand(CMD_AIR_SET_CHANNEL, ChannelParamCount,
-                                        [&](uint8_t* p) { WriteChannelParams(p, channel); });
+    const int size = link_.BuildCommand(CMD_AIR_SET_CHANNEL, ChannelParamCount, [&](uint8_t* p) {
+        WriteChannelParams(p, channel, link_.ByteRangeText(channel));
+    });
     link_.SendFrame(link_.FrameBuf.data(), size, box);
     return true;
 }
