@@ -788,8 +788,7 @@ void PlatformProfileFileTest::saveKeepsOwnerAndMode() {
 #endif
 }
 
-// The kernel's protected-symlink rule: in a sticky, world-writable folder, a link is followed
-// only by its owner, or when the folder's owner owns it.
+// A link is followed only when this user or root owns it, whatever folder it stands in.
 void PlatformProfileFileTest::linkPlantedInSharedFolder_data() {
     QTest::addColumn<int>("linkOwner");    // -1: this user
     QTest::addColumn<int>("folderOwner");  // -1: this user
@@ -797,9 +796,11 @@ void PlatformProfileFileTest::linkPlantedInSharedFolder_data() {
     QTest::addColumn<bool>("refused");
     QTest::newRow("another user's link in a sticky shared folder") << 65534 << -1 << 01777 << true;
     QTest::newRow("own link in a sticky shared folder") << -1 << -1 << 01777 << false;
-    QTest::newRow("the folder owner's link") << 65534 << 65534 << 01777 << false;
-    QTest::newRow("another user's link, folder not sticky") << 65534 << -1 << 0777 << false;
-    QTest::newRow("another user's link, sticky folder not shared") << 65534 << -1 << 01755 << false;
+    QTest::newRow("the folder owner's link") << 65534 << 65534 << 01777 << true;
+    QTest::newRow("another user's link, folder not sticky") << 65534 << -1 << 0777 << true;
+    QTest::newRow("another user's link, sticky folder not shared") << 65534 << -1 << 01755 << true;
+    QTest::newRow("another user's link in their own folder") << 65534 << 65534 << 0755 << true;
+    QTest::newRow("own link in another user's folder") << -1 << 65534 << 0755 << false;
 }
 
 void PlatformProfileFileTest::linkPlantedInSharedFolder() {
