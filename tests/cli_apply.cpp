@@ -92,13 +92,12 @@ void CliApplyTest::fiveRadiosInARow() {
 
     const QStringList csv = csvLines();
     QCOMPARE(csv.size(), 6);
-    QCOMPARE(
-        csv[0],
-        QStringLiteral(
-            "time,port,line,channel,power,air-rate,mode,frame-head,serial,table,result,reason"));
+    // A new record starts with the UTF-8 mark, so a spreadsheet reads the Chinese right.
+    QCOMPARE(csv[0], QStringLiteral("\uFEFFtime,port,line,channel,power,air-rate,mode,frame-head,"
+                                    "serial,table,asks-repeated,result,reason-code,reason"));
     for (int i = 0; i < radios.size(); ++i) {
         const QString expected =
-            QString(",%1,%2,7,2 (5DB),4800,,,\"9600,none\",32 verified,pass,").arg(port, lines[i]);
+            QString(",%1,%2,7,2 (5DB),4800,,,\"9600,none\",32 verified,,pass,,").arg(port, lines[i]);
         QVERIFY2(csv[i + 1].endsWith(expected), qPrintable(csv[i + 1]));
         QVERIFY(QDateTime::fromString(csv[i + 1].section(',', 0, 0), Qt::ISODate).isValid());
     }

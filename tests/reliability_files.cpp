@@ -21,6 +21,7 @@
 #include <future>
 #include <thread>
 
+#include "tests/scratchfiles.h"
 #include "tests/testfiles.h"
 #include "tests/windowfixture.h"
 
@@ -70,20 +71,6 @@ struct RealBoxWindow {
     QTimer closer;
     QStringList texts;  // the boxes shown, in order
 };
-
-// The command that runs a program as another user, when this system has one.
-QStringList AsOtherUser() {
-    const QStringList setpriv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    const QStringList runuser = {"runuser", "-u", "nobody", "--"};
-    for (const QStringList& command : {setpriv, runuser}) {
-        QProcess probe;
-        probe.start(command.first(), command.mid(1) + QStringList{"true"});
-        if (probe.waitForFinished(5000) && probe.exitStatus() == QProcess::NormalExit &&
-            probe.exitCode() == 0)
-            return command;
-    }
-    return {};
-}
 
 }  // namespace
 
