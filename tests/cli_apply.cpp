@@ -6,7 +6,9 @@
 #include <QTest>
 #include <csignal>
 
+#include "cli/record.h"
 #include "tests/cli_fixture.h"
+#include "tests/testfiles.h"
 
 class CliApplyTest : public QObject {
     Q_OBJECT
@@ -14,6 +16,7 @@ class CliApplyTest : public QObject {
     void initTestCase();
     void fiveRadiosInARow();
     void profileWithoutTableSetsOnly();
+    void sixStationsRecordIntoOneNewFile();
 
   private:
     QString WriteProfile(const QString& name, bool withTable);
@@ -93,7 +96,8 @@ void CliApplyTest::fiveRadiosInARow() {
     const QStringList csv = csvLines();
     QCOMPARE(csv.size(), 6);
     // A new record starts with the UTF-8 mark, so a spreadsheet reads the Chinese right.
-    QCOMPARE(csv[0], QStringLiteral("\uFEFFtime,port,line,channel,power,air-rate,mode,frame-head,"
+    QVERIFY(ReadAll(record).startsWith("\xEF\xBB\xBFtime,"));
+    QCOMPARE(csv[0], QStringLiteral("time,port,line,channel,power,air-rate,mode,frame-head,"
                                     "serial,table,asks-repeated,result,reason-code,reason"));
     for (int i = 0; i < radios.size(); ++i) {
         const QString expected =
@@ -120,6 +124,49 @@ void CliApplyTest::profileWithoutTableSetsOnly() {
         "\"settings\":{\"air-rate\":4800,\"channel\":7,\"power\":2,\"serial\":\"9600,none\"}"));
     QCOMPARE(sim.Heard().filter(QRegularExpression("^55 AA 0B 58 ")).size(), 0);
     QCOMPARE(sim.Heard().size(), 8);
+}
+
+// Six stations start at once, each with its own radio, recording into one file that does not
+// exist yet: the file gets one mark and one header, and six whole rows.
+void CliApplyTest::sixStationsRecordIntoOneNewFile() {
+    const QString profile = WriteProfile("six.ini", false);
+    const QString record = files_.filePath("six.csv");
+    constexpr int kStations = 6;
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    QStringList ports;
+    for (int i = 0; i < kStations; ++i) {
+        sims.push_back(std::make_unique<SimProcess>());
+        ports << QString("ttySIMs%1x%2").arg(i).arg(QCoreApplication::applicationPid());
+        QVERIFY(sims.back()->Start(ports.back()));
+    }
+    std::vector<std::unique_ptr<QProcess>> stations;
+    for (const QString& port : ports) {
+        stations.push_back(std::make_unique<QProcess>());
+        stations.back()->start(RADIOCTL_PATH, {"apply", "-p", port, "--record", record, profile});
+    }
+    for (auto& station : stations) {
+        QVERIFY(station->waitForFinished(60000));
+        QCOMPARE(station->exitCode(), 0);
+    }
+    const QByteArray bytes = ReadAll(record);
+    const QByteArray header =
+        "\xEF\xBB\xBFtime,port,line,channel,power,air-rate,mode,frame-head,serial,table,"
+        "asks-repeated,result,reason-code,reason\r\n";
+    QVERIFY2(bytes.startsWith(header), bytes.constData());
+    QCOMPARE(bytes.count("time,port"), 1);
+    const QStringList rows =
+        QString::fromUtf8(bytes.mid(header.size())).split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), kStations);
+    QStringList recorded;
+    for (const QString& row : rows) {
+        const QStringList cells = RecordCells(row);
+        QCOMPARE(cells.size(), 14);
+        QCOMPARE(cells.mid(2), (QStringList{"9600 8N1", "7", "2 (5DB)", "4800", "", "", "9600,none",
+                                            "", "", "pass", "", ""}));
+        recorded << cells[1];
+    }
+    recorded.sort();
+    QCOMPARE(recorded, ports);
 }
 
 QTEST_GUILESS_MAIN(CliApplyTest)

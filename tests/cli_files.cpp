@@ -70,6 +70,8 @@ class CliFilesTest : public QObject {
     void recordFailsAfterTheRadio();
     void outputThatCannotBeWritten_data();
     void outputThatCannotBeWritten();
+    void cellsASpreadsheetWouldRun_data();
+    void cellsASpreadsheetWouldRun();
 
   private:
     QString Sim(const char* tag) const {
@@ -344,6 +346,32 @@ void CliFilesTest::outputThatCannotBeWritten() {
     QCOMPARE(p.exitCode(), 2);
     QVERIFY2(err.contains("radioctl: Unable to write to the standard output: " + cause), qPrintable(err));
     QVERIFY(!sim.Heard().isEmpty());
+}
+
+void CliFilesTest::cellsASpreadsheetWouldRun_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cell");  // as written in the record
+    QTest::newRow("plain") << "ttyUSB0" << "ttyUSB0";
+    QTest::newRow("=") << "=HYPERLINK(\"x\")" << "\"'=HYPERLINK(\"\"x\"\")\"";
+    QTest::newRow("+") << "+1" << "'+1";
+    QTest::newRow("-") << "-2+3" << "'-2+3";
+    QTest::newRow("@") << "@SUM(A1)" << "'@SUM(A1)";
+    QTest::newRow("tab") << "\t=1" << "'\t=1";
+    QTest::newRow("carriage return") << "\r=1" << "\"'\r=1\"";
+    QTest::newRow("an apostrophe before =") << "'=1" << "''=1";
+    QTest::newRow("an apostrophe alone") << "'a" << "'a";
+    QTest::newRow("comma") << "9600,none" << "\"9600,none\"";
+    QTest::newRow("= inside") << "a=1" << "a=1";
+    QTest::newRow("empty") << "" << "";
+}
+
+// A cell a spreadsheet would run as a formula gets one leading apostrophe; reading the
+// tool's own record back removes exactly that one.
+void CliFilesTest::cellsASpreadsheetWouldRun() {
+    QFETCH(QString, text);
+    QFETCH(QString, cell);
+    QCOMPARE(RecordCell(text), cell);
+    QCOMPARE(RecordCells(cell + ",x," + cell), (QStringList{text, "x", text}));
 }
 
 QTEST_GUILESS_MAIN(CliFilesTest)
