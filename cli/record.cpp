@@ -59,7 +59,8 @@ QStringList RecordCells(const QString& line) {
     }
     cells << cell;
     for (QString& text : cells)
-        if (text.startsWith(u'\'') && NeedsApostrophe(QStringView(text).sliced(1))) text.remove(0, 1);
+        if (text.startsWith(u'\'') && NeedsApostrophe(QStringView(text).sliced(1)))
+            text.remove(0, 1);
     return cells;
 }
 
@@ -97,12 +98,12 @@ QString Record::CheckHeader(qint64 size) {
     const QStringList found = line.split(u',');
     for (qsizetype i = 0; i < std::max(found.size(), RecordColumns.size()); ++i) {
         if (found.value(i) == RecordColumns.value(i) && i < found.size()) continue;
-        const QString was =
-            i < found.size() ? u'\'' + found[i] + u'\'' : QStringLiteral("missing");
+        const QString was = i < found.size() ? u'\'' + found[i] + u'\'' : QStringLiteral("missing");
         const QString expected = i < RecordColumns.size() ? u'\'' + RecordColumns[i] + u'\''
                                                           : QStringLiteral("no column");
-        return QStringLiteral("it is not a record of this version: column %1 of its header is %2 "
-                              "where this version has %3 (a new file starts the new format)")
+        return QStringLiteral(
+                   "it is not a record of this version: column %1 of its header is %2 "
+                   "where this version has %3 (a new file starts the new format)")
             .arg(i + 1)
             .arg(was, expected);
     }

@@ -10,8 +10,8 @@ class AppendFile;
 // The CSV record of apply --record: one row per radio, in these columns. A row is given as
 // column name -> text; a column it does not name stays empty.
 inline const QStringList RecordColumns = {
-    "time",   "port",       "line",   "channel", "power",         "air-rate", "mode",
-    "frame-head", "serial", "table",  "asks-repeated", "result", "reason-code", "reason"};
+    "time",       "port",   "line",  "channel",       "power",  "air-rate",    "mode",
+    "frame-head", "serial", "table", "asks-repeated", "result", "reason-code", "reason"};
 
 // One record file, shared with other processes that record into it: opened (and its header
 // checked) before a radio is touched; the header and each row are written under an exclusive

@@ -79,7 +79,8 @@ QString ErrnoText(int error) {
 }
 
 QString PlantedLink(const QString& link) {
-    return QStringLiteral("a symbolic link that another user owns in a shared folder (%1)").arg(link);
+    return QStringLiteral("a symbolic link that another user owns in a shared folder (%1)")
+        .arg(link);
 }
 
 // What a walk of the path found: the folder that holds the last part, held open, the last
@@ -203,8 +204,8 @@ bool WriteAll(int fd, const char* data, qint64 size) {
 // A new file beside the target, named so that nobody else's file is taken (O_EXCL).
 Descriptor CreateTemporary(const CheckedPath& path, QByteArray* name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *name = '.' + path.name + '.' +
-                QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        *name =
+            '.' + path.name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
         Descriptor fd(::openat(path.folder.Get(), name->constData(),
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (fd.Valid() || errno != EEXIST) return fd;

@@ -45,7 +45,7 @@ class AppendFile {
     AppendFile(const AppendFile&) = delete;
     AppendFile& operator=(const AppendFile&) = delete;
 
-    bool Lock();    // waits for the exclusive lock; false when the system refuses it
+    bool Lock();  // waits for the exclusive lock; false when the system refuses it
     void Unlock();
     qint64 Size();  // -1 when it cannot be told
     QByteArray ReadAt(qint64 offset, qint64 length);

@@ -25,9 +25,11 @@ const QByteArray kProfile = "[\xB2\xCE\xCA\xFD]\r\nchannel=7\r\n";
 
 QString TableText() {
     QString text = "[TX]\r\n";
-    for (int n = 1; n <= 32; ++n) text += QString("TX%1=%2\r\n").arg(n).arg(450.0 + n * 0.025, 0, 'f', 5);
+    for (int n = 1; n <= 32; ++n)
+        text += QString("TX%1=%2\r\n").arg(n).arg(450.0 + n * 0.025, 0, 'f', 5);
     text += "[RX]\r\n";
-    for (int n = 1; n <= 32; ++n) text += QString("RX%1=%2\r\n").arg(n).arg(460.0 + n * 0.025, 0, 'f', 5);
+    for (int n = 1; n <= 32; ++n)
+        text += QString("RX%1=%2\r\n").arg(n).arg(460.0 + n * 0.025, 0, 'f', 5);
     return text;
 }
 
@@ -148,10 +150,10 @@ void CliFilesTest::linkInAFolderOfThePath_data() {
     QTest::addColumn<QStringList>("args");  // %1: the file behind the link
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("radioAsked");  // read-table reads the radio before it saves
-    QTest::newRow("read-table -o") << QStringList{"read-table", "-o", "%1"}
-                                   << "Unable to write to %1: " << true;
-    QTest::newRow("write-table") << QStringList{"write-table", "%1"} << "Unable to read %1: "
-                                 << false;
+    QTest::newRow("read-table -o")
+        << QStringList{"read-table", "-o", "%1"} << "Unable to write to %1: " << true;
+    QTest::newRow("write-table") << QStringList{"write-table", "%1"}
+                                 << "Unable to read %1: " << false;
     QTest::newRow("apply") << QStringList{"apply", "%1"} << "Unable to read %1: " << false;
     QTest::newRow("apply --record") << QStringList{"apply", "--record", "%1", "profile.ini"}
                                     << "Unable to write to %1: " << false;
@@ -170,7 +172,8 @@ void CliFilesTest::linkInAFolderOfThePath() {
     QVERIFY(WriteAll(secret, kProfile + TableText().toLatin1()));
     QVERIFY(::chmod(QFile::encodeName(secret).constData(), 0600) == 0);
     const FileState before = StateOf(secret);
-    if (!RunAsOther("mkdir \"$1\" && ln -s \"$2\" \"$1/radio\"", {Shared("theirs"), privateDir.path()}))
+    if (!RunAsOther("mkdir \"$1\" && ln -s \"$2\" \"$1/radio\"",
+                    {Shared("theirs"), privateDir.path()}))
         QSKIP("no other user to plant the link (needs root and setpriv or runuser)");
     QVERIFY(WriteAll(Shared("profile.ini"), kProfile));
     const QString path = Shared("theirs/radio/backup.ini");
@@ -187,8 +190,9 @@ void CliFilesTest::linkInAFolderOfThePath() {
             .arg(Shared("theirs/radio"));
     QVERIFY2(r.err.contains(message.arg(path) + cause), qPrintable(r.err));
     QCOMPARE(StateOf(secret), before);
-    QCOMPARE(QDir(privateDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{"backup.ini"});
+    QCOMPARE(
+        QDir(privateDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"backup.ini"});
     QCOMPARE(sim.Heard().isEmpty(), !radioAsked);
 }
 
@@ -231,18 +235,21 @@ void CliFilesTest::recordRefusedBeforeTheRadio() {
     } else if (kind == "link") {
         watched = Shared("mine.csv");
         QVERIFY(WriteAll(watched, "my own notes\n"));
-        if (!RunAsOther("ln -s \"$1\" \"$2\"", {watched, record})) QSKIP("no other user to plant the link");
+        if (!RunAsOther("ln -s \"$1\" \"$2\"", {watched, record}))
+            QSKIP("no other user to plant the link");
     } else if (kind == "no folder") {
         record = watched = Shared("typo/line.csv");
     } else if (kind == "old header") {
-        QVERIFY(WriteAll(record, "time,port,line,channel,power,air-rate,mode,frame-head,serial,"
-                                 "table,result,reason\r\n2026-12-25T07:29:13,ttyUSB0,9600 8N1,7,,,,,,"
-                                 ",pass,\r\n"));
+        QVERIFY(WriteAll(record,
+                         "time,port,line,channel,power,air-rate,mode,frame-head,serial,"
+                         "table,result,reason\r\n2026-12-25T07:29:13,ttyUSB0,9600 8N1,7,,,,,,"
+                         ",pass,\r\n"));
     } else if (kind == "no record") {
         QVERIFY(WriteAll(record, "export PATH=/bin\n"));
     } else {
-        QVERIFY(WriteAll(record, "\xEF\xBB\xBFtime,port,line,channel,power,air-rate,mode,"
-                                 "frame-head,serial,table,asks-repeated,result,reason-code\r\n"));
+        QVERIFY(WriteAll(record,
+                         "\xEF\xBB\xBFtime,port,line,channel,power,air-rate,mode,"
+                         "frame-head,serial,table,asks-repeated,result,reason-code\r\n"));
     }
     QVERIFY(WriteAll(Shared("profile.ini"), kProfile));
     const FileState before = StateOf(watched);
@@ -252,8 +259,7 @@ void CliFilesTest::recordRefusedBeforeTheRadio() {
     const CtlResult r =
         RunCtl({"apply", "-p", sim.Name(), "--record", record, Shared("profile.ini")}, {}, 20000);
     QCOMPARE(r.status, 2);
-    const QString message =
-        QStringLiteral("Unable to write to %1: ").arg(record) +
+    const QString message = QStringLiteral("Unable to write to %1: ").arg(record) +
                             QString(cause).replace("%1", shared_->path());
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY2(r.ms < 5000, qPrintable(QString("took %1 ms").arg(r.ms)));
@@ -267,8 +273,8 @@ void CliFilesTest::recordFailsAfterTheRadio_data() {
     QTest::addColumn<QString>("result");  // the line or object still printed
     QTest::newRow("one radio") << QStringList{} << " 9600 8N1 pass\n";
     QTest::newRow("--json") << QStringList{"--json"} << "\"result\":\"pass\"";
-    QTest::newRow("--repeat stops after the radio") << QStringList{"--repeat"}
-                                                    << " 9600 8N1 pass\n";
+    QTest::newRow("--repeat stops after the radio")
+        << QStringList{"--repeat"} << " 9600 8N1 pass\n";
 }
 
 // The disk fills up between the radios: the result is still printed, the message says the
@@ -279,7 +285,8 @@ void CliFilesTest::recordFailsAfterTheRadio() {
     QFETCH(QString, result);
     const QString dir = Shared("fs");
     ScratchFileSystem fs(dir, "size=64k,mode=0700");
-    if (!fs.Mounted()) QSKIP(qPrintable("cannot mount a small file system (needs root): " + fs.Error()));
+    if (!fs.Mounted())
+        QSKIP(qPrintable("cannot mount a small file system (needs root): " + fs.Error()));
     const QString record = dir + "/line.csv";
     QVERIFY(WriteAll(Shared("profile.ini"), kProfile));
     // One row that ends the file's first block, so the next row needs a block of its own.
@@ -293,9 +300,9 @@ void CliFilesTest::recordFailsAfterTheRadio() {
 
     SimProcess sim;
     QVERIFY(sim.Start(Sim("d")));
-    const CtlResult r = RunCtl(QStringList{"apply", "-p", sim.Name(), "--record", record} + options +
-                   QStringList{Shared("profile.ini")},
-               {}, 30000);
+    const CtlResult r = RunCtl(QStringList{"apply", "-p", sim.Name(), "--record", record} +
+                                   options + QStringList{Shared("profile.ini")},
+                               {}, 30000);
     QCOMPARE(r.status, 2);
     QVERIFY2(r.out.contains(result), qPrintable(r.out));
     QCOMPARE(r.out.count('\n'), 1);  // one radio only
@@ -337,32 +344,46 @@ void CliFilesTest::outputThatCannotBeWritten() {
         p.setStandardOutputFile("/dev/full");
         p.start(RADIOCTL_PATH, full);
     } else {  // the reader is gone before the first line comes
-        p.start("bash", QStringList{"-c", "\"$@\" | true; exit ${PIPESTATUS[0]}", "bash",
-                                    RADIOCTL_PATH} + full);
+        p.start("bash",
+                QStringList{"-c", "\"$@\" | true; exit ${PIPESTATUS[0]}", "bash", RADIOCTL_PATH} +
+                    full);
     }
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     const QString err = QString::fromUtf8(p.readAllStandardError());
     QCOMPARE(p.exitCode(), 2);
-    QVERIFY2(err.contains("radioctl: Unable to write to the standard output: " + cause), qPrintable(err));
+    QVERIFY2(err.contains("radioctl: Unable to write to the standard output: " + cause),
+             qPrintable(err));
     QVERIFY(!sim.Heard().isEmpty());
 }
 
 void CliFilesTest::cellsASpreadsheetWouldRun_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("cell");  // as written in the record
-    QTest::newRow("plain") << "ttyUSB0" << "ttyUSB0";
-    QTest::newRow("=") << "=HYPERLINK(\"x\")" << "\"'=HYPERLINK(\"\"x\"\")\"";
-    QTest::newRow("+") << "+1" << "'+1";
-    QTest::newRow("-") << "-2+3" << "'-2+3";
-    QTest::newRow("@") << "@SUM(A1)" << "'@SUM(A1)";
-    QTest::newRow("tab") << "\t=1" << "'\t=1";
-    QTest::newRow("carriage return") << "\r=1" << "\"'\r=1\"";
-    QTest::newRow("an apostrophe before =") << "'=1" << "''=1";
-    QTest::newRow("an apostrophe alone") << "'a" << "'a";
-    QTest::newRow("comma") << "9600,none" << "\"9600,none\"";
-    QTest::newRow("= inside") << "a=1" << "a=1";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain") << "ttyUSB0"
+                           << "ttyUSB0";
+    QTest::newRow("=") << "=HYPERLINK(\"x\")"
+                       << "\"'=HYPERLINK(\"\"x\"\")\"";
+    QTest::newRow("+") << "+1"
+                       << "'+1";
+    QTest::newRow("-") << "-2+3"
+                       << "'-2+3";
+    QTest::newRow("@") << "@SUM(A1)"
+                       << "'@SUM(A1)";
+    QTest::newRow("tab") << "\t=1"
+                         << "'\t=1";
+    QTest::newRow("carriage return") << "\r=1"
+                                     << "\"'\r=1\"";
+    QTest::newRow("an apostrophe before =") << "'=1"
+                                            << "''=1";
+    QTest::newRow("an apostrophe alone") << "'a"
+                                         << "'a";
+    QTest::newRow("comma") << "9600,none"
+                           << "\"9600,none\"";
+    QTest::newRow("= inside") << "a=1"
+                              << "a=1";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 // A cell a spreadsheet would run as a formula gets one leading apostrophe; reading the

@@ -62,4 +62,3 @@ inline QStringList AsOtherUser() {
     }
     return {};
 }
-
