@@ -22,8 +22,9 @@ void OnSignal(int sig) {
     std::signal(sig, SIG_DFL);
 }
 
-// SIGINT, SIGTERM and SIGHUP (the terminal closed) become a stop request on the event loop (through a pipe, as a handler
-// may do nothing more), so the running command closes the port and reports how far it got.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) become a stop request on the event loop
+// (through a pipe, as a handler may do nothing more), so the running command closes the port
+// and reports how far it got.
 void StopOnSignals(QCoreApplication& app) {
     // A closed pipe shows as a failed write, which stops the command like Ctrl+C.
     std::signal(SIGPIPE, SIG_IGN);

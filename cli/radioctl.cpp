@@ -686,8 +686,8 @@ bool Report(const Options& o, const Applied& a, Record* record) {
         Print(stdout, line + u'\n');
     }
     if (!recorded)
-        Print(stderr, QStringLiteral("radioctl: %1; the row of this radio was not recorded\n")
-                          .arg(error));
+        Print(stderr,
+              QStringLiteral("radioctl: %1; the row of this radio was not recorded\n").arg(error));
     return recorded;
 }
 
@@ -850,7 +850,7 @@ int RunRadioctl(const QStringList& arguments) {
     SetLanguage(SystemLanguage());
     const int status = RunCommandLine(arguments);
     if (OutputError().isEmpty()) return status;
-    Print(stderr,
-          QStringLiteral("radioctl: Unable to write to the standard output: %1\n").arg(OutputError()));
+    Print(stderr, QStringLiteral("radioctl: Unable to write to the standard output: %1\n")
+                      .arg(OutputError()));
     return ExitUsage;
 }

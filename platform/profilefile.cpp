@@ -6,8 +6,8 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/errors.h"
 #include "platform/checkedfile.h"
+#include "platform/errors.h"
 
 namespace {
 
@@ -320,7 +320,8 @@ void TIniFile::UpdateFile() {
                             .arg(QLatin1String(MaxTableFileSizeText)));
     const CheckedFileSave save = ReplaceCheckedFile(fileName_, bytes);
     if (!save.cause.isEmpty()) ThrowUnwritable(save.cause);
-    if (!save.saved) throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
+    if (!save.saved)
+        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
 }
 
 QByteArray TIniFile::Bytes() const {

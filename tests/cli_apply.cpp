@@ -101,7 +101,8 @@ void CliApplyTest::fiveRadiosInARow() {
                                     "serial,table,asks-repeated,result,reason-code,reason"));
     for (int i = 0; i < radios.size(); ++i) {
         const QString expected =
-            QString(",%1,%2,7,2 (5DB),4800,,,\"9600,none\",32 verified,,pass,,").arg(port, lines[i]);
+            QString(",%1,%2,7,2 (5DB),4800,,,\"9600,none\",32 verified,,pass,,")
+                .arg(port, lines[i]);
         QVERIFY2(csv[i + 1].endsWith(expected), qPrintable(csv[i + 1]));
         QVERIFY(QDateTime::fromString(csv[i + 1].section(',', 0, 0), Qt::ISODate).isValid());
     }

@@ -893,8 +893,9 @@ void PlatformProfileFileTest::swapAfterTheCheckReachesNoOtherFile() {
     bool swapped = false;
     SetAfterTargetCheckedHook([&](const QString&) {
         if (swapFolder)
-            swapped = QDir().rename(shared + QStringLiteral("/sub"), shared + QStringLiteral("/moved")) &&
-                      planted(victimFolder, shared + QStringLiteral("/sub"));
+            swapped =
+                QDir().rename(shared + QStringLiteral("/sub"), shared + QStringLiteral("/moved")) &&
+                planted(victimFolder, shared + QStringLiteral("/sub"));
         else
             swapped = QFile::remove(path) && planted(victim, path);
     });
