@@ -103,79 +103,99 @@ QList<QByteArray> Parts(const QByteArray& path) {
     return parts;
 }
 
-// Walks path part by part with openat(O_PATH | O_NOFOLLOW) from the held folder, so no part
+// Walks a path part by part with openat(O_PATH | O_NOFOLLOW) from the held folder, so no part
 // is looked up twice: a folder swapped after its check is not reached, a link is read through
 // the descriptor whose owner was checked. The caller's own links and root's are followed
 // (their target spliced in before the rest of the path); anyone else's stops the walk.
-CheckedPath Walk(const QString& path) {
-    CheckedPath r;
-    const QByteArray encoded = QFile::encodeName(path);
-    if (encoded.isEmpty()) {
-        r.error = ENOENT;
-        return r;
+class PathWalk {
+  public:
+    CheckedPath Run(const QString& path) {
+        const QByteArray encoded = QFile::encodeName(path);
+        parts_ = Parts(encoded);
+        if (encoded.isEmpty()) return Failed(ENOENT);
+        if (!StartAt(encoded.startsWith('/'))) return std::move(r_);
+        if (parts_.isEmpty()) parts_ << ".";  // "/": the folder itself
+        while (Step()) {
+        }
+        return std::move(r_);
     }
-    const bool absolute = encoded.startsWith('/');
-    Descriptor folder(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    QString shown = absolute ? QStringLiteral("/") : QDir::currentPath();  // for messages only
-    QList<QByteArray> parts = Parts(encoded);
-    if (parts.isEmpty()) parts << ".";  // "/": the folder itself
-    int links = 0;
-    while (!parts.isEmpty()) {
-        if (!folder.Valid()) {
-            r.error = errno;
-            return r;
-        }
-        const QByteArray part = parts.takeFirst();
-        const bool last = parts.isEmpty();
-        Descriptor next(::openat(folder.Get(), part.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+
+  private:
+    CheckedPath Failed(int error) {
+        r_.error = error;
+        return std::move(r_);
+    }
+
+    bool StartAt(bool root) {
+        const int fd = ::open(root ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        r_.error = fd < 0 ? errno : 0;
+        folder_ = Descriptor(fd);
+        shown_ = root ? QStringLiteral("/") : QDir::currentPath();  // for messages only
+        return fd >= 0;
+    }
+
+    // One part: false when the walk ends (found, missing, refused or failed).
+    bool Step() {
+        const QByteArray part = parts_.takeFirst();
+        const bool last = parts_.isEmpty();
+        Descriptor next(::openat(folder_.Get(), part.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
-        if (next.Valid() && ::fstat(next.Get(), &st) != 0) next = Descriptor();
-        if (!next.Valid()) {
-            r.error = errno;
-            if (r.error == ENOENT && last) {  // a new file: its folder is known
-                r.error = 0;
-                r.folder = std::move(folder);
-                r.name = part;
-            }
-            return r;
+        r_.error = !next.Valid() || ::fstat(next.Get(), &st) != 0 ? errno : 0;
+        if (r_.error != 0) {
+            if (r_.error == ENOENT && last) Found(part, Descriptor(), st);  // a new file
+            return false;
         }
-        const QString here = QDir::cleanPath(shown + u'/' + QFile::decodeName(part));
-        if (S_ISLNK(st.st_mode)) {
-            if (st.st_uid != ::geteuid() && st.st_uid != 0) {
-                r.cause = PlantedLink(here);
-                return r;
-            }
-            char target[PATH_MAX];
-            const ssize_t length = ::readlinkat(next.Get(), "", target, sizeof target);
-            if (++links > kMaxLinks || length <= 0 || length == ssize_t(sizeof target)) {
-                r.error = length < 0 ? errno : ELOOP;
-                return r;
-            }
-            const QByteArray text(target, length);
-            if (text.startsWith('/')) {
-                folder = Descriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-                shown = QStringLiteral("/");
-            }
-            QList<QByteArray> spliced = Parts(text);
-            if (spliced.isEmpty()) spliced << ".";
-            parts = spliced + parts;
-            continue;
-        }
+        const QString here = QDir::cleanPath(shown_ + u'/' + QFile::decodeName(part));
+        if (S_ISLNK(st.st_mode)) return Follow(next, st, here);
         if (last) {
-            r.folder = std::move(folder);
-            r.name = part;
-            r.target = std::move(next);
-            r.st = st;
-            return r;
+            Found(part, std::move(next), st);
+            return false;
         }
         if (!S_ISDIR(st.st_mode)) {
-            r.error = ENOTDIR;
-            return r;
+            r_.error = ENOTDIR;
+            return false;
         }
-        folder = std::move(next);
-        shown = here;
+        folder_ = std::move(next);
+        shown_ = here;
+        return true;
     }
-    return r;  // not reached: the last part returns
+
+    bool Follow(const Descriptor& link, const struct stat& st, const QString& here) {
+        if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+            r_.cause = PlantedLink(here);
+            return false;
+        }
+        char target[PATH_MAX];
+        const ssize_t length = ::readlinkat(link.Get(), "", target, sizeof target);
+        if (length < 0) r_.error = errno;
+        if (++links_ > kMaxLinks || length == 0 || length == ssize_t(sizeof target))
+            r_.error = ELOOP;
+        if (r_.error != 0) return false;
+        const QByteArray text(target, length);
+        if (text.startsWith('/') && !StartAt(true)) return false;
+        QList<QByteArray> spliced = Parts(text);
+        if (spliced.isEmpty()) spliced << ".";
+        parts_ = spliced + parts_;
+        return true;
+    }
+
+    void Found(const QByteArray& name, Descriptor target, const struct stat& st) {
+        r_.error = 0;
+        r_.folder = std::move(folder_);
+        r_.name = name;
+        r_.target = std::move(target);
+        r_.st = st;
+    }
+
+    CheckedPath r_;
+    Descriptor folder_;
+    QString shown_;
+    QList<QByteArray> parts_;
+    int links_ = 0;
+};
+
+CheckedPath Walk(const QString& path) {
+    return PathWalk().Run(path);
 }
 
 // Opens the checked name in its checked folder, never through a link, and without waiting
