@@ -68,6 +68,7 @@ class CliFilesTest : public QObject {
     void linkInAFolderOfThePath();
     void recordRefusedBeforeTheRadio_data();
     void recordRefusedBeforeTheRadio();
+    void rowAfterALastLineWithoutItsEnd();
     void recordFailsAfterTheRadio_data();
     void recordFailsAfterTheRadio();
     void outputThatCannotBeWritten_data();
@@ -266,6 +267,30 @@ void CliFilesTest::recordRefusedBeforeTheRadio() {
     QCOMPARE(r.out, QString());
     QCOMPARE(sim.Heard(), QStringList());
     QCOMPARE(StateOf(watched), before);
+}
+
+// A record whose last line lost its line end (an editor, a copy cut short): the new row starts
+// on a line of its own and the old row stays whole.
+void CliFilesTest::rowAfterALastLineWithoutItsEnd() {
+    const QString record = Shared("line.csv");
+    const QByteArray old =
+        "\xEF\xBB\xBFtime,port,line,channel,power,air-rate,mode,frame-head,serial,table,"
+        "asks-repeated,result,reason-code,reason\r\n2026-12-25T07:29:13,ttyUSB0,9600 8N1,7,,,,,,,,"
+        "pass,,";
+    QVERIFY(WriteAll(record, old));
+    QVERIFY(WriteAll(Shared("profile.ini"), kProfile));
+    SimProcess sim;
+    QVERIFY(sim.Start(Sim("e")));
+    const CtlResult r =
+        RunCtl({"apply", "-p", sim.Name(), "--record", record, Shared("profile.ini")});
+    QCOMPARE(r.status, 0);
+    const QByteArray bytes = ReadAll(record);
+    QVERIFY2(bytes.startsWith(old + "\r\n"), bytes.constData());
+    const QStringList cells = RecordCells(QString::fromUtf8(bytes.mid(old.size() + 2)).chopped(2));
+    QCOMPARE(cells.size(), 14);
+    QCOMPARE(cells.mid(1, 3), (QStringList{sim.Name(), "9600 8N1", "7"}));
+    QCOMPARE(cells[11], QStringLiteral("pass"));
+    QVERIFY(bytes.endsWith(",pass,,\r\n"));
 }
 
 void CliFilesTest::recordFailsAfterTheRadio_data() {
