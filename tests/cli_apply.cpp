@@ -238,7 +238,7 @@ void CliApplyTest::sixStationsRecordIntoOneNewFile() {
         const QStringList cells = RecordCells(row);
         QCOMPARE(cells.size(), 14);
         QCOMPARE(cells.mid(2), (QStringList{"9600 8N1", "7", "2 (5DB)", "4800", "", "", "9600,none",
-                                            "", "", "pass", "", ""}));
+                                            "", "0", "pass", "", ""}));
         recorded << cells[1];
     }
     recorded.sort();
