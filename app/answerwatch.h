@@ -11,11 +11,12 @@
 
 // Status panel 1 and the action button beside the panels. Each command that the radio answers,
 // sent by the person from the window (a frame of the send path marked SentBy::Person), waits
-// for its answer (the window still sends and forgets: replies act by their code as before). No answer by the answer wait: the panel names the
-// command and the line settings, and the button offers the detection scan; an answer to that
-// command that comes later still counts (the value is on screen then). The radio's OK to a
-// serial-settings command: the radio now listens at the new settings, the port does not; the
-// panel says so and the button offers to set the port to them. It never reopens by itself.
+// for its answer (the window still sends and forgets: replies act by their code as before). No
+// answer by the answer wait: the panel names the command and the line settings, and the button
+// offers the detection scan; an answer to that command that comes later still counts (the value is
+// on screen then). The radio's OK to a serial-settings command: the radio now listens at the new
+// settings, the port does not; the panel says so and the button offers to set the port to them. It
+// never reopens by itself.
 class AnswerWatch : public QObject {
     Q_OBJECT
   public:

@@ -74,7 +74,8 @@ TForm1::TForm1(TFormSeams seams, QWidget* parent) : QMainWindow(parent) {
 
     CreateControls();
     link_ = std::make_unique<RadioLink>(*device_, *box_, linkHost_);
-    answers_ = std::make_unique<AnswerWatch>(*link_, *StatusPanels[1], *StatusPanels[1]->parentWidget());
+    answers_ =
+        std::make_unique<AnswerWatch>(*link_, *StatusPanels[1], *StatusPanels[1]->parentWidget());
     progress_ = std::make_unique<BlockProgress>(
         *StatusPanels[3], QList<QPushButton*>{Buttons[13], Buttons[14], Buttons[15], Buttons[16]});
     dispatcher_ = std::make_unique<ReplyDispatcher>(*device_, *Timer2);

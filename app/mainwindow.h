@@ -210,7 +210,7 @@ private:
     WindowAirChangeHost airChangeHost_{*this};
     WindowBlockHost blockHost_{*this};
     std::unique_ptr<RadioLink> link_;
-    std::unique_ptr<AnswerWatch> answers_;  // status panel 1
+    std::unique_ptr<AnswerWatch> answers_;     // status panel 1
     std::unique_ptr<BlockProgress> progress_;  // status panel 3
     std::unique_ptr<ReplyDispatcher> dispatcher_;
     std::unique_ptr<PortControl> port_;

@@ -51,8 +51,7 @@ class RadioSession::Host : public ILinkHost {
     QString PortNotOpenText() const override { return QStringLiteral("port not open"); }
 };
 
-RadioSession::RadioSession(int timeoutMs)
-    : timeoutMs_(timeoutMs), host_(std::make_unique<Host>()) {
+RadioSession::RadioSession(int timeoutMs) : timeoutMs_(timeoutMs), host_(std::make_unique<Host>()) {
     link_ = std::make_unique<RadioLink>(device_, box_, *host_);
     dispatcher_ = std::make_unique<ReplyDispatcher>(device_, quietTimer_);
     request_ = std::make_unique<RadioRequest>(*link_);

@@ -81,7 +81,8 @@ class RecordingEffects {
                        .arg(reply.code, 2, 16, QChar('0'))
                        .arg(reply.params.size()));
         Effect e{kind, ParamBytes(kind) > 0 ? reply.Param(0) : uint8_t(0)};
-        if (kind == Effect::Freq) std::copy(reply.Data() + 1, reply.Data() + 9, e.frequency.begin());
+        if (kind == Effect::Freq)
+            std::copy(reply.Data() + 1, reply.Data() + 9, e.frequency.begin());
         Log.append(e);
     }
     static Effect::Kind KindOf(uint8_t code) {

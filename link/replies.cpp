@@ -35,8 +35,8 @@ void ReplyDispatcher::HandleReplyAt(const uint8_t* buffer, int i, int n) {
 void ReplyDispatcher::Dispatch(const uint8_t* frame, int avail) {
     const protocol::Reply* known = protocol::FindReply(frame[3]);
     if (!known || avail < 4 + known->paramCount) return;
-    replies_.Notify({frame[3], QByteArray(reinterpret_cast<const char*>(frame + 4),
-                                          known->paramCount)});
+    replies_.Notify(
+        {frame[3], QByteArray(reinterpret_cast<const char*>(frame + 4), known->paramCount)});
 }
 
 void ReplyDispatcher::OnQuietTimeout() {

@@ -167,16 +167,16 @@ void AppAnswersTest::scanAndRepeatRaiseNoNote() {
 void AppAnswersTest::commandsOfTheButtonsWait_data() {
     QTest::addColumn<int>("button");
     QTest::addColumn<QByteArray>("frame");
-    QTest::addColumn<QString>("note");   // empty: none
+    QTest::addColumn<QString>("note");  // empty: none
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("after");  // panel 1 after the late answer
     const QByteArray ok = Hex("55 AA 02 20 00 22");
     QTest::newRow("set serial") << 4 << Hex("55 AA 03 28 36 00 61")
                                 << "Set Com baud: no answer (9600 8N1)" << ok
                                 << "Radio now at 19200 Even";
-    QTest::newRow("read air rate") << 5 << Hex("55 AA 03 23 00 00 26")
-                                   << "Read RF baud: no answer (9600 8N1)"
-                                   << Hex("55 AA 03 23 96 00 BC") << "";
+    QTest::newRow("read air rate")
+        << 5 << Hex("55 AA 03 23 00 00 26") << "Read RF baud: no answer (9600 8N1)"
+        << Hex("55 AA 03 23 96 00 BC") << "";
     QTest::newRow("set air rate") << 6 << Hex("55 AA 04 20 05 96 00 BF")
                                   << "Set RF baud: no answer (9600 8N1)" << ok << "";
     QTest::newRow("read channel") << 7 << Hex("55 AA 03 24 00 00 27")
@@ -187,13 +187,13 @@ void AppAnswersTest::commandsOfTheButtonsWait_data() {
     QTest::newRow("set mode") << 12 << Hex("55 AA 03 81 11 00 95")
                               << "Set mode: no answer (9600 8N1)" << ok << "";
     QTest::newRow("read power") << 23 << Hex("55 AA 03 53 00 00 56")
-                                << "Read power: no answer (9600 8N1)"
-                                << Hex("55 AA 03 53 02 00 58") << "";
+                                << "Read power: no answer (9600 8N1)" << Hex("55 AA 03 53 02 00 58")
+                                << "";
     QTest::newRow("set power") << 24 << Hex("55 AA 03 33 04 00 3A")
                                << "Set power: no answer (9600 8N1)" << ok << "";
-    QTest::newRow("factory read channel") << 26 << Hex("55 AA 03 24 00 00 27")
-                                          << "Read channel: no answer (9600 8N1)"
-                                          << Hex("55 AA 03 24 05 00 2C") << "";
+    QTest::newRow("factory read channel")
+        << 26 << Hex("55 AA 03 24 00 00 27") << "Read channel: no answer (9600 8N1)"
+        << Hex("55 AA 03 24 05 00 2C") << "";
     QTest::newRow("factory set channel") << 27 << Hex("55 AA 06 07 05 00 00 00 00 12")
                                          << "Set channel: no answer (9600 8N1)" << ok << "";
     QTest::newRow("carrier test") << 9 << Hex("55 AA 03 67 00 00 6A") << "" << ok << "";
@@ -273,8 +273,7 @@ void AppAnswersTest::watchHearsAReplyBeforeTheWindowActs() {
     f.device.Deliver(Hex("55 AA 02 20 00 22"));
     QCOMPARE(f.box.Texts, box);
     QCOMPARE(panelWhenTheWindowActed, QStringList{QString()});
-    if (box.isEmpty())
-        QCOMPARE(f.LastWrite(), Hex("55 AA 0B 58 02 43 31 25 00 43 31 25 00 01 97"));
+    if (box.isEmpty()) QCOMPARE(f.LastWrite(), Hex("55 AA 0B 58 02 43 31 25 00 43 31 25 00 01 97"));
     QCOMPARE(panel->text(), QString());
 }
 

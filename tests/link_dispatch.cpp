@@ -64,7 +64,9 @@ class RecordingEffects {
                 Log << "written";
                 break;
             case RPL_FREQ:
-                Log << QStringLiteral("frequency %1: %2").arg(r.Param(0)).arg(HexOf(r.Data() + 1, 8));
+                Log << QStringLiteral("frequency %1: %2")
+                           .arg(r.Param(0))
+                           .arg(HexOf(r.Data() + 1, 8));
                 break;
             default:
                 Log << QStringLiteral("code %1").arg(r.code, 2, 16, QChar('0'));
@@ -240,9 +242,10 @@ void LinkDispatchTest::badChannelTextSendsNothing() {
 void LinkDispatchTest::replyObserversInTheirOrder() {
     DispatchRig rig;
     QStringList order;
-    const int first =
-        rig.Dispatcher.Replies().Add([&](const RadioReply& r) { order << QStringLiteral("first %1").arg(r.code, 0, 16); });
-    rig.Dispatcher.Replies().Add([&](const RadioReply& r) { order << QStringLiteral("second %1").arg(r.code, 0, 16); });
+    const int first = rig.Dispatcher.Replies().Add(
+        [&](const RadioReply& r) { order << QStringLiteral("first %1").arg(r.code, 0, 16); });
+    rig.Dispatcher.Replies().Add(
+        [&](const RadioReply& r) { order << QStringLiteral("second %1").arg(r.code, 0, 16); });
     rig.Deliver(Hex("55 AA 02 20 00 22 55 AA 03 24 05 00 2C"));
     QCOMPARE(order, (QStringList{"first 20", "second 20", "first 24", "second 24"}));
     QCOMPARE(rig.Effects.Log, (QStringList{"ok", "channel 5"}));  // added before both
@@ -280,7 +283,8 @@ void LinkDispatchTest::sentFramesToEveryObserver() {
         return [&log](const SentFrame& f) {
             log << QStringLiteral("%1 by %2: %3")
                        .arg(f.written ? "written" : "refused",
-                            f.by == SentBy::Person ? "person" : "activity", HexOf(f.bytes, f.count));
+                            f.by == SentBy::Person ? "person" : "activity",
+                            HexOf(f.bytes, f.count));
         };
     };
     rig.Link.Sent().Add(record(first));
