@@ -100,17 +100,18 @@ void TrafficMonitor::hideEvent(QHideEvent* event) {
 }
 
 void TrafficMonitor::Attach() {
-    link_.SentTap = [this](const uint8_t* bytes, int count, bool written) {
-        log_->AddSent(bytes, count, written);
-    };
-    dispatcher_.ReceivedTap = [this](const uint8_t* bytes, int n, int notifyType, bool discarded) {
-        log_->AddReceived(bytes, n, notifyType, discarded);
-    };
+    if (Tapping()) return;
+    sentObserver_ = link_.Sent().Add(
+        [this](const SentFrame& f) { log_->AddSent(f.bytes, f.count, f.written); });
+    receivedObserver_ = dispatcher_.Received().Add([this](const ReceivedPackage& p) {
+        log_->AddReceived(p.bytes, p.count, p.notifyType, p.discarded);
+    });
 }
 
 void TrafficMonitor::Detach() {
-    link_.SentTap = nullptr;
-    dispatcher_.ReceivedTap = nullptr;
+    link_.Sent().Remove(sentObserver_);
+    dispatcher_.Received().Remove(receivedObserver_);
+    sentObserver_ = receivedObserver_ = 0;
 }
 
 void TrafficMonitor::FollowNewRows() {

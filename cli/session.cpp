@@ -53,13 +53,11 @@ class RadioSession::Host : public ILinkHost {
     QString PortNotOpenText() const override { return QStringLiteral("port not open"); }
 };
 
-RadioSession::RadioSession(int timeoutMs)
-    : timeoutMs_(timeoutMs),
-      host_(std::make_unique<Host>()),
-      relay_([this](const RadioReply& reply) { request_->OnReply(reply); }) {
+RadioSession::RadioSession(int timeoutMs) : timeoutMs_(timeoutMs), host_(std::make_unique<Host>()) {
     link_ = std::make_unique<RadioLink>(device_, box_, *host_);
-    dispatcher_ = std::make_unique<ReplyDispatcher>(device_, quietTimer_, relay_);
+    dispatcher_ = std::make_unique<ReplyDispatcher>(device_, quietTimer_);
     request_ = std::make_unique<RadioRequest>(*link_);
+    dispatcher_->Replies().Add([this](const RadioReply& reply) { request_->OnReply(reply); });
     quietTimer_.setSingleShot(true);
     // The dispatcher's own names; kept here only, so they are renamed in one place.
     connect(&quietTimer_, &QTimer::timeout, this, [this] { dispatcher_->OnQuietTimeout(); });

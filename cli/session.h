@@ -116,7 +116,6 @@ class RadioSession : public QObject {
     std::unique_ptr<Host> host_;
     std::unique_ptr<RadioLink> link_;
     QTimer quietTimer_;
-    ReplyRelay relay_;
     std::unique_ptr<ReplyDispatcher> dispatcher_;
     std::unique_ptr<RadioRequest> request_;
     LineSettings line_;
