@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/langid.h"
+#include "platform/openerror.h"
 
 namespace {
 
@@ -155,8 +156,13 @@ Language SystemLanguage() {
     return LanguageForLangId(SystemDefaultLangId());
 }
 
+// The port's causes come in the same language, so that a message is in one language.
 void SetLanguage(Language language) {
     current = language;
+    using Cause = CommErrorText::Language;
+    CommErrorText::SetLanguage(language == Language::Simplified    ? Cause::Simplified
+                               : language == Language::Traditional ? Cause::Traditional
+                                                                   : Cause::English);
 }
 
 QString Text(Msg id) {

@@ -73,5 +73,6 @@ Language LanguageForLangId(uint16_t langId);
 // From the system's default language (SystemDefaultLangId()).
 Language SystemLanguage();
 
+// Also the language of the port's causes (platform/openerror.h).
 void SetLanguage(Language language);
 QString Text(Msg id);
