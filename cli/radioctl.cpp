@@ -46,7 +46,7 @@ struct Failure {
 };
 
 [[noreturn]] void Fail(int status, const QString& message) {
-    throw Failure{status, message};
+    throw Failure{status, Tr(message)};
 }
 
 void Print(FILE* stream, const QString& text) {
@@ -135,7 +135,7 @@ QString MainHelp() {
     QString hint = Text(Msg::Usage).arg(command);
     if (command.isEmpty())
         hint.replace(QStringLiteral("radioctl  --help"), QStringLiteral("radioctl --help"));
-    Fail(ExitUsage, what + u'\n' + hint);
+    Fail(ExitUsage, Tr(what) + u'\n' + hint);
 }
 
 // Parses the command's own command line; false when its help was printed.
@@ -231,8 +231,9 @@ class Radio {
             case RadioSession::Result::Answered:
                 return reply;
             case RadioSession::Result::NoAnswer:
-                Fail(ExitFailed,
-                     Text(Msg::NoAnswer).arg(o_.command, what).arg(session_.TimeoutFor(command)));
+                Fail(ExitFailed, Text(Msg::NoAnswer)
+                                     .arg(o_.command, Tr(what))
+                                     .arg(session_.TimeoutFor(command)));
             case RadioSession::Result::PortClosed:
                 Fail(ExitFailed, Text(Msg::PortLost).arg(PortName(), session_.LostCause()));
             case RadioSession::Result::Stopped:
@@ -304,7 +305,7 @@ int ReadAirRate(Radio& r) {
 }
 
 void Check(const QString& what, const QString& read, const QString& expected) {
-    if (read != expected) Fail(ExitFailed, Text(Msg::Mismatch).arg(what, read, expected));
+    if (read != expected) Fail(ExitFailed, Text(Msg::Mismatch).arg(Tr(what), read, expected));
 }
 
 // Sets every setting but the serial line, each answered by the radio's OK and read back where

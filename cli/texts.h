@@ -73,6 +73,11 @@ Language LanguageForLangId(uint16_t langId);
 // From the system's default language (SystemDefaultLangId()).
 Language SystemLanguage();
 
+// radioctl's short phrases are written in English where they are used ("read channel 5
+// frequencies", "-p/--port is required"); this gives one in the current language, numbers and
+// names kept. A text it does not know comes back as it is.
+QString Tr(const QString& english);
+
 // Also the language of the port's causes (platform/openerror.h).
 void SetLanguage(Language language);
 QString Text(Msg id);
