@@ -1,9 +1,9 @@
 #include "app/answerwatch.h"
 
-#include "link/codes.h"
-#include "link/commands.h"
 #include "app/langtable.h"
 #include "app/owntexts.h"
+#include "link/codes.h"
+#include "link/commands.h"
 
 void ReplyTee::OkReply() {
     watcher_.OkReply();
@@ -149,24 +149,32 @@ void AnswerWatch::Sent(uint8_t code, const QByteArray& params) {
     request_.Await(command);
 }
 
-// The detection scan's find also shows the radio is heard: it ends a no-answer note.
+// A late answer to the command the note names answers it all the same; the detection scan's
+// find also shows the radio is heard. Either ends a no-answer note.
 void AnswerWatch::OnReply(const RadioReply& reply) {
     request_.OnReply(reply);
-    if (reply.code == RPL_DETECT && note_ == Note::NoAnswer) {
+    if (note_ != Note::NoAnswer) return;
+    if (RadioRequest::Answers(unanswered_, reply)) {
+        Answered(unanswered_);
+    } else if (reply.code == RPL_DETECT) {
         note_ = Note::None;
         Show();
     }
 }
 
 void AnswerWatch::OnAnswered(const RadioReply&) {
-    const CommandRequest& command = request_.Current();
+    Answered(request_.Current());
+}
+
+void AnswerWatch::Answered(CommandRequest command) {
+    unanswered_ = {};
     if (command.code == CMD_SET_SERIAL && !command.params.isEmpty()) {
         const uint8_t settings = uint8_t(command.params.at(0));
         offerBaud_ = SerialByteBaudIndex(settings);
         offerParity_ = SerialByteParityIndex(settings);
         noteLine_ = LineSettingsText(link_.Device());
         note_ = Note::NewSettings;
-        PortChanged();  // nothing to offer when the port is there already
+        EndOfferOncePortAtIt();  // nothing to offer when the port is there already
         Show();
         return;
     }
@@ -175,6 +183,7 @@ void AnswerWatch::OnAnswered(const RadioReply&) {
 }
 
 void AnswerWatch::OnTimedOut() {
+    unanswered_ = request_.Current();
     note_ = Note::NoAnswer;
     noteCode_ = request_.Current().code;
     noteWaitMs_ = request_.Current().timeoutMs;
@@ -182,8 +191,14 @@ void AnswerWatch::OnTimedOut() {
     Show();
 }
 
+// Replies from before a close or reopen never come: a late answer is no longer awaited.
 void AnswerWatch::PortChanged() {
     request_.Cancel();
+    unanswered_ = {};
+    EndOfferOncePortAtIt();
+}
+
+void AnswerWatch::EndOfferOncePortAtIt() {
     const ICommDevice& d = link_.Device();
     if (note_ == Note::NewSettings && d.Active() && offerBaud_ >= 0 && offerParity_ >= 0 &&
         d.Baud() == QByteArray(kBaudNames[offerBaud_]).toInt() && int(d.Parity()) == offerParity_) {

@@ -32,7 +32,8 @@ class ReplyTee : public IReplyEffects {
 // Status panel 1 and the action button beside the panels. Each command that the radio answers,
 // sent by a button of the window, waits for its answer (the window still sends and forgets:
 // replies act by their code as before). No answer by the answer wait: the panel names the
-// command and the line settings, and the button offers the detection scan. The radio's OK to a
+// command and the line settings, and the button offers the detection scan; an answer to that
+// command that comes later still counts (the value is on screen then). The radio's OK to a
 // serial-settings command: the radio now listens at the new settings, the port does not; the
 // panel says so and the button offers to set the port to them. It never reopens by itself.
 class AnswerWatch : public QObject {
@@ -67,6 +68,8 @@ class AnswerWatch : public QObject {
     enum class Note { None, NoAnswer, NewSettings };
     void OnReply(const RadioReply& reply);
     void OnAnswered(const RadioReply& reply);
+    void Answered(CommandRequest command);  // a copy: it may be the one kept for late answers
+    void EndOfferOncePortAtIt();
     void OnTimedOut();
     void OnAction();
     void Show();
@@ -79,7 +82,8 @@ class AnswerWatch : public QObject {
     QPushButton* action_;
     Note note_ = Note::None;
     int lang_ = 0;
-    uint8_t noteCode_ = 0;  // the command not answered
+    uint8_t noteCode_ = 0;       // the command not answered
+    CommandRequest unanswered_;  // it, while its answer may still come late
     int noteWaitMs_ = 0;
     QString noteLine_;  // the port's settings then, "9600 8N1"
     int offerBaud_ = -1, offerParity_ = -1;

@@ -705,6 +705,10 @@ void TForm1::UseRadioSettingsClick(int baudIndex, int parityIndex) {
 
 QString TForm1::MessageLine() const { return StatusPanels[2]->text(); }
 
+void TForm1::WriteTypedChannel(uint8_t* params, const QString& text) const {
+    WriteChannelParams(params, text, link_->ByteRangeText(text));
+}
+
 void TForm1::SendParamCommand(uint8_t code, uint8_t param) {
     link_->SendCommand(code, {param});
     answers_->Sent(code, QByteArray(1, char(param)));
@@ -740,7 +744,7 @@ void TForm1::Button7Click() {
 
 void TForm1::Button8Click() {
     link_->SendCommand(CMD_SET_CHANNEL, ChannelParamCount,
-                       [this](uint8_t* p) { WriteChannelParams(p, Edit1->text()); });
+                       [this](uint8_t* p) { WriteTypedChannel(p, Edit1->text()); });
     answers_->Sent(CMD_SET_CHANNEL, {});
 }
 
@@ -750,7 +754,7 @@ void TForm1::Button12Click() { SendParamCommand(CMD_SET_MODE, ModeByte(ComboBox9
 
 void TForm1::Button17Click() {
     SendParamCommand(CMD_TEST_RX, 0x00);
-    dispatcher_->RssiLogging = true;
+    dispatcher_->StartRssiLogging();
 }
 
 void TForm1::Button18Click() { SendParamCommand(CMD_TEST_STOP, 0x00); }
@@ -773,7 +777,9 @@ void TForm1::Button24Click() {
 }
 
 void TForm1::Button25Click() {
-    link_->SendCommand(CMD_SET_FRAME_HEAD, 1, [this](uint8_t* p) { p[0] = FrameHeadByte(Edit3->text()); });
+    link_->SendCommand(CMD_SET_FRAME_HEAD, 1, [this](uint8_t* p) {
+        p[0] = FrameHeadByte(Edit3->text(), link_->ByteRangeText(Edit3->text()));
+    });
 }
 
 void TForm1::Button26Click() {
@@ -783,7 +789,7 @@ void TForm1::Button26Click() {
 
 void TForm1::Button27Click() {
     link_->SendCommand(CMD_SET_CHANNEL, ChannelParamCount,
-                       [this](uint8_t* p) { WriteChannelParams(p, Edit4->text()); });
+                       [this](uint8_t* p) { WriteTypedChannel(p, Edit4->text()); });
     answers_->Sent(CMD_SET_CHANNEL, {});
 }
 

@@ -172,6 +172,8 @@ private:
     void CheckLanguageItem(QAction* item);
     void ApplyLanguageFont();
     void SendParamCommand(uint8_t code, uint8_t param);
+    // The channel parameters of a typed channel; a number outside 0..255 is refused.
+    void WriteTypedChannel(uint8_t* params, const QString& text) const;
     void ShowLinkState();
     void ShowPortDetails();
     void ShowConfigFile(const QString& file);

@@ -42,12 +42,14 @@ constexpr std::array<TextRow<OwnTxtId>, OWN_ROW_COUNT_END> kRows = {{
      {"频率读写尚未完成，请稍候", "頻率讀寫尚未完成，請稍候",
       "A frequency read or write is still running, please wait"}},
     {OWN_NO_ANSWER, {"%1：无应答 (%2)", "%1：無應答 (%2)", "%1: no answer (%2)"}},
-    {OWN_NO_ANSWER_TIP, {"“%1”在 %2 ms 内没有应答 (%3)。电台的串口速率或校验可能不同，请检测电台。",
+    {OWN_NO_ANSWER_TIP,
+     {"“%1”在 %2 ms 内没有应答 (%3)。电台的串口速率或校验可能不同，请检测电台。",
       "「%1」在 %2 ms 內沒有應答 (%3)。電臺的串口速率或校驗可能不同，請檢測電臺。",
       "No answer to \"%1\" within %2 ms (%3). The radio may use another bit rate or parity: "
       "try Detect Radio."}},
     {OWN_RADIO_MOVED, {"电台已改为 %1", "電臺已改為 %1", "Radio now at %1"}},
-    {OWN_RADIO_MOVED_TIP, {"电台已接受串口设置 %1，此后按 %1 收发；本机串口仍为 %2。",
+    {OWN_RADIO_MOVED_TIP,
+     {"电台已接受串口设置 %1，此后按 %1 收发；本机串口仍为 %2。",
       "電臺已接受串口設置 %1，此後按 %1 收發；本機串口仍為 %2。",
       "The radio accepted the serial settings %1 and now listens at them; this port is still "
       "at %2."}},
@@ -59,7 +61,8 @@ constexpr std::array<TextRow<OwnTxtId>, OWN_ROW_COUNT_END> kRows = {{
     {OWN_BLOCK_STOPPED, {"停在%1", "停在%1", "stop %1"}},
     {OWN_BLOCK_STOPPED_TIP, {"停在第 %1 信道", "停在第 %1 信道", "stopped at channel %1"}},
     {OWN_BLOCK_TIP_SEPARATOR, {"：", "：", ": "}},
-    {OWN_BLOCK_NO_ANSWER, {"第 %1 信道无应答，频率读写已停止", "第 %1 信道無應答，頻率讀寫已停止",
+    {OWN_BLOCK_NO_ANSWER,
+     {"第 %1 信道无应答，频率读写已停止", "第 %1 信道無應答，頻率讀寫已停止",
       "No answer for channel %1: the frequency read or write stopped"}},
     {OWN_CMD_READ_AIR_RATE, {"读取空中速率", "讀取空中速率", "Read RF baud"}},
     {OWN_CMD_READ_CHANNEL, {"读取工作信道", "讀取工作信道", "Read channel"}},
@@ -69,6 +72,9 @@ constexpr std::array<TextRow<OwnTxtId>, OWN_ROW_COUNT_END> kRows = {{
     {OWN_CMD_SET_POWER, {"设置功率等级", "設置功率等級", "Set power"}},
     {OWN_CMD_SET_MODE, {"设置工作模式", "設置工作模式", "Set mode"}},
     {OWN_CMD_SET_SERIAL, {"设置串口速率", "設置串口速率", "Set Com baud"}},
+    {OWN_BYTE_RANGE,
+     {"“%1”超出 0–255 的范围，未发送", "「%1」超出 0–255 的範圍，未發送",
+      "'%1' is outside 0–255: nothing was sent"}},
 }};
 static_assert(RowsInIdOrder(kRows), "kRows must list the rows in the order of OwnTxtId");
 }  // namespace

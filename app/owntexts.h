@@ -4,7 +4,7 @@
 
 // Texts of what this tool shows beyond the original window (link state, traffic monitor, port
 // details, a block refused while another runs, no answer, the radio's new line settings, block
-// progress), in the three interface languages. The original
+// progress, a typed number too large for its byte), in the three interface languages. The original
 // captions stay in langtable.h.
 enum OwnTxtId {
     OWN_PORT_OPEN,     // tooltip of status panel 0 while the port is open
@@ -39,9 +39,9 @@ enum OwnTxtId {
     OWN_USE_SETTINGS,     // the button that sets the port to them
     OWN_BLOCK_READ,       // status panel 3's tooltip: %1..%2 the block's channels
     OWN_BLOCK_WRITE,
-    OWN_BLOCK_AT,          // the channel asked
-    OWN_BLOCK_DONE,        // panel 3 after the block's last channel
-    OWN_BLOCK_STOPPED,     // panel 3, short: stopped at channel %1
+    OWN_BLOCK_AT,       // the channel asked
+    OWN_BLOCK_DONE,     // panel 3 after the block's last channel
+    OWN_BLOCK_STOPPED,  // panel 3, short: stopped at channel %1
     OWN_BLOCK_STOPPED_TIP,
     OWN_BLOCK_TIP_SEPARATOR,
     OWN_BLOCK_NO_ANSWER,  // message: channel %1 not answered twice, the block stopped
@@ -54,6 +54,7 @@ enum OwnTxtId {
     OWN_CMD_SET_POWER,
     OWN_CMD_SET_MODE,
     OWN_CMD_SET_SERIAL,
+    OWN_BYTE_RANGE,  // message: the typed number %1 does not fit 0..255, nothing was sent
     OWN_ROW_COUNT_END
 };
 

@@ -13,6 +13,10 @@ QString WindowLinkHost::PortNotOpenText() const {
     return form_.Text(TXT_PORT_NOT_OPEN);
 }
 
+QString WindowLinkHost::ByteRangeText(const QString& typed) const {
+    return OwnText(OWN_BYTE_RANGE, form_.LangIndex).arg(typed);
+}
+
 // ---- replies ----------------------------------------------------------------------------
 
 void WindowReplyEffects::AddRssiLine(const QString& line) {

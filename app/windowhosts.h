@@ -20,6 +20,7 @@ class WindowLinkHost : public ILinkHost {
     explicit WindowLinkHost(TForm1& form) : form_(form) {}
     void SetMessageLine(const QString& text) override;  // status panel 2
     QString PortNotOpenText() const override;
+    QString ByteRangeText(const QString& typed) const override;
 
   private:
     TForm1& form_;

@@ -25,7 +25,7 @@ BlockSequences::BlockSequences(RadioLink& link, FrequencyTable& table, IChannelT
     wait_.setTimerType(Qt::PreciseTimer);
     // Asking again may raise (a write whose edit was changed meanwhile to a text that does not
     // parse): shown like any handler's error, never thrown across the timer's signal.
-    wait_.callOnTimeout(Guarded(link_.MessageBox(), [this] { OnNoAnswer(); }));
+    wait_.callOnTimeout(Guarded(link_.MessageBox(), [this] { OnWaitOver(); }));
 }
 
 void BlockSequences::SendReadFrequency(uint8_t n) {
@@ -43,12 +43,20 @@ void BlockSequences::StartWait(bool write) {
     wait_.start(StepWaitMs(write));
 }
 
-// The first silence asks the same channel again; the second ends the block.
-void BlockSequences::OnNoAnswer() {
+// The first silence asks the same channel again; the second ends the block. While settling,
+// the other reply did not come: the block goes on without it.
+void BlockSequences::OnWaitOver() {
     const bool write = writeActive_;
     if (!readActive_ && !writeActive_) return;
-    if (!askedAgain_) {
-        askedAgain_ = true;
+    if (step_ == Step::Settling) {
+        if (write)
+            NextWrite();
+        else
+            NextRead(true);
+        return;
+    }
+    if (step_ == Step::Asked) {
+        step_ = Step::AskedAgain;
         if (write)
             SendWriteStep();
         else
@@ -58,6 +66,13 @@ void BlockSequences::OnNoAnswer() {
     const uint8_t channel = write ? writeChannel_ : readChannel_;
     End(write, channel);
     link_.MessageBox().Show(host_.BlockNoAnswerText(channel));
+}
+
+bool BlockSequences::TakeReply(bool write) {
+    if (step_ != Step::AskedAgain) return true;  // the reply, or the other one while settling
+    step_ = Step::Settling;
+    StartWait(write);
+    return false;
 }
 
 void BlockSequences::End(bool write, uint8_t stoppedAt) {
@@ -88,7 +103,7 @@ void BlockSequences::StartBlockRead(uint8_t first) {
     readChannel_ = readFirst_ = first;
     readStop_ = uint8_t(first + BlockLength);
     readActive_ = true;
-    askedAgain_ = false;
+    step_ = Step::Asked;
     lateChannel_ = 0;
     SendReadStep();
 }
@@ -102,9 +117,14 @@ void BlockSequences::AdvanceBlockRead(uint8_t replyChannel) {
 }
 
 void BlockSequences::AdvanceBlockRead() {
-    if (!readActive_ || readSending_) return;
-    lateChannel_ = askedAgain_ ? readChannel_ : 0;
-    askedAgain_ = false;
+    if (!readActive_ || readSending_ || !TakeReply(false)) return;
+    NextRead(false);
+}
+
+// replyMissing: the channel was asked twice and only one reply came; the other may still come.
+void BlockSequences::NextRead(bool replyMissing) {
+    lateChannel_ = replyMissing ? readChannel_ : 0;
+    step_ = Step::Asked;
     ++readChannel_;
     if (readChannel_ == readStop_) {
         End(false, 0);
@@ -130,7 +150,7 @@ void BlockSequences::StartBlockWrite(uint8_t first) {
     writeChannel_ = writeFirst_ = first;
     writeStop_ = uint8_t(first + BlockLength);
     writeActive_ = true;
-    askedAgain_ = false;
+    step_ = Step::Asked;
     SendWriteStep();
 }
 
@@ -143,8 +163,12 @@ void BlockSequences::AdvanceBlockWriteOnWritten() {
 }
 
 void BlockSequences::AdvanceWrite() {
-    if (!writeActive_ || writeSending_) return;
-    askedAgain_ = false;
+    if (!writeActive_ || writeSending_ || !TakeReply(true)) return;
+    NextWrite();
+}
+
+void BlockSequences::NextWrite() {
+    step_ = Step::Asked;
     ++writeChannel_;
     if (writeChannel_ == writeStop_) {
         End(true, 0);

@@ -29,7 +29,12 @@ class IBlockHost {
 // One block runs at a time: a start while a block runs is refused with a message and touches
 // nothing. Each command waits for its reply the answer wait (AnswerWaitMs); a channel not
 // answered by then is asked once more, and a second silence ends the block with a message
-// naming the channel (the edits already filled stay). A block also ends when the port closes.
+// naming the channel (the edits already filled stay). After asking again, the first reply is
+// the channel's, and the block waits one more answer wait for the reply to the other ask
+// before it sends the next channel: that reply, when it comes, is dropped. An OK names no
+// channel, so this is the only way to keep it from answering the next write; with it a block
+// never has two commands in flight and never skips a channel while its radio answers within
+// the answer wait. A block also ends when the port closes.
 class BlockSequences {
   public:
     static constexpr uint8_t FirstBlockStart = 1;
@@ -51,8 +56,8 @@ class BlockSequences {
 
     // The reply effects: RPL_FREQ (after the reply is shown), RPL_OK, RPL_FREQ_WRITTEN.
     void AdvanceBlockRead();
-    // The same, told the channel the reply carries: the late first answer of a channel that
-    // was asked twice is not taken for the answer of the next one.
+    // The same, told the channel the reply carries: a reply that comes even after the wait for
+    // the other reply of a channel asked twice is not taken for the next channel's.
     void AdvanceBlockRead(uint8_t replyChannel);
     void AdvanceBlockWriteOnOk();
     void AdvanceBlockWriteOnWritten();
@@ -69,21 +74,32 @@ class BlockSequences {
     int StepWaitMs(bool write) const;
 
   private:
+    // Where the current channel's command stands.
+    enum class Step {
+        Asked,       // sent once, waiting for the reply
+        AskedAgain,  // no reply in time: sent a second time
+        Settling,    // a reply came after the second ask; waiting for the other one
+    };
+
     void AdvanceWrite();
+    // Whether a reply moves the block to its next channel (else it waits for the other reply).
+    bool TakeReply(bool write);
+    void NextRead(bool replyMissing);
+    void NextWrite();
     void SendReadStep();
     void SendWriteStep();
     bool RefusedWhileRunning();
     void StartWait(bool write);
-    void OnNoAnswer();
+    void OnWaitOver();
     void End(bool write, uint8_t stoppedAt);
 
     RadioLink& link_;
     FrequencyTable& table_;
     IChannelTexts& texts_;
     IBlockHost& host_;
-    QTimer wait_;           // the reply of the step last sent
-    bool askedAgain_ = false;  // the current step was sent a second time
-    uint8_t lateChannel_ = 0;  // a channel asked twice whose first answer may still come
+    QTimer wait_;  // the reply of the step last sent, or the other reply while settling
+    Step step_ = Step::Asked;
+    uint8_t lateChannel_ = 0;  // a channel asked twice that moved on with one of its replies
 
     uint8_t readChannel_ = 1;
     uint8_t readStop_ = FirstBlockStart + BlockLength;

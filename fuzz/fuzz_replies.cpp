@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QTimer quietTimer;
     RecordingEffects effects;
     ReplyDispatcher dispatcher(device, quietTimer, effects);
-    dispatcher.RssiLogging = rssiLogging;
+    if (rssiLogging) dispatcher.StartRssiLogging();
     QObject::connect(&device, &ICommDevice::Package, &device,
                      [&](int notifyType) { dispatcher.OnPackage(notifyType); });
 
@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (e.tickFirst) {
             dispatcher.OnQuietTimeout();
             discarding = false;
-            FUZZ_CHECK(!dispatcher.DiscardReplies && !quietTimer.isActive(), "the quiet timer's tick");
+            FUZZ_CHECK(!dispatcher.Discarding() && !quietTimer.isActive(), "the quiet timer's tick");
         }
         if (e.withPackage) device.PushPackage(package);
         device.EmitPackage(e.notifyType);
@@ -195,9 +195,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (e.withPackage && !discarding)
             expected += ReferenceScan(package.left(ICommDevice::PackageSize), rssiLogging);
 
-        FUZZ_CHECK(dispatcher.DiscardReplies == discarding,
+        FUZZ_CHECK(dispatcher.Discarding() == discarding,
                    QStringLiteral("DiscardReplies %1 after event 0x%2")
-                       .arg(dispatcher.DiscardReplies)
+                       .arg(dispatcher.Discarding())
                        .arg(e.notifyType, 0, 16));
         FUZZ_CHECK(quietTimer.isActive() && quietTimer.interval() == ReplyDispatcher::QuietMs,
                    "the quiet timer re-armed at 1000 ms by every event");

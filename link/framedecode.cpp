@@ -4,57 +4,13 @@
 
 #include "link/codes.h"
 #include "link/frame.h"
+#include "link/protocol.h"
 
 namespace {
 
-struct CodeName {
-    uint8_t code;
-    const char* name;
-};
-
-constexpr std::array<CodeName, 21> kCommands = {{
-    {CMD_SET_CHANNEL, "CMD_SET_CHANNEL"},
-    {CMD_SET_AIR_RATE, "CMD_SET_AIR_RATE"},
-    {CMD_READ_AIR_RATE, "CMD_READ_AIR_RATE"},
-    {CMD_READ_CHANNEL, "CMD_READ_CHANNEL"},
-    {CMD_DETECT, "CMD_DETECT"},
-    {CMD_SET_SERIAL, "CMD_SET_SERIAL"},
-    {CMD_SET_POWER, "CMD_SET_POWER"},
-    {CMD_FREQ_UP_1K, "CMD_FREQ_UP_1K"},
-    {CMD_FREQ_DOWN_1K, "CMD_FREQ_DOWN_1K"},
-    {CMD_READ_POWER, "CMD_READ_POWER"},
-    {CMD_WRITE_FREQ, "CMD_WRITE_FREQ"},
-    {CMD_READ_FREQ, "CMD_READ_FREQ"},
-    {CMD_TEST_RX, "CMD_TEST_RX"},
-    {CMD_TEST_CARRIER, "CMD_TEST_CARRIER"},
-    {CMD_TEST_STOP, "CMD_TEST_STOP"},
-    {CMD_TEST_01, "CMD_TEST_01"},
-    {CMD_FREQ_UP_100, "CMD_FREQ_UP_100"},
-    {CMD_FREQ_DOWN_100, "CMD_FREQ_DOWN_100"},
-    {CMD_SET_MODE, "CMD_SET_MODE"},
-    {CMD_SET_FRAME_HEAD, "CMD_SET_FRAME_HEAD"},
-    {CMD_AIR_SET_CHANNEL, "CMD_AIR_SET_CHANNEL"},
-}};
-
-constexpr std::array<CodeName, 7> kReplies = {{
-    {RPL_OK, "RPL_OK"},
-    {RPL_AIR_RATE, "RPL_AIR_RATE"},
-    {RPL_CHANNEL, "RPL_CHANNEL"},
-    {RPL_DETECT, "RPL_DETECT"},
-    {RPL_POWER, "RPL_POWER"},
-    {RPL_FREQ_WRITTEN, "RPL_FREQ_WRITTEN"},
-    {RPL_FREQ, "RPL_FREQ"},
-}};
-
-const char* const kRateNames[6] = {"1200bps", "2400bps",  "4800bps",
-                                   "9600bps", "19200bps", "38400bps"};
-const char* const kPowerNames[4] = {"0DB", "5DB", "10DB", "15DB"};
-
-template <class A>
-QString NameIn(const A& table, uint8_t code) {
-    for (const CodeName& c : table)
-        if (c.code == code) return QString::fromLatin1(c.name);
-    return {};
+// The captions of the window's lists, "1200bps" .. "38400bps".
+QString RateCaption(int index) {
+    return QStringLiteral("%1bps").arg(protocol::BitRates[size_t(index)]);
 }
 
 QString Hex2(uint8_t byte) {
@@ -62,17 +18,19 @@ QString Hex2(uint8_t byte) {
 }
 
 QString AirRateText(uint8_t code) {
-    for (int i = 0; i < 6; ++i)
-        if (AIR_RATE_CODES[i] == code) return QString::fromLatin1(kRateNames[i]);
+    for (size_t i = 0; i < protocol::AirRateCodes.size(); ++i)
+        if (protocol::AirRateCodes[i] == code) return RateCaption(int(i));
     return QStringLiteral("code %1 (not a rate)").arg(Hex2(code));
 }
 
 QString SerialSettingsText(uint8_t byte) {
     QString rate = QStringLiteral("rate %1?").arg(byte & 0x07);
-    for (int i = 0; i < 6; ++i)
-        if (SERIAL_RATE_VALUES[i] == (byte & 0x07)) rate = QString::fromLatin1(kRateNames[i]);
-    const char* const parities[4] = {"None", "parity 0x10?", "Odd", "Even"};
-    QString text = rate + u' ' + QString::fromLatin1(parities[(byte >> 4) & 0x03]);
+    for (size_t i = 0; i < protocol::SerialRateValues.size(); ++i)
+        if (protocol::SerialRateValues[i] == (byte & 0x07)) rate = RateCaption(int(i));
+    QString parity = QStringLiteral("parity 0x10?");
+    for (const protocol::Parity& p : protocol::Parities)
+        if (p.serialBits == (byte & 0x30)) parity = QString::fromLatin1(p.caption);
+    QString text = rate + u' ' + parity;
     if (byte & 0xC8) text += QStringLiteral(" (byte %1)").arg(Hex2(byte));
     return text;
 }
@@ -81,7 +39,7 @@ QString PowerText(uint8_t level) {
     if (level >= 1 && level <= 4)
         return QStringLiteral("level %1 (%2)")
             .arg(level)
-            .arg(QString::fromLatin1(kPowerNames[level - 1]));
+            .arg(QString::fromLatin1(protocol::PowerNames[size_t(level - 1)]));
     return QStringLiteral("level %1 (no such level)").arg(level);
 }
 
@@ -102,10 +60,12 @@ QString WithValues(const QString& name, const QString& values) {
 }  // namespace
 
 QString CommandCodeName(uint8_t code) {
-    return NameIn(kCommands, code);
+    const protocol::Command* c = protocol::FindCommand(code);
+    return c ? QString::fromLatin1(c->name) : QString();
 }
 QString ReplyCodeName(uint8_t code) {
-    return NameIn(kReplies, code);
+    const protocol::Reply* r = protocol::FindReply(code);
+    return r ? QString::fromLatin1(r->name) : QString();
 }
 
 QString PackedFrequencyText(const uint8_t* field) {

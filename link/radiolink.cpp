@@ -1,6 +1,12 @@
 #include "link/radiolink.h"
 
-void RadioLink::SendFrame(const uint8_t* buffer, int count) { SendFrame(buffer, count, box_); }
+QString ILinkHost::ByteRangeText(const QString& typed) const {
+    return QStringLiteral("'%1' is outside 0..255").arg(typed);
+}
+
+void RadioLink::SendFrame(const uint8_t* buffer, int count) {
+    SendFrame(buffer, count, box_);
+}
 
 void RadioLink::SendFrame(const uint8_t* buffer, int count, IMessageBox& box) {
     if (!device_.Active()) {
@@ -26,5 +32,6 @@ void RadioLink::SendCommand(uint8_t code, int paramCount,
 }
 
 void RadioLink::SendCommand(uint8_t code, std::initializer_list<uint8_t> params) {
-    SendCommand(code, int(params.size()), [&](uint8_t* out) { std::copy(params.begin(), params.end(), out); });
+    SendCommand(code, int(params.size()),
+                [&](uint8_t* out) { std::copy(params.begin(), params.end(), out); });
 }

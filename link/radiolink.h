@@ -8,19 +8,22 @@
 #include "platform/commdevice.h"
 #include "platform/messagebox.h"
 
-// What the send path needs of its front end: the message line and the text
-// shown when a command is attempted with the port closed, in the current language.
+// What the send path needs of its front end: the message line, the text shown when a command
+// is attempted with the port closed, and the one that refuses a typed number that does not fit
+// the byte it is sent as, in the current language.
 class ILinkHost {
-public:
+  public:
     virtual ~ILinkHost() = default;
     virtual void SetMessageLine(const QString& text) = 0;
     virtual QString PortNotOpenText() const = 0;
+    // typed: the text as the person typed it. A front end that sends no typed bytes keeps this.
+    virtual QString ByteRangeText(const QString& typed) const;
 };
 
 // The one outgoing buffer and the one way to the serial line. Every sender builds its frame in
 // FrameBuf from byte 0; bytes behind a shorter frame keep what a longer one left.
 class RadioLink {
-public:
+  public:
     RadioLink(ICommDevice& device, IMessageBox& box, ILinkHost& host)
         : device_(device), box_(box), host_(host) {}
 
@@ -34,6 +37,7 @@ public:
     ICommDevice& Device() const { return device_; }
     IMessageBox& MessageBox() const { return box_; }
     QString PortNotOpenText() const { return host_.PortNotOpenText(); }
+    QString ByteRangeText(const QString& typed) const { return host_.ByteRangeText(typed); }
 
     // Refuses with the port-not-open message while closed (status line untouched); otherwise
     // blanks the message line and hands the count bytes to the device.
@@ -47,7 +51,7 @@ public:
     // Writes the frame into FrameBuf without sending it; returns its size.
     int BuildCommand(uint8_t code, int paramCount, const std::function<void(uint8_t*)>& fillParams);
 
-private:
+  private:
     ICommDevice& device_;
     IMessageBox& box_;
     ILinkHost& host_;

@@ -11,18 +11,18 @@ void ReplyDispatcher::OnPackage(int notifyType) {
     // in which further package events are handled before this scan resumes.
     std::array<uint8_t, ReceiveBufferSize> buffer;
     const int n = device_.ReadPackage(buffer.data(), ReceiveBufferSize);
-    if (notifyType & EV_LINE_ERROR) DiscardReplies = true;
+    if (notifyType & EV_LINE_ERROR) discarding_ = true;
     if (ReceivedTap && (n > 0 || (notifyType & EV_LINE_ERROR)))
-        ReceivedTap(buffer.data(), std::max(n, 0), notifyType, DiscardReplies);
+        ReceivedTap(buffer.data(), std::max(n, 0), notifyType, discarding_);
     quietTimer_.stop();
     quietTimer_.setInterval(QuietMs);
     quietTimer_.start();
-    if (n <= 0 || DiscardReplies) return;
+    if (n <= 0 || discarding_) return;
     for (int i = 0; i < n; ++i) HandleReplyAt(buffer.data(), i, n);
 }
 
 void ReplyDispatcher::HandleReplyAt(const uint8_t* buffer, int i, int n) {
-    if (RssiLogging) effects_.AddRssiLine(QStringLiteral("RSSI:%1").arg(buffer[i]));
+    if (rssiLogging_) effects_.AddRssiLine(QStringLiteral("RSSI:%1").arg(buffer[i]));
     if (i + 4 > n) return;
     if (!IsValidFrameAt(buffer + i, n - i)) return;
     Dispatch(buffer + i, n - i);
@@ -59,6 +59,6 @@ void ReplyDispatcher::Dispatch(const uint8_t* frame, int avail) {
 }
 
 void ReplyDispatcher::OnQuietTimeout() {
-    DiscardReplies = false;
+    discarding_ = false;
     quietTimer_.stop();
 }

@@ -43,8 +43,12 @@ public:
     // package is dropped unparsed). Set only while someone watches the traffic.
     std::function<void(const uint8_t* bytes, int n, int notifyType, bool discarded)> ReceivedTap;
 
-    bool DiscardReplies = false;
-    bool RssiLogging = false;  // set by the receive test, never cleared
+    // Packages are dropped after a line error until the line is quiet.
+    bool Discarding() const { return discarding_; }
+    // Every received byte is logged as a signal-strength line: set by the receive test, never
+    // cleared.
+    bool LogsRssi() const { return rssiLogging_; }
+    void StartRssiLogging() { rssiLogging_ = true; }
 
 private:
     void Dispatch(const uint8_t* frame, int avail);
@@ -52,4 +56,6 @@ private:
     ICommDevice& device_;
     QTimer& quietTimer_;
     IReplyEffects& effects_;
+    bool discarding_ = false;
+    bool rssiLogging_ = false;
 };

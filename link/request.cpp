@@ -1,9 +1,10 @@
 #include "link/request.h"
 
+#include <algorithm>
+
 #include "link/codes.h"
 #include "link/frame.h"
-
-#include <algorithm>
+#include "link/protocol.h"
 
 void ReplyRelay::OkReply() {
     onReply_({RPL_OK, {}});
@@ -61,11 +62,9 @@ int AnswerWaitMs(int baud, bool parity, int idleGapMs, int commandBytes, int ans
 
 int LongestAnswerBytes(const QList<uint8_t>& codes) {
     int longest = 6;
-    for (uint8_t code : codes) {
-        if (code == RPL_FREQ) longest = std::max(longest, 15);
-        if (code == RPL_AIR_RATE || code == RPL_CHANNEL || code == RPL_POWER)
-            longest = std::max(longest, 7);
-    }
+    for (uint8_t code : codes)
+        if (const protocol::Reply* reply = protocol::FindReply(code))
+            longest = std::max(longest, reply->FrameBytes());
     return longest;
 }
 

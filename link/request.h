@@ -44,8 +44,11 @@ class ReplyRelay : public IReplyEffects {
 
 // The wait for an answer: command and answer on the wire (a start bit, 8 data bits, the parity
 // bit when there is one and a stop bit per byte), the idle gap that ends the answer's package,
-// and marginMs for the radio's turn-around and the system's latency.
-constexpr int AnswerMarginMs = 200;
+// and marginMs for the radio's turn-around and the system's latency. One second is allowed: a
+// slow radio that answers within it is never taken for a silent one, and a command is not asked
+// again while its answer is still on its way (a repeated write would leave two OKs that name no
+// channel). The window's notes, the blocks and radioctl all wait this long.
+constexpr int AnswerMarginMs = 1000;
 int AnswerWaitMs(int baud, bool parity, int idleGapMs, int commandBytes, int answerBytes,
                  int marginMs = AnswerMarginMs);
 // The length of the longest reply among codes: RPL_FREQ 15 bytes, value replies 7, others 6.

@@ -12,7 +12,9 @@ void FailureRun::Show(const QString& text) {
     inner_.Show(text);
 }
 
-bool AirChange::Running() const { return host_.StartStopCaption() == FixedText::Stop; }
+bool AirChange::Running() const {
+    return host_.StartStopCaption() == FixedText::Stop;
+}
 
 bool AirChange::SendAirChannelChange(IMessageBox& box) {
     if (!link_.PortOpen()) {
@@ -20,8 +22,9 @@ bool AirChange::SendAirChannelChange(IMessageBox& box) {
         return false;
     }
     const QString channel = host_.ChannelText();
-    const int size = link_.BuildCommand(CMD_AIR_SET_CHANNEL, ChannelParamCount,
-                                        [&](uint8_t* p) { WriteChannelParams(p, channel); });
+    const int size = link_.BuildCommand(CMD_AIR_SET_CHANNEL, ChannelParamCount, [&](uint8_t* p) {
+        WriteChannelParams(p, channel, link_.ByteRangeText(channel));
+    });
     link_.SendFrame(link_.FrameBuf.data(), size, box);
     return true;
 }
@@ -38,7 +41,7 @@ void AirChange::StartOrStop() {
         host_.SetStartStopCaption(FixedText::Send);
         stopTimer_.setInterval(StopReadMs);
         stopTimer_.start();
-        AirChangeStage = 1;
+        stopStage_ = 1;
     }
 }
 
@@ -59,10 +62,10 @@ void AirChange::OnRepeatTick() {
 void AirChange::OnStopTick() {
     stopTimer_.stop();
     // With the port closed, a stop step's failure belongs to the run of the repeats before it.
-    if (AirChangeStage == 1) {
+    if (stopStage_ == 1) {
         const int size = link_.BuildCommand(CMD_READ_CHANNEL, 1, [](uint8_t* p) { p[0] = 0x00; });
         link_.SendFrame(link_.FrameBuf.data(), size, failures_);
-        AirChangeStage = 2;
+        stopStage_ = 2;
         stopTimer_.setInterval(StopBurstMs);
         stopTimer_.start();
     } else {

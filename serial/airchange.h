@@ -64,8 +64,6 @@ public:
     // as one of the change's failures, so its box is the only one of the run.
     void ReportFailure(const QString& text) { failures_.Show(text); }
 
-    uint8_t AirChangeStage = 1;
-
 private:
     bool SendAirChannelChange(IMessageBox& box);
 
@@ -74,4 +72,5 @@ private:
     QTimer& stopTimer_;
     IAirChangeHost& host_;
     FailureRun failures_;
+    uint8_t stopStage_ = 1;  // 1: the stop sequence's channel read is next; 2: its burst
 };

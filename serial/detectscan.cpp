@@ -18,8 +18,7 @@ const QStringList& DetectScan::DetectLabels() {
 void DetectScan::SendDetectFrame() { link_.SendCommand(CMD_DETECT, {0x00, 0x00}); }
 
 void DetectScan::LogCombination() {
-    DetectLine = DetectLabels().at(DetectIndex) + host_.DetectRadioText();
-    host_.AddLogLine(DetectLine);
+    host_.AddLogLine(DetectLabels().at(index_) + host_.DetectRadioText());
 }
 
 void DetectScan::Start() {
@@ -40,23 +39,23 @@ void DetectScan::Start() {
     stepTimer_.stop();
     stepTimer_.setInterval(StepMs);
     stepTimer_.start();
-    DetectTries = 0;
-    DetectIndex = host_.BaudIndex() * 3 + host_.ParityIndex();
+    tries_ = 0;
+    index_ = host_.BaudIndex() * 3 + host_.ParityIndex();
     LogCombination();
-    RadioDetected = 0;
+    detected_ = false;
 }
 
 void DetectScan::OnTick() {
-    if (RadioDetected != 0) {
+    if (detected_) {
         stepTimer_.stop();
         return;
     }
-    DetectIndex = (uint32_t(DetectIndex + 1) > 17u) ? 0 : DetectIndex + 1;
+    index_ = (uint32_t(index_ + 1) > 17u) ? 0 : index_ + 1;
     LogCombination();
-    host_.SelectLineCombination(DetectIndex / 3, DetectIndex % 3);
+    host_.SelectLineCombination(index_ / 3, index_ % 3);
     if (!Reopen()) return;
     SendDetectFrame();
-    if (++DetectTries > 17) {
+    if (++tries_ > 17) {
         stepTimer_.stop();
         link_.MessageBox().Show(host_.ConnectErrText());
     }
@@ -74,8 +73,8 @@ bool DetectScan::Reopen() {
 }
 
 void DetectScan::AcceptDetectReply() {
-    if (RadioDetected != 0) return;
-    RadioDetected = 1;
+    if (detected_) return;
+    detected_ = true;
     host_.AddLogLine(host_.ConnectOkText());
     host_.CopyToRadioSettings();
 }

@@ -48,10 +48,10 @@ public:
     // Ends a running scan without a message (the device was lost and that is said already).
     void End() { stepTimer_.stop(); }
 
-    int32_t DetectIndex = 0;
-    int32_t DetectTries = 0;
-    int32_t RadioDetected = 0;
-    QString DetectLine;
+    // The combination tried last (bit-rate index * 3 + parity index), and how many steps
+    // followed the first.
+    int Index() const { return index_; }
+    int Tries() const { return tries_; }
 
 private:
     void SendDetectFrame();
@@ -62,4 +62,7 @@ private:
     PortControl& port_;
     QTimer& stepTimer_;
     IDetectHost& host_;
+    int32_t index_ = 0;
+    int32_t tries_ = 0;
+    bool detected_ = false;  // the radio answered since the start
 };

@@ -4,9 +4,10 @@
 #include <exception>
 
 #include "link/fixedtexts.h"
+#include "link/protocol.h"
 
 namespace {
-constexpr std::array<int, 6> kBauds = {1200, 2400, 4800, 9600, 19200, 38400};
+constexpr auto kBauds = protocol::BitRates;
 constexpr std::array<int, 6> kIntervals = {100, 100, 100, 50, 50, 50};
 constexpr std::array<int, 3> kDataBits = {7, 8, 9};
 constexpr std::array<TParity, 3> kParities = {ptNoParity, ptOddParity, ptEvenParity};

@@ -39,7 +39,7 @@ QList<int> AskedChannels(const RadioSim& sim) {
 }  // namespace
 
 // The radio listens at 19200: a channel read at 9600 gets no answer. The note comes once the
-// wait has passed (7 + 7 bytes at 9600 8N1 take 15 ms, the idle gap 50 ms, the margin 200 ms),
+// wait has passed (7 + 7 bytes at 9600 8N1 take 15 ms, the idle gap 50 ms, the margin 1000 ms),
 // not before; with the radio back at 9600 the next read is answered and the note goes.
 void E2eAnswersTest::noAnswerThenAnswer() {
     E2eFixture f;
@@ -47,7 +47,7 @@ void E2eAnswersTest::noAnswerThenAnswer() {
     E2E_START(f);
     TForm1& w = *f.form;
     QLabel* panel = w.StatusPanels[1];
-    const int floorMs = 265;
+    const int floorMs = 1065;
     QCOMPARE(w.Answers().WaitMs(CMD_READ_CHANNEL), floorMs);
 
     QElapsedTimer clock;
@@ -61,7 +61,7 @@ void E2eAnswersTest::noAnswerThenAnswer() {
     QVERIFY2(shownAfter <= floorMs + 400, qPrintable(QString::number(shownAfter)));
     QVERIFY(Action(w)->isVisible());
     QCOMPARE(Action(w)->text(), QStringLiteral("检测电台"));
-    QCOMPARE(panel->toolTip(), QStringLiteral("“读取工作信道”在 265 ms 内没有应答 (9600 8N1)。"
+    QCOMPARE(panel->toolTip(), QStringLiteral("“读取工作信道”在 1065 ms 内没有应答 (9600 8N1)。"
                                               "电台的串口速率或校验可能不同，请检测电台。"));
     QCOMPARE(w.MessageLine(), QStringLiteral(" "));  // the message line is left as it was
 
@@ -116,7 +116,8 @@ void E2eAnswersTest::newSerialSettingsOfferAccepted() {
 }
 
 // The radio drops every 5th answer: each channel whose answer was dropped is asked once more
-// and the block completes with all 16 channels shown.
+// (and its block waits one more answer wait for the lost one) and the block completes with all
+// 16 channels shown.
 void E2eAnswersTest::blockReadAsksADroppedChannelAgain() {
     E2eFixture f;
     f.sim.SetDropEvery(5);
@@ -124,7 +125,7 @@ void E2eAnswersTest::blockReadAsksADroppedChannelAgain() {
     TForm1& w = *f.form;
     ShowFrequencyTab(w);
     QTest::mouseClick(w.Button(13), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(w.StatusPanels[3]->text(), QStringLiteral("完成"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.StatusPanels[3]->text(), QStringLiteral("完成"), 20000);
     // Answers 5, 10 and 15 dropped: those of channels 5, 9 and 13.
     const QList<int> asked = {1, 2, 3, 4, 5, 5, 6, 7, 8, 9, 9, 10, 11, 12, 13, 13, 14, 15, 16};
     QCOMPARE(AskedChannels(f.sim), asked);

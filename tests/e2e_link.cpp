@@ -1,8 +1,10 @@
 // The window, the real serial device and real timers against the simulated radio.
 
+#define QTEST_QPA_MOUSE_HANDLING  // clicks go through the window system, which a modal box blocks
 #include <QTest>
 
 #include "link/codes.h"
+#include "tests/boxreader.h"
 #include "tests/e2efixture.h"
 
 class E2eLinkTest : public QObject {
@@ -18,6 +20,8 @@ private slots:
     void garbageBetweenReplies();
     void otherSettingsAnswerNothing();
     void parityBackToNone();
+    void typedChannelOutOfRangeIsRefused_data();
+    void typedChannelOutOfRangeIsRefused();
 };
 
 void E2eLinkTest::simulatorIsListed() {
@@ -153,6 +157,65 @@ void E2eLinkTest::parityBackToNone() {
     emit f.form->ComboBox4->activated(0);
     f.Click(7);
     QTRY_COMPARE(f.form->Edit1->text(), QStringLiteral("1"));
+}
+
+void E2eLinkTest::typedChannelOutOfRangeIsRefused_data() {
+    QTest::addColumn<int>("langId");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Set 300, Simplified Chinese")
+        << 2052 << "Edit1" << 8 << "300" << QStringLiteral("“300”超出 0–255 的范围，未发送");
+    QTest::newRow("Set -1, Traditional Chinese")
+        << 1028 << "Edit1" << 8 << "-1" << QStringLiteral("「-1」超出 0–255 的範圍，未發送");
+    QTest::newRow("Set 256, English") << 1033 << "Edit1" << 8 << "256"
+                                      << QStringLiteral("'256' is outside 0–255: nothing was sent");
+    QTest::newRow("over the air 300, English")
+        << 1033 << "Edit5" << 29 << "300"
+        << QStringLiteral("'300' is outside 0–255: nothing was sent");
+    QTest::newRow("over the air 256, Simplified Chinese")
+        << 2052 << "Edit5" << 29 << "256" << QStringLiteral("“256”超出 0–255 的范围，未发送");
+}
+
+// A typed channel whose low 8 bits would name another channel (300 would go out as 44) is
+// refused: the person reads the message and dismisses it with Return, and nothing reaches the
+// radio. The next channel typed in range goes out as typed.
+void E2eLinkTest::typedChannelOutOfRangeIsRefused() {
+    QFETCH(int, langId);
+    QFETCH(QString, edit);
+    QFETCH(int, button);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    E2eFixture f(uint16_t(langId), true);
+    E2E_START(f);
+    TForm1& w = *f.form;
+    auto* field = w.findChild<QLineEdit*>(edit);
+    QVERIFY(field);
+    BoxReader person;
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, typed);
+    QCOMPARE(field->text(), typed);
+    const QString idle = w.Button(button)->text();
+    QTest::mouseClick(w.Button(button), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(person.Dismissed, 1, 3000);
+    QCOMPARE(person.Seen, QStringList{message});
+    QTest::qWait(300);  // a frame would have reached the radio by now
+    QCOMPARE(f.sim.Received().size(), 0);
+    QCOMPARE(w.Button(button)->text(), idle);  // the over-the-air change did not start
+    QVERIFY(!w.Timer3->isActive());
+    QCOMPARE(field->text(), typed);
+
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("0x1F"));
+    QTest::mouseClick(w.Button(button), Qt::LeftButton);
+    QTRY_VERIFY(!f.sim.Received().isEmpty());
+    const QByteArray frame = button == 8 ? QByteArray::fromHex("55 AA 06 07 1F 00 00 00 00 2C")
+                                         : QByteArray::fromHex("55 AA 06 96 1F 00 00 00 00 BB");
+    QCOMPARE(f.sim.Received().first().bytes.toHex(' '), frame.toHex(' '));
+    if (button == 29) QTest::mouseClick(w.Button(29), Qt::LeftButton);  // stop the repeat
+    QCOMPARE(person.Dismissed, 1);
 }
 
 QTEST_MAIN(E2eLinkTest)

@@ -152,6 +152,8 @@ class FreqBlocksTest : public QObject {
     void silentRadioEndsTheBlock_data();
     void silentRadioEndsTheBlock();
     void lateAnswerOfAChannelAskedTwice();
+    void askedAgainWaitsForTheOtherReply_data();
+    void askedAgainWaitsForTheOtherReply();
     void askingAgainWithAnEditedTextEndsTheWrite();
     void unaskedRepliesStartNothing_data();
     void unaskedRepliesStartNothing();
@@ -333,8 +335,8 @@ void FreqBlocksTest::silentRadioEndsTheBlock() {
     sinceSecondRead.start();
     rig.Click([&] { rig.Blocks.StartBlockRead(17); });
     QCOMPARE(rig.Box.Texts, QStringList{QStringLiteral("频率读写尚未完成，请稍候")});
-    // 8 + 15 bytes at 9600 8N1 (24 ms), the 50 ms idle gap and the 200 ms margin.
-    const int waitMs = 274;
+    // 8 + 15 bytes at 9600 8N1 (24 ms), the 50 ms idle gap and the 1000 ms margin.
+    const int waitMs = 1074;
     QCOMPARE(rig.Blocks.StepWaitMs(false), waitMs);
     if (closePort) {
         rig.Blocks.PortClosed();  // what the window does when the port closes
@@ -374,6 +376,57 @@ void FreqBlocksTest::lateAnswerOfAChannelAskedTwice() {
     QVERIFY(!rig.Blocks.Running());
     QCOMPARE(rig.BlockHost.Ended, QList<int>{0});
     QVERIFY(rig.Box.Texts.isEmpty());
+}
+
+void FreqBlocksTest::askedAgainWaitsForTheOtherReply_data() {
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<bool>("otherComes");
+    QTest::newRow("read, both replies come") << false << true;
+    QTest::newRow("read, one reply lost") << false << false;
+    QTest::newRow("write, both OKs come") << true << true;
+    QTest::newRow("write, one OK lost") << true << false;
+}
+
+// Channel 5 is answered late, after it was asked again. The first reply is channel 5's; the
+// next channel goes out only when the other reply has come (and is dropped) or one more wait
+// has passed without it, so it is never taken for channel 6's, and one command is in flight.
+void FreqBlocksTest::askedAgainWaitsForTheOtherReply() {
+    QFETCH(bool, write);
+    QFETCH(bool, otherComes);
+    BlockRig rig;
+    rig.FillForWrite(1);
+    rig.Click([&] { write ? rig.Blocks.StartBlockWrite(1) : rig.Blocks.StartBlockRead(1); });
+    for (int n = 1; n <= 4; ++n) rig.Radio.DeliverNext();
+    const QByteArray late = rig.Radio.Pending.takeFirst();         // channel 5's reply, held back
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Device.Writes.size(), 6, 3000);  // channel 5 asked again
+    const QByteArray second = rig.Radio.Pending.takeFirst();
+    QElapsedTimer sinceFirstReply;
+    sinceFirstReply.start();
+    rig.Device.Deliver(late);
+    QCOMPARE(rig.Device.Writes.size(), 6);  // still channel 5's turn
+    if (otherComes) {
+        rig.Device.Deliver(second);
+        QCOMPARE(rig.Device.Writes.size(), 7);  // dropped; channel 6 goes out at once
+    } else {
+        const int waitMs = rig.Blocks.StepWaitMs(write);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.Device.Writes.size(), 7, 2 * waitMs + 1000);
+        QVERIFY2(sinceFirstReply.elapsed() >= waitMs - 20,
+                 qPrintable(QString::number(sinceFirstReply.elapsed())));
+    }
+    rig.Radio.DeliverAll();
+
+    QList<QByteArray> expected = write ? WriteFrames(1, 5) : ReadFrames(1, 5);
+    expected << (write ? WriteFrames(5, 16) : ReadFrames(5, 16));
+    QCOMPARE(rig.Device.Writes, expected);
+    QVERIFY(!rig.Blocks.Running());
+    QCOMPARE(rig.BlockHost.Ended, QList<int>{0});
+    QVERIFY(rig.Box.Texts.isEmpty());
+    for (int n = 1; n <= 16; ++n) {
+        if (write)
+            QCOMPARE(rig.Radio.WrittenEntries.value(n), Packed(TxDigits(n)) + Packed(RxDigits(n)));
+        else
+            QCOMPARE(rig.Groups.Tx(n)->text(), DisplayText(TxDigits(n)));
+    }
 }
 
 // A write waits for its reply while its edit is changed to a text that is no number: asking

@@ -100,32 +100,46 @@ void LinkCommandsTest::workedFrames() {
 }
 
 void LinkCommandsTest::channelText_data() {
+    QTest::addColumn<int>("field");  // 1: Edit1 and its Set, 4: Edit4 and the factory tab's Set
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("byte");  // -1: conversion error
-    QTest::newRow("hex 0x1F") << "0x1F" << 31;
-    QTest::newRow("dollar") << "$10" << 16;
-    QTest::newRow("x prefix") << "x20" << 32;
-    QTest::newRow("256 wraps") << "256" << 0;
-    QTest::newRow("minus one") << "-1" << 0xFF;
-    QTest::newRow("300") << "300" << 44;
-    QTest::newRow("leading blank") << " 7" << 7;
-    QTest::newRow("trailing blank") << "7 " << -1;
-    QTest::newRow("empty") << "" << -1;
-    QTest::newRow("letters") << "G1" << -1;
-    QTest::newRow("too large") << "2147483648" << -1;
+    QTest::addColumn<int>("byte");  // -1: conversion error, -2: refused as out of range
+    for (int field : {1, 4}) {
+        const auto row = [field](const char* name) -> QTestData& {
+            return QTest::addRow("Edit%d %s", field, name) << field;
+        };
+        row("hex 0x1F") << "0x1F" << 31;
+        row("dollar") << "$10" << 16;
+        row("x prefix") << "x20" << 32;
+        row("255") << "255" << 255;
+        row("0") << "0" << 0;
+        row("256 refused") << "256" << -2;
+        row("minus one refused") << "-1" << -2;
+        row("300 refused") << "300" << -2;
+        row("$100 refused") << "$100" << -2;
+        row("leading blank") << " 7" << 7;
+        row("trailing blank") << "7 " << -1;
+        row("empty") << "" << -1;
+        row("letters") << "G1" << -1;
+        row("too large") << "2147483648" << -1;
+    }
 }
 
 void LinkCommandsTest::channelText() {
+    QFETCH(int, field);
     QFETCH(QString, text);
     QFETCH(int, byte);
     WindowFixture w;
     w.Show();
     w.OpenPort();
-    w.form->Edit1->setText(text);
-    w.Click(8);
-    if (byte < 0) {
+    (field == 1 ? w.form->Edit1 : w.form->Edit4)->setText(text);
+    w.Click(field == 1 ? 8 : 27);
+    if (byte == -1) {
         QCOMPARE(w.device.Writes.size(), 0);
         QCOMPARE(w.box.Texts, QStringList{QStringLiteral("'%1' is not a valid integer value").arg(text)});
+    } else if (byte == -2) {
+        QCOMPARE(w.device.Writes.size(), 0);
+        QCOMPARE(w.box.Texts,
+                 QStringList{QStringLiteral("“%1”超出 0–255 的范围，未发送").arg(text)});
     } else {
         QCOMPARE(w.device.Writes.size(), 1);
         QCOMPARE(uint8_t(w.LastWrite().at(4)), uint8_t(byte));
@@ -135,26 +149,36 @@ void LinkCommandsTest::channelText() {
 
 void LinkCommandsTest::frameHeadText_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("byte");
+    QTest::addColumn<int>("byte");  // -1: conversion error, -2: refused as out of range
     QTest::newRow("A5") << "A5" << 0xA5;
     QTest::newRow("7") << "7" << 0x07;
     QTest::newRow("ff") << "ff" << 0xFF;
     QTest::newRow("empty") << "" << -1;
     QTest::newRow("G1") << "G1" << -1;
+    // The edit takes two digits as typed; a text set by a program may be longer.
+    QTest::newRow("100 refused") << "100" << -2;
 }
 
 void LinkCommandsTest::frameHeadText() {
     QFETCH(QString, text);
     QFETCH(int, byte);
-    if (byte < 0) {
-        QVERIFY_THROWS_EXCEPTION(EConvertError, FrameHeadByte(text));
+    const QString rangeText = QStringLiteral("out of range");
+    if (byte == -1) {
+        QVERIFY_THROWS_EXCEPTION(EConvertError, FrameHeadByte(text, rangeText));
         try {
-            FrameHeadByte(text);
+            FrameHeadByte(text, rangeText);
         } catch (const EConvertError& e) {
             QCOMPARE(e.Message(), QStringLiteral("'0x%1' is not a valid integer value").arg(text));
         }
+    } else if (byte == -2) {
+        QVERIFY_THROWS_EXCEPTION(EByteRange, FrameHeadByte(text, rangeText));
+        try {
+            FrameHeadByte(text, rangeText);
+        } catch (const EByteRange& e) {
+            QCOMPARE(e.Message(), rangeText);
+        }
     } else {
-        QCOMPARE(FrameHeadByte(text), uint8_t(byte));
+        QCOMPARE(FrameHeadByte(text, rangeText), uint8_t(byte));
     }
 }
 
@@ -251,11 +275,11 @@ void LinkCommandsTest::portClosedStillClearsAndSetsRssiLogging() {
     w.Click(7);
     QCOMPARE(w.form->Edit1->text(), QString());
     QCOMPARE(w.box.Texts.size(), 1);
-    QVERIFY(!w.form->Dispatcher().RssiLogging);
+    QVERIFY(!w.form->Dispatcher().LogsRssi());
     w.Click(17);
-    QVERIFY(w.form->Dispatcher().RssiLogging);
+    QVERIFY(w.form->Dispatcher().LogsRssi());
     w.Click(18);  // the stop test leaves it set
-    QVERIFY(w.form->Dispatcher().RssiLogging);
+    QVERIFY(w.form->Dispatcher().LogsRssi());
 }
 
 void LinkCommandsTest::shorterFrameKeepsTail() {

@@ -105,7 +105,7 @@ void LinkDispatchTest::replies() {
 
 void LinkDispatchTest::rssiLinesForEveryByte() {
     DispatchRig rig;
-    rig.Dispatcher.RssiLogging = true;
+    rig.Dispatcher.StartRssiLogging();
     rig.Deliver(Hex("10 20 30"));
     QCOMPARE(rig.Effects.Log, (QStringList{"RSSI:16", "RSSI:32", "RSSI:48"}));
     rig.Effects.Log.clear();
@@ -118,7 +118,7 @@ void LinkDispatchTest::rssiLinesForEveryByte() {
 void LinkDispatchTest::lineErrorDiscardsUntilQuietTimeout() {
     DispatchRig rig;
     rig.Deliver(Hex("55 AA 03 24 05 00 2C"), EV_PACKAGE | EV_LINE_ERROR);
-    QVERIFY(rig.Dispatcher.DiscardReplies);
+    QVERIFY(rig.Dispatcher.Discarding());
     QVERIFY(rig.Quiet.isActive());
     QCOMPARE(rig.Quiet.interval(), 1000);
     QCOMPARE(rig.Effects.Log, QStringList());  // the package of the error is dropped too
@@ -126,7 +126,7 @@ void LinkDispatchTest::lineErrorDiscardsUntilQuietTimeout() {
     QCOMPARE(rig.Effects.Log, QStringList());
     QVERIFY(rig.Quiet.isActive());  // every event arms it again
     rig.Dispatcher.OnQuietTimeout();
-    QVERIFY(!rig.Dispatcher.DiscardReplies);
+    QVERIFY(!rig.Dispatcher.Discarding());
     QVERIFY(!rig.Quiet.isActive());
     rig.Deliver(Hex("55 AA 03 24 06 00 2D"));
     QCOMPARE(rig.Effects.Log, QStringList{"channel 6"});
@@ -152,11 +152,16 @@ void LinkDispatchTest::commandSentWhileOpen() {
 
 void LinkDispatchTest::channelParams_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QByteArray>("frame");  // empty: refused, nothing sent
     QTest::newRow("5") << "5" << Hex("55 AA 06 07 05 00 00 00 00 12");
     QTest::newRow("hex 0x1F") << "0x1F" << Hex("55 AA 06 07 1F 00 00 00 00 2C");
-    QTest::newRow("256 wraps") << "256" << Hex("55 AA 06 07 00 00 00 00 00 0D");
-    QTest::newRow("minus one") << "-1" << Hex("55 AA 06 07 FF 00 00 00 01 0C");
+    QTest::newRow("0") << "0" << Hex("55 AA 06 07 00 00 00 00 00 0D");
+    QTest::newRow("255") << "255" << Hex("55 AA 06 07 FF 00 00 00 01 0C");
+    // Their low 8 bits would name channels 0, 255 and 44.
+    QTest::newRow("256 refused") << "256" << QByteArray();
+    QTest::newRow("minus one refused") << "-1" << QByteArray();
+    QTest::newRow("300 refused") << "300" << QByteArray();
+    QTest::newRow("$FFFFFFFF refused") << "$FFFFFFFF" << QByteArray();
 }
 
 void LinkDispatchTest::channelParams() {
@@ -164,17 +169,26 @@ void LinkDispatchTest::channelParams() {
     QFETCH(QByteArray, frame);
     LinkRig rig;
     rig.Device.SetActive(true);
-    rig.Link.SendCommand(CMD_SET_CHANNEL, ChannelParamCount,
-                         [&](uint8_t* p) { WriteChannelParams(p, text); });
-    QCOMPARE(rig.Device.Writes, QList<QByteArray>{frame});
+    const QString rangeText = QStringLiteral("out of range: ") + text;
+    try {
+        rig.Link.SendCommand(CMD_SET_CHANNEL, ChannelParamCount,
+                             [&](uint8_t* p) { WriteChannelParams(p, text, rangeText); });
+        QVERIFY2(!frame.isEmpty(), "not refused");
+        QCOMPARE(rig.Device.Writes, QList<QByteArray>{frame});
+    } catch (const EByteRange& e) {
+        QVERIFY2(frame.isEmpty(), "refused");
+        QCOMPARE(e.Message(), rangeText);
+        QCOMPARE(rig.Device.Writes, QList<QByteArray>());
+    }
 }
 
 void LinkDispatchTest::badChannelTextSendsNothing() {
     LinkRig rig;
     rig.Device.SetActive(true);
     try {
-        rig.Link.SendCommand(CMD_SET_CHANNEL, ChannelParamCount,
-                             [&](uint8_t* p) { WriteChannelParams(p, QStringLiteral("G1")); });
+        rig.Link.SendCommand(CMD_SET_CHANNEL, ChannelParamCount, [&](uint8_t* p) {
+            WriteChannelParams(p, QStringLiteral("G1"), QStringLiteral("-"));
+        });
         QFAIL("no conversion error");
     } catch (const EConvertError& e) {
         QCOMPARE(e.Message(), QStringLiteral("'G1' is not a valid integer value"));

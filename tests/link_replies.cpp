@@ -108,12 +108,12 @@ void LinkRepliesTest::discardingEndsAfterQuietSecond() {
     clock.start();
     w.device.Deliver(Hex("55 AA 03 24 05 00 2C"));
     w.device.EmitPackage(EV_LINE_ERROR);
-    QVERIFY(w.form->Dispatcher().DiscardReplies);
+    QVERIFY(w.form->Dispatcher().Discarding());
     QCOMPARE(w.form->Timer2->interval(), 1000);
     w.device.Deliver(Hex("55 AA 03 24 06 00 2D"));  // dropped: neither parsed nor logged
     QCOMPARE(w.form->Edit1->text(), QStringLiteral("5"));
     QCOMPARE(w.form->Memo1->Lines().size(), 7);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.form->Dispatcher().DiscardReplies, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.form->Dispatcher().Discarding(), 2000);
     QVERIFY2(clock.elapsed() >= 990, qPrintable(QString::number(clock.elapsed())));
     w.device.Deliver(Hex("55 AA 03 24 06 00 2D"));
     QCOMPARE(w.form->Edit1->text(), QStringLiteral("6"));
@@ -128,11 +128,11 @@ void LinkRepliesTest::discardingLastsWhileEventsKeepComing() {
     clock.start();
     for (int i = 0; i < 5; ++i) {  // a reply every half second for 2.5 s
         QTest::qWait(500);
-        QVERIFY(w.form->Dispatcher().DiscardReplies);
+        QVERIFY(w.form->Dispatcher().Discarding());
         w.device.Deliver(Hex("55 AA 03 24 09 00 30"));
     }
     QCOMPARE(w.form->Edit1->text(), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(!w.form->Dispatcher().DiscardReplies, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.form->Dispatcher().Discarding(), 2000);
     QVERIFY(clock.elapsed() >= 2500 + 990);
 }
 
@@ -144,7 +144,7 @@ void LinkRepliesTest::emptyEventOnlyRearmsTimer2() {
     w.device.EmitPackage(0x04);
     QVERIFY(w.form->Timer2->isActive());
     QCOMPARE(w.form->Timer2->interval(), 1000);
-    QVERIFY(!w.form->Dispatcher().DiscardReplies);
+    QVERIFY(!w.form->Dispatcher().Discarding());
 }
 
 // A message box opened by an effect runs a nested loop in which another package is handled;

@@ -45,7 +45,7 @@ void ReliabilityLineErrorsTest::discardingEndsOneQuietSecondAfterTraffic() {
     QElapsedTimer sinceLastEvent;
     qint64 endedAfterMs = -1;
     connect(f.Timer2, &QTimer::timeout, this, [&] {
-        if (endedAfterMs < 0 && !f.Dispatcher().DiscardReplies)
+        if (endedAfterMs < 0 && !f.Dispatcher().Discarding())
             endedAfterMs = sinceLastEvent.elapsed();
     });
 
@@ -53,7 +53,7 @@ void ReliabilityLineErrorsTest::discardingEndsOneQuietSecondAfterTraffic() {
     sinceLastEvent.start();
     for (int i = 0; i < count; ++i) {
         probe::Spin(intervalMs);
-        QVERIFY2(f.Dispatcher().DiscardReplies, qPrintable(QString("event %1").arg(i)));
+        QVERIFY2(f.Dispatcher().Discarding(), qPrintable(QString("event %1").arg(i)));
         if (notifyType & EV_PACKAGE) w.device.PushPackage(discarded);
         w.device.EmitPackage(notifyType);
         sinceLastEvent.start();

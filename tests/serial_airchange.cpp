@@ -86,10 +86,12 @@ void SerialAirChangeTest::repeatsAndStops() {
 
 void SerialAirChangeTest::channelBytes_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("byte");
+    QTest::addColumn<int>("byte");  // -1: refused as out of range
     QTest::newRow("33") << "33" << 33;
     QTest::newRow("0") << "0" << 0;
-    QTest::newRow("300") << "300" << 44;
+    QTest::newRow("255") << "255" << 255;
+    QTest::newRow("300 refused") << "300" << -1;
+    QTest::newRow("256 refused") << "256" << -1;
     QTest::newRow("hex") << "$1F" << 31;
 }
 
@@ -101,6 +103,15 @@ void SerialAirChangeTest::channelBytes() {
     w.OpenPort();
     w.form->Edit5->setText(text);
     w.Click(29);
+    if (byte < 0) {
+        // Its low 8 bits would send radios to another channel: the change does not start.
+        QCOMPARE(w.box.Texts,
+                 QStringList{QStringLiteral("“%1”超出 0–255 的范围，未发送").arg(text)});
+        QCOMPARE(w.device.Writes, QList<QByteArray>());
+        QCOMPARE(w.form->Button(29)->text(), QStringLiteral("发送"));
+        QVERIFY(!w.form->Timer3->isActive());
+        return;
+    }
     QCOMPARE(uint8_t(w.device.Writes.first().at(4)), uint8_t(byte));
     w.Click(29);
 }

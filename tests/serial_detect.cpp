@@ -191,7 +191,7 @@ void SerialDetectTest::typedSelectionStartsAtZero() {
     QCOMPARE(w.device.PackageInterval(), 100);
     QCOMPARE(w.form->ComboBox2->currentText(), QStringLiteral("1200"));
     QCOMPARE(w.form->ComboBox4->currentText(), QStringLiteral("None"));
-    QCOMPARE(w.form->Detect().DetectIndex, 0);
+    QCOMPARE(w.form->Detect().Index(), 0);
     QCOMPARE(w.form->Memo1->Lines(), QStringList{"1200  None 检测电台"});
     w.form->Timer1Timer();
     QCOMPARE(w.form->Memo1->Lines().last(), QStringLiteral("1200  Odd 检测电台"));
@@ -250,7 +250,7 @@ void SerialDetectTest::restartWhileRunning() {
     w.form->Timer1Timer();
     w.Click(2);  // from the combination tried last: 9600 Even
     QCOMPARE(w.form->Memo1->Lines(), QStringList{"9600  Even 检测电台"});
-    QCOMPARE(w.form->Detect().DetectTries, 0);
+    QCOMPARE(w.form->Detect().Tries(), 0);
 }
 
 QTEST_MAIN(SerialDetectTest)
