@@ -570,7 +570,7 @@ int ReadTableCommand(Options& o) {
     if (o.parser.isSet(o.output)) {
         const QString file = o.parser.value(o.output);
         try {
-            SaveFrequencyPlan(file, plan);
+            SaveFrequencyPlan(file, plan, TIniFile::Encoding::Profile);  // may be a profile
         } catch (const Exception& e) {
             Fail(ExitUsage, e.Message());
         }

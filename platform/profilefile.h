@@ -30,7 +30,13 @@
 // between the lines written since the load.
 class TIniFile {
   public:
-    explicit TIniFile(QString fileName);  // a missing file reads as empty
+    // How the file's encoding is told. Table: UTF-8 after the byte-order mark, else code page
+    // 936 (the window's table file). Profile: as ProfileIsUtf8 decides, so that a profile typed
+    // as UTF-8 without the mark stays UTF-8 when a table is saved into it. A new file is code
+    // page 936 either way.
+    enum class Encoding { Table, Profile };
+    explicit TIniFile(QString fileName,
+                      Encoding encoding = Encoding::Table);  // a missing file reads as empty
 
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
     void WriteString(const QString& section, const QString& key, const QString& value);
@@ -74,7 +80,9 @@ class TIniFile {
     QString fileName_;
     QString problem_;           // why the existing file cannot be used; empty when it can
     bool unreadable_ = false;   // problem_ is a failed open or read
-    bool utf8_ = false;         // opened with a UTF-8 byte-order mark
+    Encoding encoding_;
+    bool utf8_ = false;         // the file is UTF-8
+    bool mark_ = false;         // opened with a UTF-8 byte-order mark
     QByteArray loaded_;         // the file's bytes after the mark
     QList<QByteArray> texts_;   // lines written since the load
     QMap<qsizetype, Edit> edits_;
