@@ -33,10 +33,9 @@ class TIniFile {
     // How the file's encoding is told. Table: UTF-8 after the byte-order mark, else code page
     // 936 (the window's table file). Profile: as ProfileIsUtf8 decides, so that a profile typed
     // as UTF-8 without the mark stays UTF-8 when a table is saved into it. A new file is code
-    // page 936 either way.
+    // page 936 either way. A missing file reads as empty.
     enum class Encoding { Table, Profile };
-    explicit TIniFile(QString fileName,
-                      Encoding encoding = Encoding::Table);  // a missing file reads as empty
+    explicit TIniFile(QString fileName, Encoding encoding = Encoding::Table);
 
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
     void WriteString(const QString& section, const QString& key, const QString& value);
