@@ -248,13 +248,14 @@ class ProfileReader {
         if (section_ == ProfileSection::None)
             return Refuse(line.number, Text(Msg::ProfileOutsideSection).arg(line.text.trimmed()));
         if (firstSectionLine_ != sectionLine_)
-            return Refuse(sectionLine_,
-                          Text(Msg::ProfileSectionTwice).arg(sectionName_, QString::number(firstSectionLine_)));
+            return Refuse(sectionLine_, Text(Msg::ProfileSectionTwice)
+                                            .arg(sectionName_, QString::number(firstSectionLine_)));
         if (section_ == ProfileSection::Other)
             return Refuse(sectionLine_, Text(Msg::ProfileUnknownSection).arg(sectionName_));
         const int first = keyLines_.value(key, 0);
         if (first > 0)
-            return Refuse(line.number, Text(Msg::ProfileKeyTwice).arg(line.name, QString::number(first)));
+            return Refuse(line.number,
+                          Text(Msg::ProfileKeyTwice).arg(line.name, QString::number(first)));
         keyLines_.insert(key, line.number);
         switch (section_) {
             case ProfileSection::Parameters:
