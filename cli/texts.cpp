@@ -47,6 +47,29 @@ constexpr Row kRows[] = {
     {Msg::Verifying, "校验信道 %1/%2", "校驗信道 %1/%2", "verifying channel %1/%2"},
     {Msg::Scanning, "检测电台 %1", "檢測電臺 %1", "detecting at %1"},
     {Msg::Saved, "已保存 %1", "已保存 %1", "saved %1"},
+    {Msg::LineEchoes,
+     "%1: %2 上没有电台: 线路把发出的每一帧原样送回, 没有应答 (回环或回显的转换器)",
+     "%1: %2 上沒有電臺: 線路把發出的每一幀原樣送回, 沒有應答 (迴環或回顯的轉換器)",
+     "%1: no radio on %2: the line echoes each frame sent and nothing answers (a loopback, or "
+     "an adapter that echoes)"},
+    {Msg::NoRadioEcho, "%1 上检测失败: 18 种组合均无电台应答, 线路把发出的每一帧原样送回",
+     "%1 上檢測失敗: 18 種組合均無電臺應答, 線路把發出的每一幀原樣送回",
+     "no radio answered on %1 at any of the 18 combinations; the line echoes each frame sent"},
+    {Msg::NotDecimal, "%1: 第 %2 信道的频点数据不是十进制数字 (空白存储?)",
+     "%1: 第 %2 信道的頻點數據不是十進制數字 (空白存儲?)",
+     "%1: the frequency data of channel %2 is not decimal digits (blank memory?)"},
+    {Msg::BadValue, "%1: 电台报告的%2代码 %3 无效 (空白存储?)",
+     "%1: 電臺報告的%2代碼 %3 無效 (空白存儲?)",
+     "%1: the radio reports %2 code %3, which is no valid value (blank memory?)"},
+    {Msg::RadioRemoved, "电台已从 %1 取下", "電臺已從 %1 取下", "radio removed from %1"},
+    {Msg::SameRadio, "%1 上仍是刚设置好的电台: 请换上下一台",
+     "%1 上仍是剛設置好的電臺: 請換上下一臺",
+     "the radio on %1 is the one just set up: put the next radio on"},
+    {Msg::AskNext, "把下一台电台接到 %1 后按回车 (或扫描标签)",
+     "把下一臺電臺接到 %1 後按回車 (或掃描標籤)",
+     "put the next radio on %1, then press Enter (or scan its label)"},
+    {Msg::Totals, "共 %1 台: %2 台通过, %3 台失败", "共 %1 臺: %2 臺通過, %3 臺失敗",
+     "%1 radios: %2 passed, %3 failed"},
     {Msg::BadSetting, "参数无效: %1", "參數無效: %1", "bad setting: %1"},
     {Msg::ProfileLine, "%1 第 %2 行: %3", "%1 第 %2 行: %3", "%1 line %2: %3"},
     {Msg::ProfileUnknownSetting, "未知参数 '%1' (应为 %2 之一)", "未知參數 '%1' (應為 %2 之一)",
@@ -92,10 +115,10 @@ constexpr Row kRows[] = {
      "The radio's bit rate: 1200, 2400, 4800, 9600 (default), 19200, 38400."},
     {Msg::OptParity, "电台的校验位: none (默认), odd, even。",
      "電臺的校驗位: none (默認), odd, even。", "The radio's parity: none (default), odd, even."},
-    {Msg::OptTimeout, "每个应答的等待时间 (默认: 命令和应答的传输时间, 加上帧间隔和 200 ms)。",
-     "每個應答的等待時間 (默認: 命令和應答的傳輸時間, 加上幀間隔和 200 ms)。",
+    {Msg::OptTimeout, "每个应答的等待时间 (默认: 命令和应答的传输时间, 加上帧间隔和 1000 ms)。",
+     "每個應答的等待時間 (默認: 命令和應答的傳輸時間, 加上幀間隔和 1000 ms)。",
      "Wait this long for each answer (default: the command and its answer on the wire, the idle "
-     "gap and 200 ms)."},
+     "gap and 1000 ms)."},
     {Msg::OptOutput, "把频点表写入这个配置文件。", "把頻點表寫入這個配置文件。",
      "Write the table into this configuration file."},
     {Msg::OptVerify, "读回频点表并逐个信道比较。", "讀回頻點表並逐個信道比較。",
@@ -109,6 +132,9 @@ constexpr Row kRows[] = {
     {Msg::OptRepeat, "每台电台之后等待端口上的下一台, 直到 Ctrl+C。",
      "每臺電臺之後等待端口上的下一臺, 直到 Ctrl+C。",
      "After each radio, wait for the next one on the port and go on until Ctrl+C."},
+    {Msg::OptAsk, "每台电台之前等待标准输入的回车 (或条码枪的一行)。",
+     "每臺電臺之前等待標準輸入的回車 (或條碼槍的一行)。",
+     "Before each radio, wait for Enter (or a line from a barcode scanner) on the standard input."},
     {Msg::SumPorts, "列出串口和系统所知的信息。", "列出串口和系統所知的信息。",
      "List the serial ports and what the system knows of each."},
     {Msg::SumDetect, "检测电台的波特率和校验位 (18 种组合, 每种 800 ms)。",
@@ -138,13 +164,13 @@ static_assert(RowsInOrder(), "one row per message, in the order of Msg");
 Language current = Language::English;
 
 // The phrases Tr knows: English with %1 and %2 for what is kept, then the two Chinese forms.
-struct Phrase {
+struct PhraseRow {
     const char* english;
     const char* simplified;
     const char* traditional;
 };
 
-constexpr Phrase kPhrases[] = {
+constexpr PhraseRow kPhrases[] = {
     // What radioctl asked of the radio, in "no answer" and "read back" messages.
     {"read channel", "读取信道", "讀取信道"},
     {"read power", "读取功率", "讀取功率"},
@@ -155,6 +181,7 @@ constexpr Phrase kPhrases[] = {
     {"set mode", "设置工作模式", "設置工作模式"},
     {"set frame-head", "设置帧头", "設置幀頭"},
     {"set serial", "设置串口参数", "設置串口參數"},
+    {"detect", "检测电台", "檢測電臺"},
     {"detect at %1", "在 %1 检测电台", "在 %1 檢測電臺"},
     {"read channel %1 frequencies", "读取第 %1 信道频点", "讀取第 %1 信道頻點"},
     {"write channel %1 frequencies", "写入第 %1 信道频点", "寫入第 %1 信道頻點"},
@@ -212,7 +239,7 @@ QString Tr(const QString& english) {
     for (size_t i = 0; i < patterns.size(); ++i) {
         const QRegularExpressionMatch m = patterns[i].match(english);
         if (!m.hasMatch()) continue;
-        const Phrase& p = kPhrases[i];
+        const PhraseRow& p = kPhrases[i];
         const QString form =
             QString::fromUtf8(current == Language::Simplified ? p.simplified : p.traditional);
         switch (m.lastCapturedIndex()) {
@@ -237,8 +264,16 @@ void SetLanguage(Language language) {
 }
 
 QString Text(Msg id) {
+    return Text(id, current);
+}
+
+Said Say(Msg id) {
+    return {Text(id), Text(id, Language::English)};
+}
+
+QString Text(Msg id, Language language) {
     const Row& row = kRows[size_t(id)];
-    switch (current) {
+    switch (language) {
         case Language::Simplified:
             return QString::fromUtf8(row.simplified);
         case Language::Traditional:

@@ -11,14 +11,18 @@ void ReplyDispatcher::OnPackage(int notifyType) {
     // in which further package events are handled before this scan resumes.
     std::array<uint8_t, ReceiveBufferSize> buffer;
     const int n = device_.ReadPackage(buffer.data(), ReceiveBufferSize);
+    HandlePackage(buffer.data(), n, notifyType);
+}
+
+void ReplyDispatcher::HandlePackage(const uint8_t* buffer, int n, int notifyType) {
     if (notifyType & EV_LINE_ERROR) discarding_ = true;
     if (ReceivedTap && (n > 0 || (notifyType & EV_LINE_ERROR)))
-        ReceivedTap(buffer.data(), std::max(n, 0), notifyType, discarding_);
+        ReceivedTap(buffer, std::max(n, 0), notifyType, discarding_);
     quietTimer_.stop();
     quietTimer_.setInterval(QuietMs);
     quietTimer_.start();
     if (n <= 0 || discarding_) return;
-    for (int i = 0; i < n; ++i) HandleReplyAt(buffer.data(), i, n);
+    for (int i = 0; i < n; ++i) HandleReplyAt(buffer, i, n);
 }
 
 void ReplyDispatcher::HandleReplyAt(const uint8_t* buffer, int i, int n) {

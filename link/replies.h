@@ -10,7 +10,7 @@
 // What a valid reply does. The front end wires these to its controls and to the activities
 // (detection scan, frequency display, block sequences); this layer knows none of them.
 class IReplyEffects {
-public:
+  public:
     virtual ~IReplyEffects() = default;
     virtual void AddRssiLine(const QString& line) = 0;
     virtual void OkReply() = 0;                      // RPL_OK
@@ -26,7 +26,7 @@ public:
 // Reads one package per event and tries a reply at every offset of it. After a line error all
 // packages are dropped until a second passes without any event from the device.
 class ReplyDispatcher {
-public:
+  public:
     static constexpr int ReceiveBufferSize = 1000;
     static constexpr int QuietMs = 1000;
 
@@ -35,6 +35,8 @@ public:
 
     // The device's package event: reads the package and hands on each reply in it.
     void OnPackage(int notifyType);
+    // The same for a package its caller has read (and perhaps edited) itself.
+    void HandlePackage(const uint8_t* buffer, int n, int notifyType);
     void HandleReplyAt(const uint8_t* buffer, int i, int n);
     // The quiet timer: a second without events, so replies are taken again.
     void OnQuietTimeout();
@@ -50,7 +52,7 @@ public:
     bool LogsRssi() const { return rssiLogging_; }
     void StartRssiLogging() { rssiLogging_ = true; }
 
-private:
+  private:
     void Dispatch(const uint8_t* frame, int avail);
 
     ICommDevice& device_;

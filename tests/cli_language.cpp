@@ -59,23 +59,24 @@ void CliLanguageTest::wrongUsage() {
     QCOMPARE(r.err, message);
 }
 
-// A radio that answers nothing: the message names what was asked in the message's language.
+// A radio that answers nothing: the message names what was asked (the detect command each
+// session begins with) in the message's language; a table write stopped half-way is in the
+// record test of cli_apply.
 void CliLanguageTest::noAnswer_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("lang");
     QTest::addColumn<QString>("pattern");  // the standard error, "N" for the milliseconds
     QTest::newRow("get, simplified") << "get"
                                      << "zh_CN.UTF-8"
-                                     << "radioctl: get: 读取信道 在 N ms 内电台无应答\n";
+                                     << "radioctl: get: 检测电台 在 N ms 内电台无应答\n";
     QTest::newRow("write-table, traditional")
         << "write-table"
         << "zh_TW.UTF-8"
-        << "radioctl: write-table: 寫入第 1 信道頻點 在 N ms 內電臺無應答\n"
-           "頻點表只寫了一半: 已寫 0 個信道, 第 1 信道未確認\n";
-    QTest::newRow("get, english")
-        << "get"
-        << "en_US.UTF-8"
-        << "radioctl: get: no answer from the radio to read channel within N ms\n";
+        << "radioctl: write-table: 檢測電臺 在 N ms 內電臺無應答\n";
+    QTest::newRow("get, english") << "get"
+                                  << "en_US.UTF-8"
+                                  << "radioctl: get: no answer from the radio to detect within N "
+                                     "ms\n";
 }
 
 void CliLanguageTest::noAnswer() {

@@ -151,7 +151,9 @@ void CliProfileTest::encodings() {
     const CtlResult r = RunCtl({"apply", "-p", sim.Name(), profile});
     QCOMPARE(r.status, status);
     if (status == 0) {
-        QCOMPARE(sim.Heard().value(0), QStringLiteral("55 AA 06 07 07 00 00 00 00 14"));
+        // After the check of the line (the detect command), the profile's first setting.
+        QCOMPARE(sim.Heard().value(0), QStringLiteral("55 AA 04 27 00 00 00 2B"));
+        QCOMPARE(sim.Heard().value(1), QStringLiteral("55 AA 06 07 07 00 00 00 00 14"));
     } else {
         QVERIFY2(r.err.startsWith("radioctl: " + profile) && r.err.contains(message),
                  qPrintable(r.err));
