@@ -4,12 +4,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "app/owntexts.h"
+#include "platform/checkedfile.h"
 
 TrafficMonitor::TrafficMonitor(RadioLink& link, ReplyDispatcher& dispatcher, IFileDialogs& dialogs,
                                IMessageBox& box, QWidget* parent)
@@ -127,8 +127,6 @@ void TrafficMonitor::Save() {
     const QString file = dialogs_.SaveFileName(OwnText(OWN_SAVE_FILTER, lang_));
     if (file.isEmpty()) return;
     const bool csv = file.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(csv ? log_->ToCsv() : log_->ToText()) < 0 ||
-        !out.commit())
+    if (!ReplaceCheckedFile(file, csv ? log_->ToCsv() : log_->ToText()).saved)
         box_.Show(OwnText(OWN_SAVE_FAILED, lang_).arg(file));
 }

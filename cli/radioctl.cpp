@@ -4,18 +4,17 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <cstdio>
 #include <functional>
 
 #include "cli/operatorline.h"
 #include "cli/radiosettings.h"
+#include "cli/record.h"
 #include "cli/session.h"
 #include "cli/texts.h"
 #include "freq/freqcodec.h"
@@ -24,6 +23,7 @@
 #include "link/commands.h"
 #include "platform/errors.h"
 #include "platform/portinfo.h"
+#include "platform/profilefile.h"
 #include "platform/qzcommdevice.h"
 #include "serial/detectscan.h"
 #include "serial/portcontrol.h"
@@ -61,9 +61,20 @@ struct Failure {
     Fail(status, code, Phrase(message));
 }
 
+// Why the standard output could not be written; empty while it can.
+QString& OutputError() {
+    static QString error;
+    return error;
+}
+
+// A standard output that cannot be written (a full disk, a closed pipe) stops the command as
+// Ctrl+C does: the radio step ends and the port is closed; RunRadioctl then says why.
 void Print(FILE* stream, const QString& text) {
-    std::fputs(text.toUtf8().constData(), stream);
-    std::fflush(stream);
+    const bool written = std::fputs(text.toUtf8().constData(), stream) >= 0;
+    if (std::fflush(stream) == 0 && written) return;
+    if (stream != stdout || !OutputError().isEmpty()) return;
+    OutputError() = qt_error_string(errno);
+    StopRequest::Instance().Request();
 }
 
 bool StderrIsTerminal() {
@@ -543,9 +554,13 @@ QList<PackedPair> PackedTable(const FrequencyPlan& plan) {
 }
 
 FrequencyPlan LoadTableFile(const QString& fileName) {
-    if (!QFileInfo(fileName).isFile() || !QFileInfo(fileName).isReadable())
-        Fail(ExitUsage, Text(Msg::FileUnreadable).arg(fileName));
-    return LoadFrequencyPlan(fileName);
+    try {
+        const TIniFile ini(fileName);
+        if (!ini.Exists()) Fail(ExitUsage, Text(Msg::FileUnreadable).arg(fileName));
+        return ReadFrequencyPlan(ini);
+    } catch (const Exception& e) {
+        Fail(ExitUsage, e.Message());
+    }
 }
 
 // ---- the commands ------------------------------------------------------------------------
@@ -743,29 +758,6 @@ int WriteTableCommand(Options& o) {
 
 // ---- apply -------------------------------------------------------------------------------
 
-const QStringList kRecordColumns = {"time",          "port",   "line",        "channel", "power",
-                                    "air-rate",      "mode",   "frame-head",  "serial",  "table",
-                                    "asks-repeated", "result", "reason-code", "reason"};
-
-QString CsvField(const QString& text) {
-    if (!text.contains(QRegularExpression(QStringLiteral("[\",\r\n]")))) return text;
-    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
-void AppendRecord(const QString& fileName, const QMap<QString, QString>& values) {
-    QFile file(fileName);
-    const bool fresh = !file.exists() || file.size() == 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        Fail(ExitUsage, QStringLiteral("Unable to write to %1").arg(fileName));
-    QStringList line;
-    for (const QString& column : kRecordColumns) line << CsvField(values.value(column));
-    QByteArray bytes;
-    if (fresh) bytes += kRecordColumns.join(u',').toUtf8() + "\r\n";
-    bytes += line.join(u',').toUtf8() + "\r\n";
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        Fail(ExitUsage, QStringLiteral("Unable to write to %1").arg(fileName));
-}
-
 struct Applied {
     int status = ExitOk;
     QMap<QString, QString> values;  // the record's row, by column
@@ -836,19 +828,26 @@ Applied ApplyOne(Radio& r, const Options& o, const Profile& profile,
     return a;
 }
 
-void Report(const Options& o, const Applied& a) {
-    if (o.parser.isSet(o.record)) AppendRecord(o.parser.value(o.record), a.values);
+// The radio's row goes to the record (when there is one), its result to the standard output
+// whether or not the row could be written. False when the row was not recorded.
+bool Report(const Options& o, const Applied& a, Record* record) {
+    QString error;
+    const bool recorded = !record || record->Append(a.values, &error);
     if (o.parser.isSet(o.json)) {
         Print(stdout,
               QString::fromUtf8(QJsonDocument(a.json).toJson(QJsonDocument::Compact)) + u'\n');
-        return;
+    } else {
+        const bool pass = a.status == ExitOk;
+        QString line = QStringLiteral("%1 %2 %3 %4")
+                           .arg(a.values["time"], a.values["port"], a.values["line"],
+                                Text(pass ? Msg::Pass : Msg::Fail));
+        if (!pass) line += QStringLiteral(": ") + a.shownReason;
+        Print(stdout, line + u'\n');
     }
-    const bool pass = a.status == ExitOk;
-    QString line = QStringLiteral("%1 %2 %3 %4")
-                       .arg(a.values["time"], a.values["port"], a.values["line"],
-                            Text(pass ? Msg::Pass : Msg::Fail));
-    if (!pass) line += QStringLiteral(": ") + a.shownReason;
-    Print(stdout, line + u'\n');
+    if (!recorded)
+        Print(stderr,
+              QStringLiteral("radioctl: %1; the row of this radio was not recorded\n").arg(error));
+    return recorded;
 }
 
 // ---- a station: --repeat and --ask --------------------------------------------------------
@@ -975,7 +974,7 @@ struct Totals {
 // --repeat: one radio after another until Ctrl+C (or, with --ask, the end of the input).
 // Status 0 only when every radio passed.
 int ApplyEach(Radio& r, const Options& o, const Profile& profile,
-              const std::optional<QList<PackedPair>>& pairs) {
+              const std::optional<QList<PackedPair>>& pairs, Record* record) {
     const bool ask = o.parser.isSet(o.ask);
     StopRequest& stop = StopRequest::Instance();
     Totals totals;
@@ -992,9 +991,13 @@ int ApplyEach(Radio& r, const Options& o, const Profile& profile,
                 continue;
             }
             const Applied a = ApplyOne(r, o, profile, pairs, line);
-            Report(o, a);
+            const bool recorded = Report(o, a, record);
             ++totals.radios;
             if (a.status == ExitOk) ++totals.passed;
+            if (!recorded) {  // no more radios than rows
+                status = ExitUsage;
+                break;
+            }
             if (a.status == ExitInterrupted) {
                 status = ExitInterrupted;
                 break;
@@ -1019,17 +1022,28 @@ int Apply(Options& o) {
     const QStringList args = o.parser.positionalArguments();
     if (args.size() != 1) UsageError(o.command, QStringLiteral("one profile is needed"));
     QString error;
-    const auto profile = LoadProfile(args[0], &error);
+    std::optional<Profile> profile;
+    try {
+        profile = LoadProfile(args[0], &error);
+    } catch (const Exception& e) {
+        Fail(ExitUsage, e.Message());
+    }
     if (!profile) Fail(ExitUsage, error);
     std::optional<QList<PackedPair>> pairs;
     if (profile->table) pairs = PackedTable(*profile->table);
+    // The record is opened, and its header checked, before the radio is touched: a radio is
+    // never set up that could not be recorded.
+    std::unique_ptr<Record> record;
+    if (o.parser.isSet(o.record)) {
+        record = std::make_unique<Record>();
+        if (!record->Open(o.parser.value(o.record), &error)) Fail(ExitUsage, error);
+    }
     Radio r(o);
-    if (o.parser.isSet(o.repeat)) return ApplyEach(r, o, *profile, pairs);
+    if (o.parser.isSet(o.repeat)) return ApplyEach(r, o, *profile, pairs, record.get());
     if (o.parser.isSet(o.ask) && !OperatorReady(r))
         Fail(ExitInterrupted, QStringLiteral("interrupted"), Say(Msg::Interrupted));
     const Applied a = ApplyOne(r, o, *profile, pairs, std::nullopt);
-    Report(o, a);
-    return a.status;
+    return Report(o, a, record.get()) ? a.status : ExitUsage;
 }
 
 void NoOptions(Options&) {}
@@ -1066,10 +1080,7 @@ int RunCommand(const CommandInfo& info, Options& o) {
     return Apply(o);
 }
 
-}  // namespace
-
-int RunRadioctl(const QStringList& arguments) {
-    SetLanguage(SystemLanguage());
+int RunCommandLine(const QStringList& arguments) {
     const QString first = arguments.value(1);
     if (first.isEmpty()) {
         Print(stderr, MainHelp());
@@ -1099,5 +1110,19 @@ int RunRadioctl(const QStringList& arguments) {
                                                 .toJson(QJsonDocument::Compact)) +
                               u'\n');
         return f.status;
+    } catch (const Exception& e) {  // a file operation that no command caught: no crash
+        Print(stderr, QStringLiteral("radioctl: ") + e.Message() + u'\n');
+        return ExitUsage;
     }
+}
+
+}  // namespace
+
+int RunRadioctl(const QStringList& arguments) {
+    SetLanguage(SystemLanguage());
+    const int status = RunCommandLine(arguments);
+    if (OutputError().isEmpty()) return status;
+    Print(stderr, QStringLiteral("radioctl: Unable to write to the standard output: %1\n")
+                      .arg(OutputError()));
+    return ExitUsage;
 }

@@ -1,14 +1,13 @@
 #include "platform/profilefile.h"
 
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
+#include "platform/checkedfile.h"
 #include "platform/errors.h"
-#include "platform/tablefile.h"
 
 namespace {
 
@@ -133,6 +132,7 @@ TIniFile::TIniFile(QString fileName, Encoding encoding)
 void TIniFile::Load() {
     if (fileName_.isEmpty()) return;
     TableFileRead read = ReadTableFile(fileName_);
+    exists_ = read.exists;
     if (!read.cause.isEmpty()) {
         problem_ = read.cause;
         unreadable_ = read.unreadable;
@@ -314,26 +314,19 @@ int TIniFile::AppendAtEnd(const QByteArray& text) {
     return index;
 }
 
-// QSaveFile writes a temporary file beside the target and renames it over the target only
-// when everything was written, so a failed save leaves the old file whole. Its commit() does
-// not notice when flushing its write buffer fails (a full disk) and would put the short file
-// in place of the old one, so the buffer is flushed and checked first; a QSaveFile destroyed
-// without a commit removes its temporary file. The rename gives the path a new file: it gets
-// the old one's owner and mode, and other hard links of the old file keep the old content.
+// The save writes a new file beside the old one and renames it over the old one only when
+// everything was written (checkedfile.h), so a failed save leaves the old file whole. The
+// path then names a new file: it gets the old one's owner and mode, and other hard links of
+// the old file keep the old content.
 void TIniFile::UpdateFile() {
     ThrowIfUnusable();
     const QByteArray bytes = Bytes();
     if (bytes.size() > MaxTableFileSize)
         ThrowUnwritable(QStringLiteral("the file would be larger than %1")
                             .arg(QLatin1String(MaxTableFileSizeText)));
-    const TableFileTarget target = InspectTableFileTarget(fileName_);
-    if (!target.cause.isEmpty()) ThrowUnwritable(target.cause);
-    QSaveFile file(fileName_);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
-    KeepOwnerAndMode(file, target);
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
+    const CheckedFileSave save = ReplaceCheckedFile(fileName_, bytes);
+    if (!save.cause.isEmpty()) ThrowUnwritable(save.cause);
+    if (!save.saved)
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
 }
 

@@ -14,10 +14,10 @@
 // section and key names match without regard to ASCII case; lines not touched keep their bytes.
 // Reading: the value after the first "=", blanks trimmed, one pair of matching quotes removed.
 // Writing: an existing key is replaced on its line, a new key goes to the end of its section,
-// a new section to the end of the file. UpdateFile() saves atomically (QSaveFile) and throws
+// a new section to the end of the file. UpdateFile() saves atomically (checkedfile.h) and throws
 // EIniFileException "Unable to write to <file>" when it cannot; the old file then stays whole.
 //
-// Only a regular file of at most MaxTableFileSize bytes is used (tablefile.h). A file that
+// Only a regular file of at most MaxTableFileSize bytes is used (checkedfile.h). A file that
 // exists but cannot be used makes ReadString throw "Unable to read <file>: <cause>" and
 // WriteString and UpdateFile throw "Unable to write to <file>: <cause>", so a save never
 // replaces what it could not read. WriteString refuses (throws, changing nothing) a section,
@@ -42,6 +42,7 @@ class TIniFile {
     void UpdateFile();
 
     const QString& FileName() const { return fileName_; }
+    bool Exists() const { return exists_; }  // the file was there when it was loaded
     QByteArray Bytes() const;  // the file as it would be saved now
 
   private:
@@ -79,6 +80,7 @@ class TIniFile {
     QString fileName_;
     QString problem_;           // why the existing file cannot be used; empty when it can
     bool unreadable_ = false;   // problem_ is a failed open or read
+    bool exists_ = false;       // there was a file of that name, usable or not
     Encoding encoding_;
     bool utf8_ = false;         // the file is UTF-8
     bool mark_ = false;         // opened with a UTF-8 byte-order mark

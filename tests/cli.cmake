@@ -21,6 +21,15 @@ if(UNIX)
   endforeach()
 endif()
 
+# The files a person names, as another user would turn them against the user (a small file
+# system of its own and a second user: parts are skipped without root).
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  radiosetup_test(cli_files rs_cli)
+  target_compile_definitions(cli_files PRIVATE RADIOCTL_PATH="$<TARGET_FILE:radioctl>"
+                                               RADIOSIM_PATH="$<TARGET_FILE:radiosim>")
+  add_dependencies(cli_files radioctl radiosim)
+endif()
+
 # radioctl and both manual pages are installed beside the window.
 add_test(NAME cli_install
          COMMAND sh -c "rm -rf \"$1\" && \"$0\" --install \"$2\" --prefix \"$1\" >/dev/null && \

@@ -7,7 +7,9 @@
 #include <QTest>
 #include <csignal>
 
+#include "cli/record.h"
 #include "tests/cli_fixture.h"
+#include "tests/testfiles.h"
 
 class CliApplyTest : public QObject {
     Q_OBJECT
@@ -17,6 +19,7 @@ class CliApplyTest : public QObject {
     void profileWithoutTableSetsOnly();
     void failedRowSaysHowFarItGot();
     void interruptedAfterTheSerialChange();
+    void sixStationsRecordIntoOneNewFile();
 
   private:
     QString WriteProfile(const QString& name, bool withTable);
@@ -95,10 +98,10 @@ void CliApplyTest::fiveRadiosInARow() {
 
     const QStringList csv = csvLines();
     QCOMPARE(csv.size(), 6);
-    QCOMPARE(csv[0],
-             QStringLiteral(
-                 "time,port,line,channel,power,air-rate,mode,frame-head,serial,table,asks-repeated,"
-                 "result,reason-code,reason"));
+    // A new record starts with the UTF-8 mark, so a spreadsheet reads the Chinese right.
+    QVERIFY(ReadAll(record).startsWith("\xEF\xBB\xBFtime,"));
+    QCOMPARE(csv[0], QStringLiteral("time,port,line,channel,power,air-rate,mode,frame-head,"
+                                    "serial,table,asks-repeated,result,reason-code,reason"));
     // The line each radio listens at in the end: the profile's serial settings.
     for (int i = 0; i < radios.size(); ++i) {
         const QString expected =
@@ -196,6 +199,49 @@ void CliApplyTest::interruptedAfterTheSerialChange() {
     QCOMPARE(rows.size(), 1);
     QVERIFY2(rows[0].contains(",9600 8N1,7,2 (5DB),4800,,,,,0,fail,interrupted,interrupted"),
              qPrintable(rows[0]));
+}
+
+// Six stations start at once, each with its own radio, recording into one file that does not
+// exist yet: the file gets one mark and one header, and six whole rows.
+void CliApplyTest::sixStationsRecordIntoOneNewFile() {
+    const QString profile = WriteProfile("six.ini", false);
+    const QString record = files_.filePath("six.csv");
+    constexpr int kStations = 6;
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    QStringList ports;
+    for (int i = 0; i < kStations; ++i) {
+        sims.push_back(std::make_unique<SimProcess>());
+        ports << QString("ttySIMs%1x%2").arg(i).arg(QCoreApplication::applicationPid());
+        QVERIFY(sims.back()->Start(ports.back()));
+    }
+    std::vector<std::unique_ptr<QProcess>> stations;
+    for (const QString& port : ports) {
+        stations.push_back(std::make_unique<QProcess>());
+        stations.back()->start(RADIOCTL_PATH, {"apply", "-p", port, "--record", record, profile});
+    }
+    for (auto& station : stations) {
+        QVERIFY(station->waitForFinished(60000));
+        QCOMPARE(station->exitCode(), 0);
+    }
+    const QByteArray bytes = ReadAll(record);
+    const QByteArray header =
+        "\xEF\xBB\xBFtime,port,line,channel,power,air-rate,mode,frame-head,serial,table,"
+        "asks-repeated,result,reason-code,reason\r\n";
+    QVERIFY2(bytes.startsWith(header), bytes.constData());
+    QCOMPARE(bytes.count("time,port"), 1);
+    const QStringList rows =
+        QString::fromUtf8(bytes.mid(header.size())).split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), kStations);
+    QStringList recorded;
+    for (const QString& row : rows) {
+        const QStringList cells = RecordCells(row);
+        QCOMPARE(cells.size(), 14);
+        QCOMPARE(cells.mid(2), (QStringList{"9600 8N1", "7", "2 (5DB)", "4800", "", "", "9600,none",
+                                            "", "", "pass", "", ""}));
+        recorded << cells[1];
+    }
+    recorded.sort();
+    QCOMPARE(recorded, ports);
 }
 
 QTEST_GUILESS_MAIN(CliApplyTest)

@@ -37,6 +37,7 @@ class CliProgramTest : public QObject {
     void readTableReadsAllChannels();
     void writeTableVerified();
     void writeTableStoppedHalfWay();
+    void interruptedTableWrite_data();
     void interruptedTableWrite();
 
   private:
@@ -354,8 +355,17 @@ void CliProgramTest::writeTableStoppedHalfWay() {
     QCOMPARE(RunCtl({"get", "-p", sim.Name(), "channel"}).status, 0);  // the port was let go
 }
 
-// Ctrl+C in the middle of a table write: the port closed, the half-written table reported.
+void CliProgramTest::interruptedTableWrite_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl+C") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP: the terminal closed") << int(SIGHUP);
+}
+
+// Ctrl+C (or SIGTERM, or the terminal closing) in the middle of a table write: the port
+// closed, the half-written table reported.
 void CliProgramTest::interruptedTableWrite() {
+    QFETCH(int, signal);
     const QString table = files_.filePath("plan2.ini");
     {
         SimProcess source;
@@ -368,7 +378,7 @@ void CliProgramTest::interruptedTableWrite() {
     ctl.start(RADIOCTL_PATH, {"write-table", "-p", sim.Name(), table});
     QVERIFY(ctl.waitForStarted());
     QVERIFY(QTest::qWaitFor([&] { return sim.Heard().size() >= 3; }, 10000));
-    QCOMPARE(::kill(pid_t(ctl.processId()), SIGINT), 0);
+    QCOMPARE(::kill(pid_t(ctl.processId()), signal), 0);
     QVERIFY(ctl.waitForFinished(5000));
     QCOMPARE(ctl.exitStatus(), QProcess::NormalExit);
     QCOMPARE(ctl.exitCode(), 130);
