@@ -8,7 +8,7 @@
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "platform/profilefile.h"
-#include "platform/tablefile.h"
+#include "platform/checkedfile.h"
 
 namespace {
 
@@ -322,7 +322,11 @@ std::optional<Profile> ParseProfile(QByteArrayView bytes, const QString& fileNam
 
 std::optional<Profile> LoadProfile(const QString& fileName, QString* error) {
     const TableFileRead read = ReadTableFile(fileName);
-    if (!read.exists || !read.cause.isEmpty()) {
+    if (!read.cause.isEmpty()) {  // the file rules' own message, as the window's load says it
+        *error = QStringLiteral("Unable to read %1: %2").arg(fileName, read.cause);
+        return std::nullopt;
+    }
+    if (!read.exists) {
         *error = Text(Msg::FileUnreadable).arg(fileName);
         return std::nullopt;
     }
