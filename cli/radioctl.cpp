@@ -52,13 +52,13 @@ struct Failure {
     throw Failure{status, message, code};
 }
 
-// A message that is the same in every language (usage, files).
+// A message written in English (usage, files): shown in the message language where Tr knows it.
 [[noreturn]] void Fail(int status, const QString& message) {
     const QString code = status == ExitUsage         ? QStringLiteral("usage")
                          : status == ExitPort        ? QStringLiteral("port-open")
                          : status == ExitInterrupted ? QStringLiteral("interrupted")
                                                      : QStringLiteral("failed");
-    Fail(status, code, Said::Both(message));
+    Fail(status, code, Phrase(message));
 }
 
 // Why the standard output could not be written; empty while it can.
@@ -160,7 +160,7 @@ QString MainHelp() {
     for (QString* text : {&hint.shown, &hint.english})
         if (command.isEmpty())
             text->replace(QStringLiteral("radioctl  --help"), QStringLiteral("radioctl --help"));
-    Fail(ExitUsage, QStringLiteral("usage"), Said::Both(what).Then(hint));
+    Fail(ExitUsage, QStringLiteral("usage"), Phrase(what).Then(hint));
 }
 
 // Parses the command's own command line; false when its help was printed.
@@ -348,7 +348,9 @@ class Radio {
                 return;
             case RadioSession::Result::NoAnswer:
                 Fail(ExitFailed, QStringLiteral("no-answer"),
-                     Say(Msg::NoAnswer).arg(o_.command, what).arg(session_.TimeoutFor(command)));
+                     Say(Msg::NoAnswer)
+                         .arg(Said::Both(o_.command), Phrase(what))
+                         .arg(session_.TimeoutFor(command)));
             case RadioSession::Result::PortClosed:
                 Fail(ExitFailed, QStringLiteral("port-lost"),
                      Say(Msg::PortLost).arg(PortName(), session_.LostCause()));
@@ -391,7 +393,8 @@ int ReadAirRate(Radio& r) {
 
 void Check(const QString& what, const QString& read, const QString& expected) {
     if (read != expected)
-        Fail(ExitFailed, QStringLiteral("mismatch"), Say(Msg::Mismatch).arg(what, read, expected));
+        Fail(ExitFailed, QStringLiteral("mismatch"),
+             Say(Msg::Mismatch).arg(Phrase(what), Said::Both(read), Said::Both(expected)));
 }
 
 // A value the radio reports that it could never have been set to (blank memory reads FF).
@@ -713,9 +716,9 @@ int ReadTableCommand(Options& o) {
     if (o.parser.isSet(o.output)) {
         const QString file = o.parser.value(o.output);
         try {
-            SaveFrequencyPlan(file, plan);
+            SaveFrequencyPlan(file, plan, TIniFile::Encoding::Profile);  // may be a profile
         } catch (const Exception& e) {
-            Fail(ExitUsage, QStringLiteral("file"), Said::Both(e.Message()));
+            Fail(ExitUsage, QStringLiteral("file"), Phrase(e.Message()));
         }
         if (json)
             Print(stdout, QString::fromUtf8(

@@ -226,8 +226,9 @@ class ProfileReader {
     }
 
   private:
+    // One arg() for all of a message's parts: a name holding "%1" stays as it is.
     bool Refuse(int line, const QString& what) {
-        error_ = Text(Msg::ProfileLine).arg(fileName_).arg(line).arg(what);
+        error_ = Text(Msg::ProfileLine).arg(fileName_, QString::number(line), what);
         return false;
     }
 
@@ -247,13 +248,14 @@ class ProfileReader {
         if (section_ == ProfileSection::None)
             return Refuse(line.number, Text(Msg::ProfileOutsideSection).arg(line.text.trimmed()));
         if (firstSectionLine_ != sectionLine_)
-            return Refuse(sectionLine_,
-                          Text(Msg::ProfileSectionTwice).arg(sectionName_).arg(firstSectionLine_));
+            return Refuse(sectionLine_, Text(Msg::ProfileSectionTwice)
+                                            .arg(sectionName_, QString::number(firstSectionLine_)));
         if (section_ == ProfileSection::Other)
             return Refuse(sectionLine_, Text(Msg::ProfileUnknownSection).arg(sectionName_));
         const int first = keyLines_.value(key, 0);
         if (first > 0)
-            return Refuse(line.number, Text(Msg::ProfileKeyTwice).arg(line.name).arg(first));
+            return Refuse(line.number,
+                          Text(Msg::ProfileKeyTwice).arg(line.name, QString::number(first)));
         keyLines_.insert(key, line.number);
         switch (section_) {
             case ProfileSection::Parameters:

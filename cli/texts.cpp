@@ -1,8 +1,10 @@
 #include "cli/texts.h"
 
+#include <QRegularExpression>
 #include <array>
 
 #include "platform/langid.h"
+#include "platform/openerror.h"
 
 namespace {
 
@@ -161,6 +163,52 @@ static_assert(RowsInOrder(), "one row per message, in the order of Msg");
 
 Language current = Language::English;
 
+// The phrases Tr knows: English with %1 and %2 for what is kept, then the two Chinese forms.
+struct PhraseRow {
+    const char* english;
+    const char* simplified;
+    const char* traditional;
+};
+
+constexpr PhraseRow kPhrases[] = {
+    // What radioctl asked of the radio, in "no answer" and "read back" messages.
+    {"read channel", "读取信道", "讀取信道"},
+    {"read power", "读取功率", "讀取功率"},
+    {"read air-rate", "读取空中速率", "讀取空中速率"},
+    {"set channel", "设置信道", "設置信道"},
+    {"set power", "设置功率", "設置功率"},
+    {"set air-rate", "设置空中速率", "設置空中速率"},
+    {"set mode", "设置工作模式", "設置工作模式"},
+    {"set frame-head", "设置帧头", "設置幀頭"},
+    {"set serial", "设置串口参数", "設置串口參數"},
+    {"detect", "检测电台", "檢測電臺"},
+    {"detect at %1", "在 %1 检测电台", "在 %1 檢測電臺"},
+    {"read channel %1 frequencies", "读取第 %1 信道频点", "讀取第 %1 信道頻點"},
+    {"write channel %1 frequencies", "写入第 %1 信道频点", "寫入第 %1 信道頻點"},
+    {"channel %1", "第 %1 信道", "第 %1 信道"},
+    // Wrong usage and files.
+    {"unexpected argument: %1", "多余的参数: %1", "多餘的參數: %1"},
+    {"-p/--port is required", "需要 -p/--port", "需要 -p/--port"},
+    {"bad -b/--baud or --parity: %1 %2", "-b/--baud 或 --parity 无效: %1 %2",
+     "-b/--baud 或 --parity 無效: %1 %2"},
+    {"bad -t/--timeout: %1", "-t/--timeout 无效: %1", "-t/--timeout 無效: %1"},
+    {"unknown setting: %1", "未知参数: %1", "未知參數: %1"},
+    {"nothing to set", "没有要设置的参数", "沒有要設置的參數"},
+    {"one table file is needed", "需要一个频点表文件", "需要一個頻點表文件"},
+    {"one profile is needed", "需要一个配置方案文件", "需要一個配置方案文件"},
+    {"Unable to write to %1", "无法写入 %1", "無法寫入 %1"},
+    {"Unable to read %1: %2", "无法读取 %1: %2", "無法讀取 %1: %2"},
+};
+
+// The English form as a whole-text pattern, each %n taking any text.
+QRegularExpression PatternOf(const char* english) {
+    static const QRegularExpression placeholder(QStringLiteral(R"(%\d)"));
+    QStringList pieces = QString::fromUtf8(english).split(placeholder);
+    for (QString& piece : pieces) piece = QRegularExpression::escape(piece);
+    return QRegularExpression(u'^' + pieces.join(QStringLiteral("(.+)")) + u'$',
+                              QRegularExpression::DotMatchesEverythingOption);
+}
+
 }  // namespace
 
 Language LanguageForLangId(uint16_t langId) {
@@ -181,8 +229,38 @@ Language SystemLanguage() {
     return LanguageForLangId(SystemDefaultLangId());
 }
 
+QString Tr(const QString& english) {
+    if (current == Language::English) return english;
+    static const auto patterns = [] {
+        std::array<QRegularExpression, std::size(kPhrases)> all;
+        for (size_t i = 0; i < all.size(); ++i) all[i] = PatternOf(kPhrases[i].english);
+        return all;
+    }();
+    for (size_t i = 0; i < patterns.size(); ++i) {
+        const QRegularExpressionMatch m = patterns[i].match(english);
+        if (!m.hasMatch()) continue;
+        const PhraseRow& p = kPhrases[i];
+        const QString form =
+            QString::fromUtf8(current == Language::Simplified ? p.simplified : p.traditional);
+        switch (m.lastCapturedIndex()) {
+            case 0:
+                return form;
+            case 1:
+                return form.arg(m.captured(1));
+            default:
+                return form.arg(m.captured(1), m.captured(2));
+        }
+    }
+    return english;
+}
+
+// The port's causes come in the same language, so that a message is in one language.
 void SetLanguage(Language language) {
     current = language;
+    using Cause = CommErrorText::Language;
+    CommErrorText::SetLanguage(language == Language::Simplified    ? Cause::Simplified
+                               : language == Language::Traditional ? Cause::Traditional
+                                                                   : Cause::English);
 }
 
 QString Text(Msg id) {

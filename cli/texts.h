@@ -82,6 +82,12 @@ Language LanguageForLangId(uint16_t langId);
 // From the system's default language (SystemDefaultLangId()).
 Language SystemLanguage();
 
+// radioctl's short phrases are written in English where they are used ("read channel 5
+// frequencies", "-p/--port is required"); this gives one in the current language, numbers and
+// names kept. A text it does not know comes back as it is.
+QString Tr(const QString& english);
+
+// Also the language of the port's causes (platform/openerror.h).
 void SetLanguage(Language language);
 QString Text(Msg id);
 QString Text(Msg id, Language language);
@@ -101,8 +107,19 @@ struct Said {
         return {shown.arg(a, b, c), english.arg(a, b, c)};
     }
     Said arg(qint64 n) const { return {shown.arg(n), english.arg(n)}; }
+    // Parts that are themselves said in two languages (a Phrase).
+    Said arg(const Said& a, const Said& b) const {
+        return {shown.arg(a.shown, b.shown), english.arg(a.english, b.english)};
+    }
+    Said arg(const Said& a, const Said& b, const Said& c) const {
+        return {shown.arg(a.shown, b.shown, c.shown), english.arg(a.english, b.english, c.english)};
+    }
     Said Then(const Said& more) const {
         return {shown + u'\n' + more.shown, english + u'\n' + more.english};
     }
 };
 Said Say(Msg id);
+// One of radioctl's English phrases (Tr): shown in the message language, stored in English.
+inline Said Phrase(const QString& english) {
+    return {Tr(english), english};
+}

@@ -124,7 +124,8 @@ bool HoldsControl(QStringView text) {
 
 }  // namespace
 
-TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) {
+TIniFile::TIniFile(QString fileName, Encoding encoding)
+    : fileName_(std::move(fileName)), encoding_(encoding) {
     Load();
 }
 
@@ -138,8 +139,9 @@ void TIniFile::Load() {
         return;
     }
     loaded_ = std::move(read.bytes);
+    utf8_ = encoding_ == Encoding::Profile && ProfileIsUtf8(loaded_);
     if (loaded_.startsWith(kByteOrderMark)) {
-        utf8_ = true;
+        utf8_ = mark_ = true;
         loaded_.remove(0, qsizetype(sizeof kByteOrderMark) - 1);
     }
     FindSections();
@@ -334,7 +336,7 @@ QByteArray TIniFile::Bytes() const {
     for (const QByteArray& text : texts_) added += text.size() + 2;
     QByteArray bytes;
     bytes.reserve(size + added);
-    if (utf8_) bytes += kByteOrderMark;
+    if (mark_) bytes += kByteOrderMark;
     qsizetype pos = 0;
     for (auto edit = edits_.cbegin(); edit != edits_.cend(); ++edit) {
         bytes.append(loaded_.constData() + pos, edit.key() - pos);

@@ -30,7 +30,12 @@
 // between the lines written since the load.
 class TIniFile {
   public:
-    explicit TIniFile(QString fileName);  // a missing file reads as empty
+    // How the file's encoding is told. Table: UTF-8 after the byte-order mark, else code page
+    // 936 (the window's table file). Profile: as ProfileIsUtf8 decides, so that a profile typed
+    // as UTF-8 without the mark stays UTF-8 when a table is saved into it. A new file is code
+    // page 936 either way. A missing file reads as empty.
+    enum class Encoding { Table, Profile };
+    explicit TIniFile(QString fileName, Encoding encoding = Encoding::Table);
 
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
     void WriteString(const QString& section, const QString& key, const QString& value);
@@ -76,7 +81,9 @@ class TIniFile {
     QString problem_;           // why the existing file cannot be used; empty when it can
     bool unreadable_ = false;   // problem_ is a failed open or read
     bool exists_ = false;       // there was a file of that name, usable or not
-    bool utf8_ = false;         // opened with a UTF-8 byte-order mark
+    Encoding encoding_;
+    bool utf8_ = false;         // the file is UTF-8
+    bool mark_ = false;         // opened with a UTF-8 byte-order mark
     QByteArray loaded_;         // the file's bytes after the mark
     QList<QByteArray> texts_;   // lines written since the load
     QMap<qsizetype, Edit> edits_;

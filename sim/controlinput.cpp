@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,8 +13,10 @@
 namespace {
 
 // A job in the background that reads its terminal is stopped; one that is not the terminal's
-// foreground job leaves it alone.
+// foreground job leaves it alone. A closed descriptor is not watched: the pseudo-terminal
+// opened later could get its number.
 bool MayRead(int fd) {
+    if (fcntl(fd, F_GETFD) < 0) return false;
     return !isatty(fd) || tcgetpgrp(fd) == getpgrp();
 }
 

@@ -3,7 +3,8 @@
 radiosetup_test(cli_request rs_cli)
 radiosetup_test(cli_plan rs_cli rs_channeledits)
 if(UNIX)
-  foreach(test cli_program cli_apply cli_answers cli_station cli_profile cli_window)
+  foreach(test cli_program cli_apply cli_answers cli_station cli_profile cli_readme cli_language
+               cli_window)
     if(test STREQUAL cli_window)
       radiosetup_test(${test} rs_cli rs_app rs_sim)
     elseif(test STREQUAL cli_answers)
@@ -14,7 +15,8 @@ if(UNIX)
     target_compile_definitions(${test} PRIVATE RADIOCTL_PATH="$<TARGET_FILE:radioctl>"
                                                RADIOSIM_PATH="$<TARGET_FILE:radiosim>"
                                                RADIOSETUP_PATH="$<TARGET_FILE:radiosetup>"
-                                               README_PATH="${CMAKE_SOURCE_DIR}/README.md")
+                                               README_PATH="${CMAKE_SOURCE_DIR}/README.md"
+                                               BUILD_DIR="${CMAKE_BINARY_DIR}")
     add_dependencies(${test} radioctl radiosim radiosetup)
   endforeach()
 endif()

@@ -168,10 +168,9 @@ void CliApplyTest::failedRowSaysHowFarItGot() {
                  "channels written, channel 10 not confirmed\""),
              qPrintable(rows[0]));
     const QString out = QString::fromUtf8(ctl.readAllStandardOutput());
-    QVERIFY2(
-        out.contains(" 9600 8N1 失败: apply: write channel 10 frequencies 在 1072 ms 内电台无应答; "
-                     "频点表只写了一半: 已写 9 个信道, 第 10 信道未确认\n"),
-        qPrintable(out));
+    QVERIFY2(out.contains(" 9600 8N1 失败: apply: 写入第 10 信道频点 在 1072 ms 内电台无应答; "
+                          "频点表只写了一半: 已写 9 个信道, 第 10 信道未确认\n"),
+             qPrintable(out));
 }
 
 // Ctrl+C after the radio took its new serial settings: the row has the line it listens at now.

@@ -18,6 +18,7 @@ class CliProfileTest : public QObject {
     void encodings_data();
     void encodings();
     void readmeProfileTypedInAnEditor();
+    void tableSavedIntoATypedProfile();
 
   private:
     QString Write(const QString& name, const QByteArray& bytes);
@@ -184,6 +185,28 @@ void CliProfileTest::readmeProfileTypedInAnEditor() {
                               "55 AA 04 20 05 48 00 71", "55 AA 03 28 00 00 2B"}) {
         QVERIFY2(heard.contains(frame), frame);
     }
+}
+
+// read-table -o into a profile typed as UTF-8 writes UTF-8 too: the file stays one encoding,
+// its parameters stay as typed, and it still applies.
+void CliProfileTest::tableSavedIntoATypedProfile() {
+    const QByteArray typed = "[参数]\nchannel=7\npower=2\n";
+    const QString profile = Write("typed.ini", typed);
+    SimProcess sim;
+    QVERIFY(sim.Start(Sim("t")));
+    CtlResult r = RunCtl({"read-table", "-p", sim.Name(), "-o", profile});
+    QCOMPARE(r.status, 0);
+    QFile file(profile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    QVERIFY2(saved.startsWith(typed), saved.constData());
+    // [公司] 名称=Zantrovel in UTF-8
+    QVERIFY(
+        saved.contains("\n[\xE5\x85\xAC\xE5\x8F\xB8]\r\n\xE5\x90\x8D\xE7\xA7\xB0=Zantrovel\r\n"));
+    QVERIFY(saved.contains("\r\nTX1=433.12500\r\n"));
+    QVERIFY(!saved.startsWith("\xEF\xBB\xBF"));
+    r = RunCtl({"apply", "-p", sim.Name(), profile});
+    QCOMPARE(r.status, 0);
 }
 
 QTEST_GUILESS_MAIN(CliProfileTest)

@@ -155,21 +155,20 @@ void CliProgramTest::portCannotBeOpened_data() {
     QTest::addColumn<QString>("lang");
     QTest::addColumn<QString>("message");
     QTest::newRow("English") << "en_US.UTF-8"
-                             << "cannot open port ttyNOPE7: port ttyNOPE7";
+                             << "radioctl: cannot open port ttyNOPE7: port ttyNOPE7 not found\n";
     QTest::newRow("Simplified") << "zh_CN.UTF-8"
-                                << "无法打开端口 ttyNOPE7: port ttyNOPE7";
+                                << "radioctl: 无法打开端口 ttyNOPE7: 找不到端口 ttyNOPE7\n";
     QTest::newRow("Traditional") << "zh_TW.UTF-8"
-                                 << "無法打開端口 ttyNOPE7: port ttyNOPE7";
+                                 << "radioctl: 無法打開端口 ttyNOPE7: 找不到端口 ttyNOPE7\n";
 }
 
-// Status 3 with the cause the window names, in the system's language.
+// Status 3 with the cause the window names, the whole message in the system's language.
 void CliProgramTest::portCannotBeOpened() {
     QFETCH(QString, lang);
     QFETCH(QString, message);
     const CtlResult r = RunCtl({"get", "-p", "ttyNOPE7"}, {"LANG=" + lang});
     QCOMPARE(r.status, 3);
-    QVERIFY2(r.err.contains(message), qPrintable(r.err));
-    QVERIFY2(r.err.contains("not found"), qPrintable(r.err));
+    QVERIFY2(r.err.endsWith(message), qPrintable(r.err));
 }
 
 // The port list as the window has it, with what is known of each port.

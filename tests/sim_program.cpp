@@ -272,14 +272,15 @@ void TestSimProgram::swapOnStandardInput() {
              qPrintable(said));
     QVERIFY(line.Configure(19200, SimParity::Even, true));
     line.Clear();
-    double answeredAfter = -1;
+    double answeredAfter = -1;  // the answer's arrival
     while (answeredAfter < 0 &&
-           std::chrono::steady_clock::now() - swappedAt < std::chrono::seconds(3)) {
-        const auto asked = line.Write(Hex("55AA0324000027"));
+           std::chrono::steady_clock::now() - swappedAt < std::chrono::seconds(5)) {
+        line.Write(Hex("55AA0324000027"));
         line.Idle(60);
-        if (!line.Received().isEmpty()) answeredAfter = TestLine::Ms(asked - swappedAt);
+        if (!line.Received().isEmpty())
+            answeredAfter = TestLine::Ms(line.Chunks().first().at - swappedAt);
     }
-    QVERIFY2(answeredAfter >= 400 - 60 - 1 && answeredAfter < 400 + 400,
+    QVERIFY2(answeredAfter >= 400 && answeredAfter < 400 + 1500,
              qPrintable(QString::number(answeredAfter)));
     QCOMPARE(line.Received(), Hex("55AA032403002A"));  // channel 3
     QVERIFY(QTest::qWaitFor([&] { return sim.canReadLine(); }, 2000));

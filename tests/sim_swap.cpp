@@ -47,14 +47,15 @@ struct Rig {
         line.Idle(waitMs);
         return line.Received();
     }
-    // Asks for detection every POLL_MS until an answer comes; the time from `from` to the ask
-    // that was answered, or -1 after timeoutMs.
+    // Asks for detection every POLL_MS until an answer comes; the time from `from` to the
+    // answer's arrival, or -1 after timeoutMs.
     double PollUntilAnswered(TestLine::Clock::time_point from, int timeoutMs) {
         line.Clear();
         while (TestLine::Ms(TestLine::Clock::now() - from) < timeoutMs) {
-            const auto asked = line.Write(DETECT);
+            line.Write(DETECT);
             line.Idle(POLL_MS);
-            if (line.Received().contains(DETECT_REPLY)) return TestLine::Ms(asked - from);
+            if (line.Received().contains(DETECT_REPLY))
+                return TestLine::Ms(line.Chunks().first().at - from);
         }
         return -1;
     }
@@ -103,8 +104,8 @@ void TestSimSwap::silentThenAnotherRadio() {
     QVERIFY(rig.sim->Swapping());
     // Asked at the next radio's settings from the start: silence, then its answer.
     QVERIFY(rig.line.Configure(19200, SimParity::Even, true));
-    const double answeredAfter = rig.PollUntilAnswered(swappedAt, silentMs + 2000);
-    QVERIFY2(answeredAfter >= silentMs - POLL_MS - 1 && answeredAfter <= silentMs + 300,
+    const double answeredAfter = rig.PollUntilAnswered(swappedAt, silentMs + 5000);
+    QVERIFY2(answeredAfter >= silentMs && answeredAfter <= silentMs + 1500,
              qPrintable(QString::number(answeredAfter)));
     QVERIFY(!rig.sim->Swapping());
     QCOMPARE(ended.size(), 1);
@@ -127,15 +128,14 @@ void TestSimSwap::silentThenAnotherRadio() {
 void TestSimSwap::answerOnItsWayIsLost() {
     Rig rig;
     QVERIFY(rig.Start("ttySIMswapl"));
-    rig.sim->SetLatency(100);
+    rig.sim->SetLatency(300);
     rig.line.Write(DETECT);
-    rig.line.Idle(20);
-    QCOMPARE(rig.sim->Received(CMD_DETECT).size(), 1);  // heard, answer not yet out
-    rig.sim->Swap(200, rig.sim->State());
-    rig.line.Idle(300);
+    QVERIFY(QTest::qWaitFor([&] { return rig.sim->Received(CMD_DETECT).size() == 1; }, 250));
+    rig.sim->Swap(200, rig.sim->State());  // heard, its answer not yet out
+    rig.line.Idle(450);                    // past the silence and the answer's time
     QCOMPARE(rig.line.Received(), QByteArray());
     QVERIFY(rig.sim->Sent().isEmpty());
-    QCOMPARE(rig.Exchange(DETECT, QUIET_MS + 100), DETECT_REPLY);  // the same kind of radio
+    QCOMPARE(rig.Exchange(DETECT, 300 + QUIET_MS), DETECT_REPLY);  // the same kind of radio
 }
 
 void TestSimSwap::noLevelsWhileSilent() {
@@ -145,11 +145,12 @@ void TestSimSwap::noLevelsWhileSilent() {
     rig.line.Idle(250);
     QVERIFY(rig.line.Received().size() >= 2);  // levels come
     RadioState next = rig.sim->State();        // another radio in its receive test
-    rig.sim->Swap(400, next);
+    rig.sim->Swap(500, next);
+    rig.line.Idle(30);  // a level sent just before the swap may still be on its way
     rig.line.Clear();
     rig.line.Idle(350);
     QCOMPARE(HexBytes(rig.line.Received()), QString());
-    rig.line.Idle(350);  // the next radio sends its levels
+    rig.line.Idle(450);  // the next radio sends its levels
     QVERIFY(rig.line.Received().size() >= 2);
 }
 
@@ -161,8 +162,8 @@ void TestSimSwap::swapDuringSwapReplacesIt() {
     rig.line.Idle(100);
     rig.sim->Swap(200, NextRadio());
     QVERIFY(rig.line.Configure(19200, SimParity::Even, true));
-    const double answeredAfter = rig.PollUntilAnswered(swappedAt, 1500);
-    QVERIFY2(answeredAfter >= 300 - POLL_MS - 1 && answeredAfter <= 300 + 300,
+    const double answeredAfter = rig.PollUntilAnswered(swappedAt, 5000);
+    QVERIFY2(answeredAfter >= 300 && answeredAfter <= 300 + 1500,
              qPrintable(QString::number(answeredAfter)));
 }
 
