@@ -17,17 +17,6 @@ const QString kDetect = "55 AA 04 27 00 00 00 2B";
 const QString kSettings =
     "[参数]\r\nchannel=7\r\npower=2\r\nair-rate=4800\r\nserial=19200,even\r\n";
 
-// Channel n: TX 450 + n * 0.025 MHz, RX 460 + n * 0.025 MHz, as the table file and as
-// read-table prints it.
-QString TableText() {
-    QString text = "[TX]\r\n";
-    for (int n = 1; n <= 32; ++n)
-        text += QString("TX%1=%2\r\n").arg(n).arg(450.0 + n * 0.025, 0, 'f', 5);
-    text += "[RX]\r\n";
-    for (int n = 1; n <= 32; ++n)
-        text += QString("RX%1=%2\r\n").arg(n).arg(460.0 + n * 0.025, 0, 'f', 5);
-    return text;
-}
 QStringList TableLines() {
     QStringList lines;
     for (int n = 1; n <= 32; ++n)

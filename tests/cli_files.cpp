@@ -23,15 +23,6 @@ constexpr uid_t kOtherUser = 65534;  // nobody
 // A profile that sets the channel, in code page 936 ("参数" B2 CE CA FD).
 const QByteArray kProfile = "[\xB2\xCE\xCA\xFD]\r\nchannel=7\r\n";
 
-QString TableText() {
-    QString text = "[TX]\r\n";
-    for (int n = 1; n <= 32; ++n)
-        text += QString("TX%1=%2\r\n").arg(n).arg(450.0 + n * 0.025, 0, 'f', 5);
-    text += "[RX]\r\n";
-    for (int n = 1; n <= 32; ++n)
-        text += QString("RX%1=%2\r\n").arg(n).arg(460.0 + n * 0.025, 0, 'f', 5);
-    return text;
-}
 
 // Runs a shell command as the other user; false when this system cannot.
 bool RunAsOther(const QString& script, const QStringList& args = {}) {

@@ -78,6 +78,18 @@ struct CtlResult {
     qint64 ms = 0;
 };
 
+// A table file's sections, channel n at TX 450 + n * 0.025 MHz and RX 460 + n * 0.025 MHz, as
+// the window saves them and read-table prints them.
+inline QString TableText() {
+    QString text = "[TX]\r\n";
+    for (int n = 1; n <= 32; ++n)
+        text += QString("TX%1=%2\r\n").arg(n).arg(450.0 + n * 0.025, 0, 'f', 5);
+    text += "[RX]\r\n";
+    for (int n = 1; n <= 32; ++n)
+        text += QString("RX%1=%2\r\n").arg(n).arg(460.0 + n * 0.025, 0, 'f', 5);
+    return text;
+}
+
 // Runs radioctl to its end. env adds variables (LANG=...) to the test's own environment.
 inline CtlResult RunCtl(const QStringList& args, const QStringList& env = {}, int waitMs = 60000) {
     QProcess p;
