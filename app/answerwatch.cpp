@@ -7,8 +7,6 @@
 #include "link/protocol.h"
 
 namespace {
-const char* const kBaudNames[] = {"1200", "2400", "4800", "9600", "19200", "38400"};
-const char* const kParityNames[] = {"None", "Odd", "Even"};
 
 struct Watched {
     uint8_t code;
@@ -41,17 +39,15 @@ QString CommandName(uint8_t code, int lang) {
 }
 
 QString RadioLineText(int baudIndex, int parityIndex) {
-    return QStringLiteral("%1 %2").arg(QLatin1String(kBaudNames[baudIndex]),
-                                       QLatin1String(kParityNames[parityIndex]));
+    return QStringLiteral("%1 %2")
+        .arg(protocol::BitRates[size_t(baudIndex)])
+        .arg(QLatin1String(protocol::Parities[size_t(parityIndex)].caption));
 }
 }  // namespace
 
 QString LineSettingsText(const ICommDevice& device) {
-    return QStringLiteral("%1 %2%3%4")
-        .arg(device.Baud())
-        .arg(device.ByteSize())
-        .arg(QChar("NOE"[device.Parity()]))
-        .arg(device.StopBits() == sbOneStopBit ? 1 : 2);
+    return protocol::LineSettingsText(device.Baud(), int(device.Parity()), device.ByteSize(),
+                                      device.StopBits() == sbOneStopBit ? 1 : 2);
 }
 
 int SerialByteBaudIndex(uint8_t settings) {
@@ -172,7 +168,7 @@ void AnswerWatch::PortChanged() {
 void AnswerWatch::EndOfferOncePortAtIt() {
     const ICommDevice& d = link_.Device();
     if (note_ == Note::NewSettings && d.Active() && offerBaud_ >= 0 && offerParity_ >= 0 &&
-        d.Baud() == QByteArray(kBaudNames[offerBaud_]).toInt() && int(d.Parity()) == offerParity_) {
+        d.Baud() == protocol::BitRates[size_t(offerBaud_)] && int(d.Parity()) == offerParity_) {
         note_ = Note::None;
         Show();
     }

@@ -34,9 +34,5 @@ constexpr uint8_t RPL_POWER = 0x53;
 constexpr uint8_t RPL_FREQ_WRITTEN = 0x58;
 constexpr uint8_t RPL_FREQ = 0x59;
 
-// Serial settings byte of CMD_SET_SERIAL: rate value in bits 2-0, parity in bits 5-4.
-// Rate values by the index of "1200bps" .. "38400bps"; parity by "None", "Odd", "Even".
-constexpr uint8_t SERIAL_RATE_VALUES[6] = {3, 2, 1, 0, 6, 7};
-constexpr uint8_t SERIAL_PARITY_VALUES[3] = {0x00, 0x20, 0x30};
-// Air-rate codes by the index of "1200bps" .. "38400bps".
-constexpr uint8_t AIR_RATE_CODES[6] = {0x12, 0x24, 0x48, 0x96, 0x19, 0x38};
+// The serial settings byte, the air-rate codes and the other values the commands carry are in
+// the protocol table, link/protocol.h.

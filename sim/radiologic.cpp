@@ -48,7 +48,7 @@ void Trim(RadioState& state, int tensOfHz) {
 }
 
 bool IsAirRateCode(uint8_t code) {
-    for (uint8_t c : AIR_RATE_CODES) {
+    for (uint8_t c : SIM_AIR_RATE_CODES) {
         if (c == code) return true;
     }
     return false;
@@ -173,7 +173,7 @@ QString Hex2(uint8_t b) {
 QString AirRateText(uint8_t code) {
     static const char* const RATES[] = {"1200", "2400", "4800", "9600", "19200", "38400"};
     for (int i = 0; i < 6; ++i) {
-        if (AIR_RATE_CODES[i] == code) return QString("%1 (%2)").arg(Hex2(code), RATES[i]);
+        if (SIM_AIR_RATE_CODES[i] == code) return QString("%1 (%2)").arg(Hex2(code), RATES[i]);
     }
     return Hex2(code);
 }

@@ -21,6 +21,9 @@ struct SerialSettings {
 QString SerialText(const SerialSettings& s);  // "9600 none"
 // The bit rates the radio knows: 1200 .. 38400.
 bool IsRadioBaud(int baud);
+// The air-rate codes of 1200 .. 38400 bit/s: the first two decimal digits of the rate written
+// as two hex digits. The simulator's own copy, apart from the tool's.
+constexpr uint8_t SIM_AIR_RATE_CODES[6] = {0x12, 0x24, 0x48, 0x96, 0x19, 0x38};
 // The settings byte of the set-serial command: rate value in bits 2-0 (3, 2, 1, 0, 6, 7 for
 // 1200 .. 38400), parity in bits 5-4 (0x00 none, 0x20 odd, 0x30 even). A rate or parity value
 // the radio does not know leaves that half of the current settings as it is.

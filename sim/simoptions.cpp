@@ -32,7 +32,7 @@ bool ParseInt(const QString& text, int min, int max, int* value) {
 int AirRateCode(int baud) {
     const int rates[] = {1200, 2400, 4800, 9600, 19200, 38400};
     for (int i = 0; i < 6; ++i) {
-        if (rates[i] == baud) return AIR_RATE_CODES[i];
+        if (rates[i] == baud) return SIM_AIR_RATE_CODES[i];
     }
     return -1;
 }
@@ -174,7 +174,7 @@ bool ReadSwapSetting(const QString& key, const QString& value, SwapRequest& r) {
 QString AirRateText(int code) {
     const int rates[] = {1200, 2400, 4800, 9600, 19200, 38400};
     for (int i = 0; i < 6; ++i) {
-        if (AIR_RATE_CODES[i] == code) return QString::number(rates[i]);
+        if (SIM_AIR_RATE_CODES[i] == code) return QString::number(rates[i]);
     }
     return QString("code 0x%1").arg(code, 2, 16, QChar('0'));
 }
