@@ -1,5 +1,7 @@
 #include "app/accessiblenames.h"
 
+#include <QAccessibleWidget>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 
@@ -7,6 +9,42 @@
 #include "app/owntexts.h"
 
 namespace {
+// Qt's own interface of a drop-down gives, on Linux, the shown text as its name (a screen
+// reader there is to take the name from a label that points at it, and two of the window's
+// drop-downs have none). This one gives the accessible name set on it, the shown text as its
+// value, and opens the list when asked.
+class AccessibleDropDown : public QAccessibleWidget {
+public:
+    explicit AccessibleDropDown(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && !Box()->accessibleName().isEmpty())
+            return Box()->accessibleName();
+        if (t == QAccessible::Value) return Box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override {
+        return QAccessibleWidget::actionNames() << showMenuAction();
+    }
+    void doAction(const QString& action) override {
+        if (action == showMenuAction())
+            Box()->showPopup();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QComboBox* Box() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* DropDownFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String("EditCombo") || !object->isWidgetType()) return nullptr;
+    return new AccessibleDropDown(static_cast<QComboBox*>(object));
+}
+
+// Before any drop-down is made: an interface, once made, is kept for the widget's life.
+void InstallDropDownFactory() { QAccessible::installFactory(DropDownFactory); }
+Q_CONSTRUCTOR_FUNCTION(InstallDropDownFactory)
+
 // A label's text without the colon or semicolon that ends it on screen.
 QString Spoken(const QString& caption) {
     QString text = caption.trimmed();

@@ -46,14 +46,6 @@ static QString OutputDir() {
 }
 
 // A person opens a menu item: a click on the menu's title, then on the item.
-static void ClickMenuItem(TForm1& f, QMenu* menu, QAction* item) {
-    QMenuBar* bar = f.menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    QTRY_VERIFY(menu->isVisible());
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-    QTRY_VERIFY(!menu->isVisible());
-}
-
 static TrafficMonitor* OpenMonitor(WindowFixture& w) {
     ClickMenuItem(*w.form, w.form->ToolsMenu, w.form->TrafficMonitorItem);
     TrafficMonitor* m = w.form->Monitor();
