@@ -14,7 +14,7 @@ namespace {
 // drop-downs have none). This one gives the accessible name set on it, the shown text as its
 // value, and opens the list when asked.
 class AccessibleDropDown : public QAccessibleWidget {
-public:
+  public:
     explicit AccessibleDropDown(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && !Box()->accessibleName().isEmpty())
@@ -32,7 +32,7 @@ public:
             QAccessibleWidget::doAction(action);
     }
 
-private:
+  private:
     QComboBox* Box() const { return static_cast<QComboBox*>(widget()); }
 };
 
@@ -42,7 +42,9 @@ QAccessibleInterface* DropDownFactory(const QString& className, QObject* object)
 }
 
 // Before any drop-down is made: an interface, once made, is kept for the widget's life.
-void InstallDropDownFactory() { QAccessible::installFactory(DropDownFactory); }
+void InstallDropDownFactory() {
+    QAccessible::installFactory(DropDownFactory);
+}
 Q_CONSTRUCTOR_FUNCTION(InstallDropDownFactory)
 
 // A label's text without the colon or semicolon that ends it on screen.

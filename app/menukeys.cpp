@@ -23,25 +23,24 @@ bool MenuKeys::eventFilter(QObject* watched, QEvent* event) {
     const auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return false;
     switch (event->type()) {
-    case QEvent::KeyPress: {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat()) altAlone_ = key->key() == Qt::Key_Alt;
-        break;
-    }
-    case QEvent::KeyRelease: {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Alt || key->isAutoRepeat() || !altAlone_) break;
-        altAlone_ = false;
-        if (widget->window() == &window_ && !QApplication::activePopupWidget())
-            OpenMenuBar();
-        break;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::Wheel:
-        altAlone_ = false;
-        break;
-    default:
-        break;
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->isAutoRepeat()) altAlone_ = key->key() == Qt::Key_Alt;
+            break;
+        }
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() != Qt::Key_Alt || key->isAutoRepeat() || !altAlone_) break;
+            altAlone_ = false;
+            if (widget->window() == &window_ && !QApplication::activePopupWidget()) OpenMenuBar();
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+            altAlone_ = false;
+            break;
+        default:
+            break;
     }
     return false;
 }

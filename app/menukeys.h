@@ -10,11 +10,11 @@ class QMainWindow;
 // Ctrl+O and Ctrl+S run the given open and save items. Captions stay as they are.
 class MenuKeys : public QObject {
     Q_OBJECT
-public:
+  public:
     MenuKeys(QMainWindow& window, QAction& openItem, QAction& saveItem);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void OpenMenuBar();
     QMainWindow& window_;
     bool altAlone_ = false;  // Alt is down and no other key or click came since

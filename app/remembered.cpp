@@ -55,18 +55,19 @@ void RememberedSettings::Restore() {
 // Through the menu's own handlers, as if the user had chosen the item.
 void RememberedSettings::RestoreLanguage() {
     const QString name = QSettings().value(LanguageKey).toString();
-    switch (std::find(kLanguageNames.begin(), kLanguageNames.end(), name) - kLanguageNames.begin()) {
-    case LANG_SIMPLIFIED:
-        form_.N2Click();
-        break;
-    case LANG_TRADITIONAL:
-        form_.N3Click();
-        break;
-    case LANG_ENGLISH:
-        form_.English1Click();
-        break;
-    default:
-        break;  // none chosen: the locale's
+    switch (std::find(kLanguageNames.begin(), kLanguageNames.end(), name) -
+            kLanguageNames.begin()) {
+        case LANG_SIMPLIFIED:
+            form_.N2Click();
+            break;
+        case LANG_TRADITIONAL:
+            form_.N3Click();
+            break;
+        case LANG_ENGLISH:
+            form_.English1Click();
+            break;
+        default:
+            break;  // none chosen: the locale's
     }
 }
 

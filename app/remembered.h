@@ -13,7 +13,7 @@ class TForm1;
 // change the user makes, and everything again when it goes; it must go before the window.
 class RememberedSettings : public QObject {
     Q_OBJECT
-public:
+  public:
     static inline const QString PortKey = QStringLiteral("port/name");
     static inline const QString BitRateKey = QStringLiteral("port/bitRate");
     static inline const QString DataBitsKey = QStringLiteral("port/dataBits");
@@ -25,7 +25,7 @@ public:
     explicit RememberedSettings(TForm1& form);
     ~RememberedSettings() override;
 
-private:
+  private:
     void Restore();
     void RestoreLanguage();
     void StorePort() const;

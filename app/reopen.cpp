@@ -9,11 +9,8 @@
 #include "platform/portinfo.h"
 
 namespace {
-const QString kById = QStringLiteral("/dev/serial/by-id");
-const QString kByPath = QStringLiteral("/dev/serial/by-path");
-
-QString DevicePath(const QString& port) {
-    return port.contains(u'/') ? port : QStringLiteral("/dev/") + port;
+QString DevicePath(const QString& port, const DeviceIdentity::Folders& folders) {
+    return port.contains(u'/') ? port : folders.devices + u'/' + port;
 }
 
 // The link in folder that leads to the device at devicePath, or empty.
@@ -33,33 +30,35 @@ QString DeviceBehind(const QString& folder, const QString& link) {
 }
 }  // namespace
 
-DeviceIdentity DeviceIdentity::Of(const QString& port) {
+DeviceIdentity DeviceIdentity::Of(const QString& port, const Folders& folders) {
     if (port.isEmpty()) return {};
-    if (TCommSerialPortInfo::SimulatedPortNames().contains(port)) return {Simulated, port};
-    const QString path = DevicePath(port);
-    if (const QString id = LinkTo(kById, path); !id.isEmpty()) return {ById, id};
-    if (const QString slot = LinkTo(kByPath, path); !slot.isEmpty()) return {ByPath, slot};
-    return {DeviceName, port};
+    if (TCommSerialPortInfo::SimulatedPortNames().contains(port)) return {Simulated, port, folders};
+    const QString path = DevicePath(port, folders);
+    if (const QString id = LinkTo(folders.byId, path); !id.isEmpty()) return {ById, id, folders};
+    if (const QString slot = LinkTo(folders.byPath, path); !slot.isEmpty())
+        return {ByPath, slot, folders};
+    return {DeviceName, port, folders};
 }
 
 QString DeviceIdentity::PortNow() const {
     switch (kind) {
-    case Simulated:
-        return TCommSerialPortInfo::SimulatedPortNames().contains(key) ? key : QString();
-    case ById:
-        return DeviceBehind(kById, key);
-    case ByPath:
-        return DeviceBehind(kByPath, key);
-    case DeviceName:
-        return QFileInfo::exists(DevicePath(key)) ? key : QString();
-    case Unknown:
-        break;
+        case Simulated:
+            return TCommSerialPortInfo::SimulatedPortNames().contains(key) ? key : QString();
+        case ById:
+            return DeviceBehind(folders.byId, key);
+        case ByPath:
+            return DeviceBehind(folders.byPath, key);
+        case DeviceName:
+            return QFileInfo::exists(DevicePath(key, folders)) ? key : QString();
+        case Unknown:
+            break;
     }
     return {};
 }
 
-PortReopener::PortReopener(ICommDevice& device, PortControl& port, IReopenHost& host)
-    : device_(device), port_(port), host_(host) {
+PortReopener::PortReopener(ICommDevice& device, PortControl& port, IReopenHost& host,
+                           DeviceIdentity::Folders folders)
+    : device_(device), port_(port), host_(host), folders_(std::move(folders)) {
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, &PortReopener::Look);
     connect(&device_, &ICommDevice::DeviceLost, this, &PortReopener::DeviceLost);
@@ -68,7 +67,7 @@ PortReopener::PortReopener(ICommDevice& device, PortControl& port, IReopenHost& 
 void PortReopener::PortOpened() {
     poll_.stop();
     portName_ = device_.PortNo();
-    identity_ = DeviceIdentity::Of(portName_);
+    identity_ = DeviceIdentity::Of(portName_, folders_);
 }
 
 void PortReopener::DeviceLost() {
@@ -100,7 +99,9 @@ void PortReopener::Look() {
     host_.ShowReopened();
 }
 
-bool WindowReopenHost::ReopenWanted() const { return form_.ReopenItem->isChecked(); }
+bool WindowReopenHost::ReopenWanted() const {
+    return form_.ReopenItem->isChecked();
+}
 
 void WindowReopenHost::SelectPort(const QString& port) {
     form_.ComboBox1DropDown();  // the list as it is now
@@ -115,6 +116,7 @@ void WindowReopenHost::SelectPort(const QString& port) {
 void WindowReopenHost::ShowReopened() {
     QLabel* panel = form_.StatusPanels[0];
     panel->setText(OwnText(OWN_REOPENED, form_.LangIndex));
-    panel->setToolTip(OwnText(OWN_REOPENED_TIP, form_.LangIndex)
-                          .arg(form_.QzCommDevice1().PortNo(), LineSettingsText(form_.QzCommDevice1())));
+    panel->setToolTip(
+        OwnText(OWN_REOPENED_TIP, form_.LangIndex)
+            .arg(form_.QzCommDevice1().PortNo(), LineSettingsText(form_.QzCommDevice1())));
 }

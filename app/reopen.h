@@ -9,24 +9,34 @@
 
 class TForm1;
 
+// Where the system keeps the devices and the links to them.
+struct DeviceLinkFolders {
+    QString devices = QStringLiteral("/dev");
+    QString byId = QStringLiteral("/dev/serial/by-id");
+    QString byPath = QStringLiteral("/dev/serial/by-path");
+};
+
 // How a device is known again once it has been unplugged: by its /dev/serial/by-id link where
 // it has one (the adapter itself, whatever USB socket it goes into), else by its
 // /dev/serial/by-path link (the socket), else by its device name; a simulated radio by the
 // name of its link.
 struct DeviceIdentity {
+    using Folders = DeviceLinkFolders;
     enum Kind { Unknown, Simulated, ById, ByPath, DeviceName };
     Kind kind = Unknown;
     QString key;  // the link's file name, or the port name
+    Folders folders;
 
-    // The identity of the device a port name stands for now, while it is present.
-    static DeviceIdentity Of(const QString& port);
+    // The identity of the device a port name (or a device path) stands for now, while it is
+    // present.
+    static DeviceIdentity Of(const QString& port, const Folders& folders = Folders());
     // The port name the device has now; empty while it is absent.
     QString PortNow() const;
 };
 
 // What reopening needs of the window.
 class IReopenHost {
-public:
+  public:
     virtual ~IReopenHost() = default;
     virtual bool ReopenWanted() const = 0;  // the user leaves reopening on
     // The device came back under another device name: that port is to be selected.
@@ -41,15 +51,16 @@ public:
 // the port is opened or another port is chosen.
 class PortReopener : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int kPollMs = 500;
 
-    PortReopener(ICommDevice& device, PortControl& port, IReopenHost& host);
+    PortReopener(ICommDevice& device, PortControl& port, IReopenHost& host,
+                 DeviceLinkFolders folders = DeviceLinkFolders());
     // The port is open: what it is opened on is noted, to be known again.
     void PortOpened();
     bool Waiting() const { return poll_.isActive(); }
 
-private:
+  private:
     void DeviceLost();
     void Look();
 
@@ -57,6 +68,7 @@ private:
     PortControl& port_;
     IReopenHost& host_;
     QTimer poll_;
+    DeviceIdentity::Folders folders_;
     DeviceIdentity identity_;
     QString portName_;
     bool seenGone_ = false;  // the device was seen absent since it was lost
@@ -64,12 +76,12 @@ private:
 
 // The window's side: its Tools item, its port list and status panel 0.
 class WindowReopenHost : public IReopenHost {
-public:
+  public:
     explicit WindowReopenHost(TForm1& form) : form_(form) {}
     bool ReopenWanted() const override;
     void SelectPort(const QString& port) override;
     void ShowReopened() override;
 
-private:
+  private:
     TForm1& form_;
 };

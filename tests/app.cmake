@@ -13,3 +13,4 @@ radiosetup_test(app_answers rs_app)
 # Keys and accessible names; the names are read from the README's table.
 radiosetup_test(app_keys rs_app)
 target_compile_definitions(app_keys PRIVATE RS_README="${PROJECT_SOURCE_DIR}/README.md")
+radiosetup_test(app_reopen rs_app)

@@ -19,7 +19,7 @@
 
 class AppKeysTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init();
     void accessibleNamesAsTheReadmeLists_data();
     void accessibleNamesAsTheReadmeLists();
@@ -64,8 +64,8 @@ QList<NameRow> ReadmeNames() {
             QStringList numbered;
             for (const QString& name : names)
                 numbered << QString(name).replace(QStringLiteral("{n}"), QString::number(n));
-            rows.append({QString(control).replace(QStringLiteral("{n}"), QString::number(n)),
-                         numbered});
+            rows.append(
+                {QString(control).replace(QStringLiteral("{n}"), QString::number(n)), numbered});
         }
     }
     return rows;
@@ -100,17 +100,20 @@ void ClickInto(QWidget* widget) {
 }
 
 void CloseMenus(TForm1& f) {
-    while (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+    while (QWidget* popup = QApplication::activePopupWidget())
+        QTest::keyClick(popup, Qt::Key_Escape);
     QTest::keyClick(f.menuBar(), Qt::Key_Escape);
 }
 }  // namespace
 
-void AppKeysTest::init() { QSettings().clear(); }
+void AppKeysTest::init() {
+    QSettings().clear();
+}
 
 void AppKeysTest::accessibleNamesAsTheReadmeLists_data() {
     QTest::addColumn<uint>("langId");
     QTest::addColumn<QString>("menuItem");  // a language chosen from the menu after start-up
-    QTest::addColumn<int>("column");         // the README's column of the names then
+    QTest::addColumn<int>("column");        // the README's column of the names then
     QTest::newRow("zh_CN") << 2052u << QString() << 0;
     QTest::newRow("zh_TW") << 1028u << QString() << 1;
     QTest::newRow("en") << 1033u << QString() << 2;
@@ -128,8 +131,7 @@ void AppKeysTest::accessibleNamesAsTheReadmeLists() {
     WindowFixture w{uint16_t(langId)};
     QVERIFY(ShowActive(w));
     TForm1& f = *w.form;
-    if (!menuItem.isEmpty())
-        ClickMenuItem(f, f.N1, f.findChild<QAction*>(menuItem));
+    if (!menuItem.isEmpty()) ClickMenuItem(f, f.N1, f.findChild<QAction*>(menuItem));
     QSet<QString> listed;
     for (const NameRow& row : rows) {
         auto* widget = f.findChild<QWidget*>(row.control);

@@ -37,7 +37,7 @@ void StepTo(EditCombo* box, const QString& item) {
 
 class E2eRememberTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void init();
     void nothingStoredStartsAsBefore();
@@ -47,7 +47,7 @@ private slots:
     void reopensWhenTheRadioComesBack_data();
     void reopensWhenTheRadioComesBack();
 
-private:
+  private:
     QTemporaryDir settingsDir_;
 };
 
@@ -60,7 +60,9 @@ void E2eRememberTest::initTestCase() {
     QCOMPARE(QSettings().fileName(), settingsDir_.filePath("radiosetup/radiosetup.conf"));
 }
 
-void E2eRememberTest::init() { QSettings().clear(); }
+void E2eRememberTest::init() {
+    QSettings().clear();
+}
 
 void E2eRememberTest::nothingStoredStartsAsBefore() {
     Run run;
