@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <utility>
 
 #include "app/mainwindow.h"
 #include "app/owntexts.h"
@@ -54,33 +55,23 @@ QString Spoken(const QString& caption) {
     return text.trimmed();
 }
 
-void NameByLabel(QWidget* control, const QLabel* label) {
-    control->setAccessibleName(Spoken(label->text()));
-}
-
-void NameByGroup(QWidget* control, const QGroupBox* group) {
-    control->setAccessibleName(Spoken(group->title()));
-}
 }  // namespace
 
 void ApplyAccessibleNames(TForm1& f, int lang) {
-    NameByLabel(f.ComboBox1, f.Label1);
-    NameByLabel(f.ComboBox2, f.Label2);
-    NameByLabel(f.ComboBox3, f.Label3);
-    NameByLabel(f.ComboBox4, f.Label4);
-    NameByLabel(f.ComboBox5, f.Label5);
-    NameByLabel(f.Edit3, f.Label42);
+    const std::pair<QWidget*, const QLabel*> byLabel[] = {
+        {f.ComboBox1, f.Label1}, {f.ComboBox2, f.Label2}, {f.ComboBox3, f.Label3},
+        {f.ComboBox4, f.Label4}, {f.ComboBox5, f.Label5}, {f.Edit3, f.Label42},
+    };
+    for (const auto& [control, label] : byLabel) control->setAccessibleName(Spoken(label->text()));
+    const std::pair<QWidget*, const QGroupBox*> byGroup[] = {
+        {f.ComboBox7, f.GroupBox3}, {f.Edit1, f.GroupBox4},  {f.ComboBox10, f.GroupBox12},
+        {f.ComboBox9, f.GroupBox8}, {f.Edit5, f.GroupBox15}, {f.Edit4, f.GroupBox14},
+        {f.Edit2, f.GroupBox7},     {f.Memo1, f.GroupBox13},
+    };
+    for (const auto& [control, group] : byGroup) control->setAccessibleName(Spoken(group->title()));
     const QString serialGroup = Spoken(f.GroupBox2->title());
     f.ComboBox6->setAccessibleName(OwnText(OWN_ACC_BIT_RATE, lang).arg(serialGroup));
     f.ComboBox8->setAccessibleName(OwnText(OWN_ACC_PARITY, lang).arg(serialGroup));
-    NameByGroup(f.ComboBox7, f.GroupBox3);
-    NameByGroup(f.Edit1, f.GroupBox4);
-    NameByGroup(f.ComboBox10, f.GroupBox12);
-    NameByGroup(f.ComboBox9, f.GroupBox8);
-    NameByGroup(f.Edit5, f.GroupBox15);
-    NameByGroup(f.Edit4, f.GroupBox14);
-    NameByGroup(f.Edit2, f.GroupBox7);
-    NameByGroup(f.Memo1, f.GroupBox13);
     for (int ch = 1; ch <= 32; ++ch) {
         f.TxEdits[ch]->setAccessibleName(OwnText(OWN_ACC_TX_CHANNEL, lang).arg(ch));
         f.RxEdits[ch]->setAccessibleName(OwnText(OWN_ACC_RX_CHANNEL, lang).arg(ch));
