@@ -13,7 +13,7 @@ fi
 
 scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target radiosetup radiosim
+cmake --build build -j "$(nproc)" --target radiosetup radiosim radioctl
 
 build/radiosim --name ttySIM0 --baud 9600 --parity none --log > build/radiosim.log 2>&1 &
 sim=$!

@@ -4,41 +4,7 @@
 #include "app/owntexts.h"
 #include "link/codes.h"
 #include "link/commands.h"
-
-void ReplyTee::OkReply() {
-    watcher_.OkReply();
-    window_.OkReply();
-}
-
-void ReplyTee::AirRateReply(uint8_t code) {
-    watcher_.AirRateReply(code);
-    window_.AirRateReply(code);
-}
-
-void ReplyTee::ChannelReply(uint8_t channel) {
-    watcher_.ChannelReply(channel);
-    window_.ChannelReply(channel);
-}
-
-void ReplyTee::DetectReply() {
-    watcher_.DetectReply();
-    window_.DetectReply();
-}
-
-void ReplyTee::PowerReply(uint8_t level) {
-    watcher_.PowerReply(level);
-    window_.PowerReply(level);
-}
-
-void ReplyTee::FreqWrittenReply() {
-    watcher_.FreqWrittenReply();
-    window_.FreqWrittenReply();
-}
-
-void ReplyTee::FreqReply(uint8_t channel, const uint8_t* frequencyBytes) {
-    watcher_.FreqReply(channel, frequencyBytes);
-    window_.FreqReply(channel, frequencyBytes);
-}
+#include "link/protocol.h"
 
 namespace {
 const char* const kBaudNames[] = {"1200", "2400", "4800", "9600", "19200", "38400"};
@@ -46,27 +12,27 @@ const char* const kParityNames[] = {"None", "Odd", "Even"};
 
 struct Watched {
     uint8_t code;
-    uint8_t answer;
     OwnTxtId name;
 };
 
-// The commands the window's buttons send that the radio answers: the reads by the reply of the
-// same code, the settings by RPL_OK.
+// The commands the window's buttons send that the radio answers (what answers each, and the
+// sizes, are the protocol table's).
 constexpr Watched kWatched[] = {
-    {CMD_READ_AIR_RATE, RPL_AIR_RATE, OWN_CMD_READ_AIR_RATE},
-    {CMD_READ_CHANNEL, RPL_CHANNEL, OWN_CMD_READ_CHANNEL},
-    {CMD_READ_POWER, RPL_POWER, OWN_CMD_READ_POWER},
-    {CMD_SET_CHANNEL, RPL_OK, OWN_CMD_SET_CHANNEL},
-    {CMD_SET_AIR_RATE, RPL_OK, OWN_CMD_SET_AIR_RATE},
-    {CMD_SET_POWER, RPL_OK, OWN_CMD_SET_POWER},
-    {CMD_SET_MODE, RPL_OK, OWN_CMD_SET_MODE},
-    {CMD_SET_SERIAL, RPL_OK, OWN_CMD_SET_SERIAL},
+    {CMD_READ_AIR_RATE, OWN_CMD_READ_AIR_RATE}, {CMD_READ_CHANNEL, OWN_CMD_READ_CHANNEL},
+    {CMD_READ_POWER, OWN_CMD_READ_POWER},       {CMD_SET_CHANNEL, OWN_CMD_SET_CHANNEL},
+    {CMD_SET_AIR_RATE, OWN_CMD_SET_AIR_RATE},   {CMD_SET_POWER, OWN_CMD_SET_POWER},
+    {CMD_SET_MODE, OWN_CMD_SET_MODE},           {CMD_SET_SERIAL, OWN_CMD_SET_SERIAL},
 };
 
 const Watched* Find(uint8_t code) {
     for (const Watched& w : kWatched)
         if (w.code == code) return &w;
     return nullptr;
+}
+
+// The table's entry of a watched command; nullptr for any other.
+const protocol::Command* WatchedCommand(uint8_t code) {
+    return Find(code) ? protocol::FindCommand(code) : nullptr;
 }
 
 QString CommandName(uint8_t code, int lang) {
@@ -103,7 +69,7 @@ int SerialByteParityIndex(uint8_t settings) {
 AnswerWatch::AnswerWatch(RadioLink& link, QLabel& panel, QWidget& strip, QObject* parent)
     : QObject(parent),
       link_(link),
-      relay_([this](const RadioReply& reply) { OnReply(reply); }),
+      sentObserver_(link.Sent().Add([this](const SentFrame& frame) { OnSent(frame); })),
       request_(link),
       panel_(panel),
       action_(new QPushButton(&strip)) {
@@ -119,6 +85,10 @@ AnswerWatch::AnswerWatch(RadioLink& link, QLabel& panel, QWidget& strip, QObject
     connect(&request_, &RadioRequest::TimedOut, this, &AnswerWatch::OnTimedOut);
 }
 
+AnswerWatch::~AnswerWatch() {
+    link_.Sent().Remove(sentObserver_);
+}
+
 QList<uint8_t> AnswerWatch::WatchedCodes() {
     QList<uint8_t> codes;
     for (const Watched& w : kWatched) codes << w.code;
@@ -130,22 +100,23 @@ QString AnswerWatch::NoAnswerText(uint8_t code, const QString& line, int lang) {
 }
 
 int AnswerWatch::WaitMs(uint8_t code) const {
-    const Watched* w = Find(code);
-    if (!w) return 0;
+    const protocol::Command* c = WatchedCommand(code);
+    if (!c) return 0;
     const ICommDevice& d = link_.Device();
-    const int commandBytes = code == CMD_SET_CHANNEL ? 10 : code == CMD_SET_AIR_RATE ? 8 : 7;
-    return AnswerWaitMs(d.Baud(), d.Parity() != ptNoParity, d.PackageInterval(), commandBytes,
-                        LongestAnswerBytes({w->answer}));
+    return AnswerWaitMs(d.Baud(), d.Parity() != ptNoParity, d.PackageInterval(), c->FrameBytes(),
+                        c->AnswerBytes());
 }
 
-void AnswerWatch::Sent(uint8_t code, const QByteArray& params) {
-    const Watched* w = Find(code);
-    if (!w || !link_.PortOpen()) return;
+// Frames of the activities are theirs to follow up, and the port may have gone with the write.
+void AnswerWatch::OnSent(const SentFrame& frame) {
+    if (frame.by != SentBy::Person || frame.count < 6 || !link_.PortOpen()) return;
+    const protocol::Command* c = WatchedCommand(frame.bytes[3]);
+    if (!c) return;
     CommandRequest command;
-    command.code = code;
-    command.params = params;
-    command.answeredBy = {w->answer};
-    command.timeoutMs = WaitMs(code);
+    command.code = c->code;
+    command.params = QByteArray(reinterpret_cast<const char*>(frame.bytes + 4), frame.count - 6);
+    for (int i = 0; i < c->answerCount; ++i) command.answeredBy << c->answers[size_t(i)];
+    command.timeoutMs = WaitMs(c->code);
     request_.Await(command);
 }
 

@@ -4,47 +4,28 @@
 #include <QObject>
 #include <QPushButton>
 #include <cstdint>
-#include <functional>
 
 #include "link/radiolink.h"
 #include "link/replies.h"
 #include "link/request.h"
 
-// Hands every valid reply first to a watcher, then to the window's own effects, so a wait
-// sees its answer before the effect sends anything more.
-class ReplyTee : public IReplyEffects {
-  public:
-    ReplyTee(IReplyEffects& watcher, IReplyEffects& window) : watcher_(watcher), window_(window) {}
-    void AddRssiLine(const QString& line) override { window_.AddRssiLine(line); }
-    void OkReply() override;
-    void AirRateReply(uint8_t code) override;
-    void ChannelReply(uint8_t channel) override;
-    void DetectReply() override;
-    void PowerReply(uint8_t level) override;
-    void FreqWrittenReply() override;
-    void FreqReply(uint8_t channel, const uint8_t* frequencyBytes) override;
-
-  private:
-    IReplyEffects& watcher_;
-    IReplyEffects& window_;
-};
-
 // Status panel 1 and the action button beside the panels. Each command that the radio answers,
-// sent by a button of the window, waits for its answer (the window still sends and forgets:
-// replies act by their code as before). No answer by the answer wait: the panel names the
-// command and the line settings, and the button offers the detection scan; an answer to that
-// command that comes later still counts (the value is on screen then). The radio's OK to a
-// serial-settings command: the radio now listens at the new settings, the port does not; the
-// panel says so and the button offers to set the port to them. It never reopens by itself.
+// sent by the person from the window (a frame of the send path marked SentBy::Person), waits
+// for its answer (the window still sends and forgets: replies act by their code as before). No
+// answer by the answer wait: the panel names the command and the line settings, and the button
+// offers the detection scan; an answer to that command that comes later still counts (the value is
+// on screen then). The radio's OK to a serial-settings command: the radio now listens at the new
+// settings, the port does not; the panel says so and the button offers to set the port to them. It
+// never reopens by itself.
 class AnswerWatch : public QObject {
     Q_OBJECT
   public:
+    // Watches what the link sends from now on.
     AnswerWatch(RadioLink& link, QLabel& panel, QWidget& strip, QObject* parent = nullptr);
+    ~AnswerWatch() override;
 
-    // A command went out through the window's send path (a frame sent while the port is
-    // closed was refused and waits for nothing).
-    void Sent(uint8_t code, const QByteArray& params);
-    IReplyEffects& Replies() { return relay_; }
+    // Each valid reply, before the window acts on it: an effect may send the next frame.
+    void OnReply(const RadioReply& reply);
     // The port was closed or reopened: a pending wait is moot. The offer goes once the port is
     // at the radio's settings.
     void PortChanged();
@@ -66,7 +47,8 @@ class AnswerWatch : public QObject {
 
   private:
     enum class Note { None, NoAnswer, NewSettings };
-    void OnReply(const RadioReply& reply);
+    // A frame the send path wrote (one refused while the port is closed is not written).
+    void OnSent(const SentFrame& frame);
     void OnAnswered(const RadioReply& reply);
     void Answered(CommandRequest command);  // a copy: it may be the one kept for late answers
     void EndOfferOncePortAtIt();
@@ -76,7 +58,7 @@ class AnswerWatch : public QObject {
     QString PortLine() const;
 
     RadioLink& link_;
-    ReplyRelay relay_;
+    int sentObserver_;
     RadioRequest request_;
     QLabel& panel_;
     QPushButton* action_;

@@ -76,11 +76,11 @@ TForm1::TForm1(TFormSeams seams, QWidget* parent) : QMainWindow(parent) {
 
     CreateControls();
     link_ = std::make_unique<RadioLink>(*device_, *box_, linkHost_);
-    answers_ = std::make_unique<AnswerWatch>(*link_, *StatusPanels[1], *StatusPanels[1]->parentWidget());
-    replies_ = std::make_unique<ReplyTee>(answers_->Replies(), replyEffects_);
+    answers_ =
+        std::make_unique<AnswerWatch>(*link_, *StatusPanels[1], *StatusPanels[1]->parentWidget());
     progress_ = std::make_unique<BlockProgress>(
         *StatusPanels[3], QList<QPushButton*>{Buttons[13], Buttons[14], Buttons[15], Buttons[16]});
-    dispatcher_ = std::make_unique<ReplyDispatcher>(*device_, *Timer2, *replies_);
+    dispatcher_ = std::make_unique<ReplyDispatcher>(*device_, *Timer2);
     port_ = std::make_unique<PortControl>(*device_, *box_, portHost_);
     detect_ = std::make_unique<DetectScan>(*link_, *port_, *Timer1, detectHost_);
     air_ = std::make_unique<AirChange>(*link_, *Timer3, *Timer4, airChangeHost_);
@@ -444,6 +444,11 @@ void TForm1::WireEvents() {
     connect(device_, &ICommDevice::CommNotify, this, Guard([this](int type) { QzCommDevice1CommNotify(type); }));
     connect(device_, &ICommDevice::DeviceLost, this,
             Guard([this](const QString& cause) { QzCommDevice1Lost(cause); }));
+    // The watch sees each reply first: the window's effect of it may send the next frame, or
+    // fail with a message that ends the package's handling.
+    dispatcher_->Replies().Add([this](const RadioReply& reply) { answers_->OnReply(reply); });
+    dispatcher_->Replies().Add([this](const RadioReply& reply) { replyEffects_.OnReply(reply); });
+    dispatcher_->RssiLines().Add([this](const QString& line) { Memo1->AddLine(line); });
     connect(answers_.get(), &AnswerWatch::DetectWanted, this, Guard([this] { Button2Click(); }));
     connect(answers_.get(), &AnswerWatch::UseSettingsWanted, this,
             Guard([this](int baud, int parity) { UseRadioSettingsClick(baud, parity); }));
@@ -719,9 +724,13 @@ void TForm1::WriteTypedChannel(uint8_t* params, const QString& text) const {
     WriteChannelParams(params, text, link_->ByteRangeText(text));
 }
 
+void TForm1::SendCommand(uint8_t code, int paramCount,
+                         const std::function<void(uint8_t*)>& fillParams) {
+    link_->SendCommand(code, paramCount, fillParams, SentBy::Person);
+}
+
 void TForm1::SendParamCommand(uint8_t code, uint8_t param) {
-    link_->SendCommand(code, {param});
-    answers_->Sent(code, QByteArray(1, char(param)));
+    SendCommand(code, 1, [param](uint8_t* p) { p[0] = param; });
 }
 
 void TForm1::Button2Click() { detect_->Start(); }
@@ -743,8 +752,10 @@ void TForm1::Button6Click() {
         box_->Show(FixedText::ChooseFirst);
         return;
     }
-    link_->SendCommand(CMD_SET_AIR_RATE, {0x05, *code});
-    answers_->Sent(CMD_SET_AIR_RATE, {});
+    SendCommand(CMD_SET_AIR_RATE, 2, [&](uint8_t* p) {
+        p[0] = 0x05;
+        p[1] = *code;
+    });
 }
 
 void TForm1::Button7Click() {
@@ -753,9 +764,8 @@ void TForm1::Button7Click() {
 }
 
 void TForm1::Button8Click() {
-    link_->SendCommand(CMD_SET_CHANNEL, ChannelParamCount,
-                       [this](uint8_t* p) { WriteTypedChannel(p, Edit1->text()); });
-    answers_->Sent(CMD_SET_CHANNEL, {});
+    SendCommand(CMD_SET_CHANNEL, ChannelParamCount,
+                [this](uint8_t* p) { WriteTypedChannel(p, Edit1->text()); });
 }
 
 void TForm1::Button9Click() { SendParamCommand(CMD_TEST_CARRIER, 0x00); }
@@ -787,7 +797,7 @@ void TForm1::Button24Click() {
 }
 
 void TForm1::Button25Click() {
-    link_->SendCommand(CMD_SET_FRAME_HEAD, 1, [this](uint8_t* p) {
+    SendCommand(CMD_SET_FRAME_HEAD, 1, [this](uint8_t* p) {
         p[0] = FrameHeadByte(Edit3->text(), link_->ByteRangeText(Edit3->text()));
     });
 }
@@ -798,9 +808,8 @@ void TForm1::Button26Click() {
 }
 
 void TForm1::Button27Click() {
-    link_->SendCommand(CMD_SET_CHANNEL, ChannelParamCount,
-                       [this](uint8_t* p) { WriteTypedChannel(p, Edit4->text()); });
-    answers_->Sent(CMD_SET_CHANNEL, {});
+    SendCommand(CMD_SET_CHANNEL, ChannelParamCount,
+                [this](uint8_t* p) { WriteTypedChannel(p, Edit4->text()); });
 }
 
 void TForm1::Button28Click() { air_->SendAndRepeat(); }

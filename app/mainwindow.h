@@ -174,6 +174,8 @@ private:
     void ChooseStartupLanguage();
     void CheckLanguageItem(QAction* item);
     void ApplyLanguageFont();
+    // The person's commands: sent and forgotten, and watched for their answer.
+    void SendCommand(uint8_t code, int paramCount, const std::function<void(uint8_t*)>& fillParams);
     void SendParamCommand(uint8_t code, uint8_t param);
     // The channel parameters of a typed channel; a number outside 0..255 is refused.
     void WriteTypedChannel(uint8_t* params, const QString& text) const;
@@ -211,8 +213,7 @@ private:
     WindowAirChangeHost airChangeHost_{*this};
     WindowBlockHost blockHost_{*this};
     std::unique_ptr<RadioLink> link_;
-    std::unique_ptr<AnswerWatch> answers_;  // status panel 1
-    std::unique_ptr<ReplyTee> replies_;     // to answers_, then to the window
+    std::unique_ptr<AnswerWatch> answers_;     // status panel 1
     std::unique_ptr<BlockProgress> progress_;  // status panel 3
     std::unique_ptr<ReplyDispatcher> dispatcher_;
     std::unique_ptr<PortControl> port_;

@@ -4,12 +4,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "app/owntexts.h"
+#include "platform/checkedfile.h"
 
 TrafficMonitor::TrafficMonitor(RadioLink& link, ReplyDispatcher& dispatcher, IFileDialogs& dialogs,
                                IMessageBox& box, QWidget* parent)
@@ -100,17 +100,18 @@ void TrafficMonitor::hideEvent(QHideEvent* event) {
 }
 
 void TrafficMonitor::Attach() {
-    link_.SentTap = [this](const uint8_t* bytes, int count, bool written) {
-        log_->AddSent(bytes, count, written);
-    };
-    dispatcher_.ReceivedTap = [this](const uint8_t* bytes, int n, int notifyType, bool discarded) {
-        log_->AddReceived(bytes, n, notifyType, discarded);
-    };
+    if (Tapping()) return;
+    sentObserver_ = link_.Sent().Add(
+        [this](const SentFrame& f) { log_->AddSent(f.bytes, f.count, f.written); });
+    receivedObserver_ = dispatcher_.Received().Add([this](const ReceivedPackage& p) {
+        log_->AddReceived(p.bytes, p.count, p.notifyType, p.discarded);
+    });
 }
 
 void TrafficMonitor::Detach() {
-    link_.SentTap = nullptr;
-    dispatcher_.ReceivedTap = nullptr;
+    link_.Sent().Remove(sentObserver_);
+    dispatcher_.Received().Remove(receivedObserver_);
+    sentObserver_ = receivedObserver_ = 0;
 }
 
 void TrafficMonitor::FollowNewRows() {
@@ -127,8 +128,6 @@ void TrafficMonitor::Save() {
     const QString file = dialogs_.SaveFileName(OwnText(OWN_SAVE_FILTER, lang_));
     if (file.isEmpty()) return;
     const bool csv = file.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(csv ? log_->ToCsv() : log_->ToText()) < 0 ||
-        !out.commit())
+    if (!ReplaceCheckedFile(file, csv ? log_->ToCsv() : log_->ToText()).saved)
         box_.Show(OwnText(OWN_SAVE_FAILED, lang_).arg(file));
 }

@@ -12,9 +12,9 @@ class QLabel;
 class QPushButton;
 class QTableView;
 
-// The traffic monitor: a window listing every frame sent and every package received. It taps
-// the send path and the package handler only while it is shown and not paused, so a closed
-// monitor costs the link nothing.
+// The traffic monitor: a window listing every frame sent and every package received. It
+// observes the send path and the package handler only while it is shown and not paused, so a
+// closed monitor costs the link nothing.
 class TrafficMonitor : public QWidget {
     Q_OBJECT
   public:
@@ -24,7 +24,7 @@ class TrafficMonitor : public QWidget {
 
     void ApplyLanguage(int lang);
     void Save();
-    bool Tapping() const { return bool(link_.SentTap); }
+    bool Tapping() const { return sentObserver_ != 0; }
 
     TrafficLog* Log() const { return log_; }
     QTableView* Table() const { return table_; }
@@ -49,4 +49,5 @@ class TrafficMonitor : public QWidget {
     QLabel* rowCount_;
     int lang_ = 0;
     bool followNewRows_ = true;
+    int sentObserver_ = 0, receivedObserver_ = 0;  // 0 while not observing
 };

@@ -3,6 +3,7 @@
 #include "app/frequencywiring.h"
 #include "app/mainwindow.h"
 #include "app/owntexts.h"
+#include "link/codes.h"
 #include "link/commands.h"
 
 void WindowLinkHost::SetMessageLine(const QString& text) {
@@ -19,43 +20,39 @@ QString WindowLinkHost::ByteRangeText(const QString& typed) const {
 
 // ---- replies ----------------------------------------------------------------------------
 
-void WindowReplyEffects::AddRssiLine(const QString& line) {
-    form_.Memo1->AddLine(line);
-}
-
-void WindowReplyEffects::OkReply() {
-    form_.StatusPanels[2]->setText(form_.Text(TXT_CMD_OK));
-    form_.Frequencies().AdvanceBlockWriteOnOk();
-}
-
-void WindowReplyEffects::AirRateReply(uint8_t code) {
-    const int index = AirRateIndex(code);
-    if (index >= 0) form_.ComboBox7->setCurrentIndex(index);
-}
-
-void WindowReplyEffects::ChannelReply(uint8_t channel) {
-    form_.Edit1->setText(QString::number(channel));
-    form_.Edit4->setText(QString::number(channel));
-}
-
-void WindowReplyEffects::DetectReply() {
-    form_.Detect().AcceptDetectReply();
-}
-
-void WindowReplyEffects::PowerReply(uint8_t level) {
-    if (level >= 1 && level <= 4)
-        form_.ComboBox10->setCurrentIndex(level - 1);
-    else
-        form_.ComboBox10->ClearSelection();
-}
-
-void WindowReplyEffects::FreqWrittenReply() {
-    form_.Frequencies().AdvanceBlockWriteOnWritten();
-}
-
-void WindowReplyEffects::FreqReply(uint8_t channel, const uint8_t* frequencyBytes) {
-    form_.Frequencies().ShowChannelFrequency(channel, frequencyBytes);
-    form_.Frequencies().AdvanceBlockRead(channel);
+void WindowReplyEffects::OnReply(const RadioReply& reply) {
+    switch (reply.code) {
+        case RPL_OK:
+            form_.StatusPanels[2]->setText(form_.Text(TXT_CMD_OK));
+            form_.Frequencies().AdvanceBlockWriteOnOk();
+            break;
+        case RPL_AIR_RATE:
+            if (const int index = AirRateIndex(reply.Param(0)); index >= 0)
+                form_.ComboBox7->setCurrentIndex(index);
+            break;
+        case RPL_CHANNEL:
+            form_.Edit1->setText(QString::number(reply.Param(0)));
+            form_.Edit4->setText(QString::number(reply.Param(0)));
+            break;
+        case RPL_DETECT:
+            form_.Detect().AcceptDetectReply();
+            break;
+        case RPL_POWER:
+            if (const uint8_t level = reply.Param(0); level >= 1 && level <= 4)
+                form_.ComboBox10->setCurrentIndex(level - 1);
+            else
+                form_.ComboBox10->ClearSelection();
+            break;
+        case RPL_FREQ_WRITTEN:
+            form_.Frequencies().AdvanceBlockWriteOnWritten();
+            break;
+        case RPL_FREQ:  // the channel, then its 8 frequency bytes
+            form_.Frequencies().ShowChannelFrequency(reply.Param(0), reply.Data() + 1);
+            form_.Frequencies().AdvanceBlockRead(reply.Param(0));
+            break;
+        default:
+            break;
+    }
 }
 
 // ---- port -------------------------------------------------------------------------------

@@ -27,17 +27,10 @@ class WindowLinkHost : public ILinkHost {
 };
 
 // Each reply to its controls, the detection scan and the frequency tab.
-class WindowReplyEffects : public IReplyEffects {
+class WindowReplyEffects {
   public:
     explicit WindowReplyEffects(TForm1& form) : form_(form) {}
-    void AddRssiLine(const QString& line) override;
-    void OkReply() override;
-    void AirRateReply(uint8_t code) override;
-    void ChannelReply(uint8_t channel) override;
-    void DetectReply() override;
-    void PowerReply(uint8_t level) override;
-    void FreqWrittenReply() override;
-    void FreqReply(uint8_t channel, const uint8_t* frequencyBytes) override;
+    void OnReply(const RadioReply& reply);
 
   private:
     TForm1& form_;

@@ -22,9 +22,12 @@ void OnSignal(int sig) {
     std::signal(sig, SIG_DFL);
 }
 
-// SIGINT and SIGTERM become a stop request on the event loop (through a pipe, as a handler
-// may do nothing more), so the running command closes the port and reports how far it got.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) become a stop request on the event loop
+// (through a pipe, as a handler may do nothing more), so the running command closes the port
+// and reports how far it got.
 void StopOnSignals(QCoreApplication& app) {
+    // A closed pipe shows as a failed write, which stops the command like Ctrl+C.
+    std::signal(SIGPIPE, SIG_IGN);
     if (::pipe(signalPipe) != 0) return;
     for (int fd : signalPipe) fcntl(fd, F_SETFD, FD_CLOEXEC);
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
@@ -36,7 +39,7 @@ void StopOnSignals(QCoreApplication& app) {
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    for (int sig : {SIGINT, SIGTERM}) sigaction(sig, &action, nullptr);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
 }
 
 }  // namespace

@@ -4,17 +4,17 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <cstdio>
 #include <functional>
 
+#include "cli/operatorline.h"
 #include "cli/radiosettings.h"
+#include "cli/record.h"
 #include "cli/session.h"
 #include "cli/texts.h"
 #include "freq/freqcodec.h"
@@ -23,6 +23,7 @@
 #include "link/commands.h"
 #include "platform/errors.h"
 #include "platform/portinfo.h"
+#include "platform/profilefile.h"
 #include "platform/qzcommdevice.h"
 #include "serial/detectscan.h"
 #include "serial/portcontrol.h"
@@ -39,19 +40,41 @@ constexpr int kDetectStepMs = DetectScan::StepMs;        // the window's scan st
 constexpr int kCombinations = DetectScan::Combinations;  // six bit rates, three parities
 constexpr int kChannels = FrequencyPlan::Channels;
 
-// A command that cannot go on: its exit status and the message for the standard error.
+// A command that cannot go on: its exit status, the reason in fixed words (no-answer,
+// mismatch, port-lost, interrupted, echo, bad-frequency, ...) and the message.
 struct Failure {
     int status;
-    QString message;
+    Said message;
+    QString code;
 };
 
-[[noreturn]] void Fail(int status, const QString& message) {
-    throw Failure{status, message};
+[[noreturn]] void Fail(int status, const QString& code, const Said& message) {
+    throw Failure{status, message, code};
 }
 
+// A message written in English (usage, files): shown in the message language where Tr knows it.
+[[noreturn]] void Fail(int status, const QString& message) {
+    const QString code = status == ExitUsage         ? QStringLiteral("usage")
+                         : status == ExitPort        ? QStringLiteral("port-open")
+                         : status == ExitInterrupted ? QStringLiteral("interrupted")
+                                                     : QStringLiteral("failed");
+    Fail(status, code, Phrase(message));
+}
+
+// Why the standard output could not be written; empty while it can.
+QString& OutputError() {
+    static QString error;
+    return error;
+}
+
+// A standard output that cannot be written (a full disk, a closed pipe) stops the command as
+// Ctrl+C does: the radio step ends and the port is closed; RunRadioctl then says why.
 void Print(FILE* stream, const QString& text) {
-    std::fputs(text.toUtf8().constData(), stream);
-    std::fflush(stream);
+    const bool written = std::fputs(text.toUtf8().constData(), stream) >= 0;
+    if (std::fflush(stream) == 0 && written) return;
+    if (stream != stdout || !OutputError().isEmpty()) return;
+    OutputError() = qt_error_string(errno);
+    StopRequest::Instance().Request();
 }
 
 bool StderrIsTerminal() {
@@ -98,6 +121,7 @@ struct Options {
     QCommandLineOption detect{"detect", Text(Msg::OptDetect)};
     QCommandLineOption record{"record", Text(Msg::OptRecord), "file.csv"};
     QCommandLineOption repeat{"repeat", Text(Msg::OptRepeat)};
+    QCommandLineOption ask{"ask", Text(Msg::OptAsk)};
 
     QString command;
     LineSettings line;
@@ -132,10 +156,11 @@ QString MainHelp() {
 }
 
 [[noreturn]] void UsageError(const QString& command, const QString& what) {
-    QString hint = Text(Msg::Usage).arg(command);
-    if (command.isEmpty())
-        hint.replace(QStringLiteral("radioctl  --help"), QStringLiteral("radioctl --help"));
-    Fail(ExitUsage, what + u'\n' + hint);
+    Said hint = Say(Msg::Usage).arg(command);
+    for (QString* text : {&hint.shown, &hint.english})
+        if (command.isEmpty())
+            text->replace(QStringLiteral("radioctl  --help"), QStringLiteral("radioctl --help"));
+    Fail(ExitUsage, QStringLiteral("usage"), Phrase(what).Then(hint));
 }
 
 // Parses the command's own command line; false when its help was printed.
@@ -209,42 +234,71 @@ class Result {
 
 // ---- talking to the radio ----------------------------------------------------------------
 
+CommandRequest Command(uint8_t code, QByteArray params, QList<uint8_t> answers,
+                       std::optional<uint8_t> firstParam = std::nullopt) {
+    return {code, std::move(params), std::move(answers), firstParam, 0};
+}
+
+CommandRequest DetectRequest(int timeoutMs = 0) {
+    return {CMD_DETECT, QByteArray(2, '\0'), {RPL_DETECT}, std::nullopt, timeoutMs};
+}
+
+// The time a radio was found, with its offset from UTC, as records and results carry it.
+QString TimeNow() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
+}
+
 class Radio {
   public:
     explicit Radio(const Options& o) : o_(o), session_(o.timeoutMs) {}
 
     RadioSession& Session() { return session_; }
     QString PortName() const { return o_.parser.value(o_.port).trimmed(); }
+    // When the radio last answered a detect command that found it.
+    QString FoundAt() const { return foundAt_; }
+    void ForgetFound() { foundAt_.clear(); }
+    // The radio's line settings as far as known: where it was opened, then where its serial
+    // change sent it (once the radio has confirmed the change).
+    std::optional<LineSettings> RadioLine() const { return radioLine_; }
+    void Moved(const LineSettings& line) { radioLine_ = line; }
 
     void Open(const LineSettings& line) {
         try {
             session_.Open(PortName(), line);
         } catch (const Exception& e) {
-            Fail(ExitPort, Text(Msg::PortOpenFailed).arg(PortName(), e.Message()));
+            Fail(ExitPort, QStringLiteral("port-open"),
+                 Say(Msg::PortOpenFailed).arg(PortName(), e.Message()));
         }
+        radioLine_ = line;
     }
 
-    // Sends the command and returns its answer, or fails naming the command and what it asked.
-    RadioReply Ask(const QString& what, CommandRequest command) {
+    // Opens line and, the first time, finds out with the detect command whether the line
+    // echoes; fails when nothing but the frame's own copy comes back.
+    void OpenChecked(const LineSettings& line) {
+        Open(line);
+        if (session_.LineEchoes() != RadioSession::Echo::Unknown) return;
+        const CommandRequest detect = DetectRequest();
+        const auto result = session_.Ask(detect, nullptr);
+        if (result == RadioSession::Result::NoAnswer && session_.CopySeen())
+            Fail(ExitFailed, QStringLiteral("echo"),
+                 Say(Msg::LineEchoes).arg(o_.command, PortName()));
+        Require("detect", detect, result);
+        foundAt_ = TimeNow();
+    }
+
+    // Sends the command (once more when it gets no answer) and returns its answer, or fails
+    // naming the command and what it asked.
+    RadioReply Ask(const QString& what, const CommandRequest& command) {
         RadioReply reply;
-        switch (session_.Exchange(command, &reply)) {
-            case RadioSession::Result::Answered:
-                return reply;
-            case RadioSession::Result::NoAnswer:
-                Fail(ExitFailed,
-                     Text(Msg::NoAnswer).arg(o_.command, what).arg(session_.TimeoutFor(command)));
-            case RadioSession::Result::PortClosed:
-                Fail(ExitFailed, Text(Msg::PortLost).arg(PortName(), session_.LostCause()));
-            case RadioSession::Result::Stopped:
-                break;
-        }
-        Fail(ExitInterrupted, Text(Msg::Interrupted));
+        Require(what, command, session_.Ask(command, &reply));
+        return reply;
     }
 
     // The detection scan: the detect command at the start combination, then one step every
     // 800 ms through the 18 combinations of bit rate and parity (wrapping, the start tried
     // again last), until the radio answers. Returns the line it answered at.
-    std::optional<LineSettings> Scan(const LineSettings& start, bool quiet = false) {
+    std::optional<LineSettings> Scan(const LineSettings& start) {
         constexpr TParity kParities[] = {ptNoParity, ptOddParity, ptEvenParity};
         const int first = BaudIndex(start.baud) * 3 + int(start.parity);
         Progress progress;
@@ -252,14 +306,13 @@ class Radio {
             const int k = (first + step) % kCombinations;
             const LineSettings line{BaudForIndex(k / 3), kParities[k % 3]};
             Open(line);
-            if (!quiet) progress.Show(Text(Msg::Scanning).arg(LineText(line)));
-            CommandRequest command{
-                CMD_DETECT, QByteArray(2, '\0'), {RPL_DETECT}, std::nullopt, kDetectStepMs};
-            switch (session_.Exchange(command, nullptr)) {
+            progress.Show(Text(Msg::Scanning).arg(LineText(line)));
+            switch (session_.Exchange(DetectRequest(kDetectStepMs), nullptr)) {
                 case RadioSession::Result::Answered:
+                    foundAt_ = TimeNow();
                     return line;
                 case RadioSession::Result::Stopped:
-                    Fail(ExitInterrupted, Text(Msg::Interrupted));
+                    Fail(ExitInterrupted, QStringLiteral("interrupted"), Say(Msg::Interrupted));
                 default:
                     break;  // the step's time is up (or the device went): the next combination
             }
@@ -269,19 +322,49 @@ class Radio {
 
     LineSettings Detect(const LineSettings& start) {
         const auto found = Scan(start);
-        if (!found) Fail(ExitFailed, Text(Msg::NoRadio).arg(PortName()));
-        return *found;
+        if (found) return *found;
+        if (session_.LineEchoes() == RadioSession::Echo::Echoes)
+            Fail(ExitFailed, QStringLiteral("echo"), Say(Msg::NoRadioEcho).arg(PortName()));
+        Fail(ExitFailed, QStringLiteral("no-radio"), Say(Msg::NoRadio).arg(PortName()));
+    }
+
+    // One detect command at the line the port is open at, asked once: whether a radio is there.
+    bool Answers(int timeoutMs) {
+        switch (session_.Exchange(DetectRequest(timeoutMs), nullptr)) {
+            case RadioSession::Result::Answered:
+                foundAt_ = TimeNow();
+                return true;
+            case RadioSession::Result::Stopped:
+                Fail(ExitInterrupted, QStringLiteral("interrupted"), Say(Msg::Interrupted));
+            default:
+                return false;
+        }
     }
 
   private:
+    void Require(const QString& what, const CommandRequest& command, RadioSession::Result result) {
+        switch (result) {
+            case RadioSession::Result::Answered:
+                return;
+            case RadioSession::Result::NoAnswer:
+                Fail(ExitFailed, QStringLiteral("no-answer"),
+                     Say(Msg::NoAnswer)
+                         .arg(Said::Both(o_.command), Phrase(what))
+                         .arg(session_.TimeoutFor(command)));
+            case RadioSession::Result::PortClosed:
+                Fail(ExitFailed, QStringLiteral("port-lost"),
+                     Say(Msg::PortLost).arg(PortName(), session_.LostCause()));
+            case RadioSession::Result::Stopped:
+                break;
+        }
+        Fail(ExitInterrupted, QStringLiteral("interrupted"), Say(Msg::Interrupted));
+    }
+
     const Options& o_;
     RadioSession session_;
+    QString foundAt_;
+    std::optional<LineSettings> radioLine_;
 };
-
-CommandRequest Command(uint8_t code, QByteArray params, QList<uint8_t> answers,
-                       std::optional<uint8_t> firstParam = std::nullopt) {
-    return {code, std::move(params), std::move(answers), firstParam, 0};
-}
 
 QByteArray Bytes(std::initializer_list<uint8_t> bytes) {
     QByteArray out;
@@ -296,15 +379,29 @@ uint8_t ReadChannel(Radio& r) {
 uint8_t ReadPower(Radio& r) {
     return r.Ask("read power", Command(CMD_READ_POWER, Bytes({0}), {RPL_POWER})).Param(0);
 }
-// The air rate in bit/s, 0 for a code outside the table.
-int ReadAirRate(Radio& r) {
-    const int index = AirRateIndex(
-        r.Ask("read air-rate", Command(CMD_READ_AIR_RATE, Bytes({0}), {RPL_AIR_RATE})).Param(0));
+uint8_t ReadAirRateCode(Radio& r) {
+    return r.Ask("read air-rate", Command(CMD_READ_AIR_RATE, Bytes({0}), {RPL_AIR_RATE})).Param(0);
+}
+// The air rate in bit/s of an air-rate code, 0 for a code outside the table.
+int AirRateOf(uint8_t code) {
+    const int index = AirRateIndex(code);
     return index < 0 ? 0 : BaudForIndex(index);  // the air rates are the same six rates
+}
+int ReadAirRate(Radio& r) {
+    return AirRateOf(ReadAirRateCode(r));
 }
 
 void Check(const QString& what, const QString& read, const QString& expected) {
-    if (read != expected) Fail(ExitFailed, Text(Msg::Mismatch).arg(what, read, expected));
+    if (read != expected)
+        Fail(ExitFailed, QStringLiteral("mismatch"),
+             Say(Msg::Mismatch).arg(Phrase(what), Said::Both(read), Said::Both(expected)));
+}
+
+// A value the radio reports that it could never have been set to (blank memory reads FF).
+[[noreturn]] void BadValue(const Options& o, const QString& what, uint8_t code) {
+    Fail(ExitFailed, QStringLiteral("bad-value"),
+         Say(Msg::BadValue)
+             .arg(o.command, what, QStringLiteral("%1").arg(code, 2, 16, QChar('0')).toUpper()));
 }
 
 // Sets every setting but the serial line, each answered by the radio's OK and read back where
@@ -345,10 +442,18 @@ void SetSerial(
     Radio& r, const LineSettings& line,
     const std::function<void(const QString&, const QJsonValue&, const QString&)>& record) {
     const uint8_t value = SerialSettingsByte(BaudIndex(line.baud), int(line.parity));
-    r.Ask("set serial", Command(CMD_SET_SERIAL, Bytes({value}), {RPL_OK}));
+    try {
+        r.Ask("set serial", Command(CMD_SET_SERIAL, Bytes({value}), {RPL_OK}));
+    } catch (const Failure& f) {
+        // The radio may have taken the change and only its OK was lost: the second ask, at the
+        // old settings, it no longer hears. Then it answers at the new ones.
+        if (f.code != QLatin1String("no-answer")) throw;
+        r.Open(line);
+        if (!r.Answers(0)) throw;
+    }
+    r.Moved(line);
     r.Open(line);
-    r.Ask(QStringLiteral("detect at %1").arg(LineText(line)),
-          Command(CMD_DETECT, Bytes({0, 0}), {RPL_DETECT}));
+    r.Ask(QStringLiteral("detect at %1").arg(LineText(line)), DetectRequest());
     record("serial", SerialText(line), SerialText(line));
 }
 
@@ -378,35 +483,66 @@ QString PairText(const QByteArray& eight) {
     return FrequencyText(b) + u' ' + FrequencyText(b + 4);
 }
 
+// Whether both frequencies of a pair are decimal digits (blank memory reads FF FF FF FF).
+bool PairIsDecimal(const QByteArray& eight) {
+    const auto* b = reinterpret_cast<const uint8_t*>(eight.constData());
+    return eight.size() == 8 && UnpackFrequencyUnits(b) && UnpackFrequencyUnits(b + 4);
+}
+
+// Channel numbers as runs: "3", "3, 5", "1-32".
+QString ChannelList(const QList<int>& channels) {
+    QStringList runs;
+    for (qsizetype i = 0; i < channels.size();) {
+        qsizetype j = i;
+        while (j + 1 < channels.size() && channels[j + 1] == channels[j] + 1) ++j;
+        runs << (j == i ? QString::number(channels[i])
+                        : QStringLiteral("%1-%2").arg(channels[i]).arg(channels[j]));
+        i = j + 1;
+    }
+    return runs.join(QStringLiteral(", "));
+}
+
+[[noreturn]] void NotDecimal(const Options& o, const QList<int>& channels) {
+    Fail(ExitFailed, QStringLiteral("bad-frequency"),
+         Say(Msg::NotDecimal).arg(o.command, ChannelList(channels)));
+}
+
+// How far a table write got.
+struct TableProgress {
+    int written = 0;
+    int verified = 0;
+};
+
 // Writes the 32 pairs, each answered by OK or "written"; a failure on the way says how much
 // of the table was written.
-void WriteTable(Radio& r, const QList<PackedPair>& pairs) {
+void WriteTable(Radio& r, const QList<PackedPair>& pairs, TableProgress& done) {
     Progress progress;
-    int written = 0;
     try {
         for (int n = 1; n <= kChannels; ++n) {
             progress.Show(Text(Msg::Writing).arg(n).arg(kChannels));
             r.Ask(QStringLiteral("write channel %1 frequencies").arg(n),
                   Command(CMD_WRITE_FREQ, QByteArray(1, char(n)) + PairBytes(pairs[n - 1]),
                           {RPL_OK, RPL_FREQ_WRITTEN}));
-            written = n;
+            done.written = n;
         }
     } catch (Failure& f) {
         progress.Done();
-        f.message += u'\n' + Text(Msg::HalfWritten).arg(written).arg(written + 1);
+        f.message = f.message.Then(Say(Msg::HalfWritten).arg(done.written).arg(done.written + 1));
         throw;
     }
 }
 
-void VerifyTable(Radio& r, const QList<PackedPair>& pairs) {
+void VerifyTable(Radio& r, const Options& o, const QList<PackedPair>& pairs, TableProgress& done) {
     Progress progress;
     for (int n = 1; n <= kChannels; ++n) {
         progress.Show(Text(Msg::Verifying).arg(n).arg(kChannels));
         const RadioReply reply =
             r.Ask(QStringLiteral("read channel %1 frequencies").arg(n),
                   Command(CMD_READ_FREQ, Bytes({uint8_t(n), 0}), {RPL_FREQ}, uint8_t(n)));
+        if (!PairIsDecimal(reply.params.mid(1, 8))) NotDecimal(o, {n});
         Check(QStringLiteral("channel %1").arg(n), PairText(reply.params.mid(1, 8)),
               PairText(PairBytes(pairs[n - 1])));
+        done.verified = n;
     }
 }
 
@@ -418,9 +554,13 @@ QList<PackedPair> PackedTable(const FrequencyPlan& plan) {
 }
 
 FrequencyPlan LoadTableFile(const QString& fileName) {
-    if (!QFileInfo(fileName).isFile() || !QFileInfo(fileName).isReadable())
-        Fail(ExitUsage, Text(Msg::FileUnreadable).arg(fileName));
-    return LoadFrequencyPlan(fileName);
+    try {
+        const TIniFile ini(fileName);
+        if (!ini.Exists()) Fail(ExitUsage, Text(Msg::FileUnreadable).arg(fileName));
+        return ReadFrequencyPlan(ini);
+    } catch (const Exception& e) {
+        Fail(ExitUsage, e.Message());
+    }
 }
 
 // ---- the commands ------------------------------------------------------------------------
@@ -502,7 +642,7 @@ int Get(Options& o) {
         if (!QStringList{"channel", "power", "air-rate"}.contains(item))
             UsageError(o.command, QStringLiteral("unknown setting: %1").arg(item));
     Radio r(o);
-    r.Open(o.line);
+    r.OpenChecked(o.line);
     Result result(o.parser.isSet(o.json));
     for (const QString& item : items) {
         if (item == "channel") {
@@ -510,11 +650,13 @@ int Get(Options& o) {
             result.Add(item, channel, QString::number(channel));
         } else if (item == "power") {
             const uint8_t level = ReadPower(r);
+            if (level < 1 || level > 4) BadValue(o, QStringLiteral("power"), level);
             result.Add(item, level, PowerText(level));
         } else {
-            const int rate = ReadAirRate(r);
-            result.Add(item, rate ? QJsonValue(rate) : QJsonValue(),
-                       rate ? QString::number(rate) : "?");
+            const uint8_t code = ReadAirRateCode(r);
+            const int rate = AirRateOf(code);
+            if (!rate) BadValue(o, QStringLiteral("air-rate"), code);
+            result.Add(item, rate, QString::number(rate));
         }
     }
     result.Print();
@@ -534,7 +676,7 @@ int Set(Options& o) {
     const RadioSettings settings = ParseSettings(o, o.parser.positionalArguments());
     if (settings.Empty()) UsageError(o.command, QStringLiteral("nothing to set"));
     Radio r(o);
-    r.Open(o.line);
+    r.OpenChecked(o.line);
     Result result(o.parser.isSet(o.json));
     auto record = [&](const QString& key, const QJsonValue& value, const QString& text) {
         result.Add(key, value, text);
@@ -552,9 +694,14 @@ int Set(Options& o) {
 
 int ReadTableCommand(Options& o) {
     Radio r(o);
-    r.Open(o.line);
+    r.OpenChecked(o.line);
     const QList<QByteArray> pairs = ReadTable(r);
     r.Session().Close();
+    // Text that could not be written back is not saved: the channels are named instead.
+    QList<int> unreadable;
+    for (int n = 1; n <= kChannels; ++n)
+        if (!PairIsDecimal(pairs[n - 1])) unreadable << n;
+    if (!unreadable.isEmpty()) NotDecimal(o, unreadable);
     FrequencyPlan plan;
     QJsonArray channels;
     QStringList lines;
@@ -569,9 +716,9 @@ int ReadTableCommand(Options& o) {
     if (o.parser.isSet(o.output)) {
         const QString file = o.parser.value(o.output);
         try {
-            SaveFrequencyPlan(file, plan);
+            SaveFrequencyPlan(file, plan, TIniFile::Encoding::Profile);  // may be a profile
         } catch (const Exception& e) {
-            Fail(ExitUsage, e.Message());
+            Fail(ExitUsage, QStringLiteral("file"), Phrase(e.Message()));
         }
         if (json)
             Print(stdout, QString::fromUtf8(
@@ -597,10 +744,11 @@ int WriteTableCommand(Options& o) {
     if (args.size() != 1) UsageError(o.command, QStringLiteral("one table file is needed"));
     const QList<PackedPair> pairs = PackedTable(LoadTableFile(args[0]));
     Radio r(o);
-    r.Open(o.line);
-    WriteTable(r, pairs);
+    r.OpenChecked(o.line);
+    TableProgress done;
+    WriteTable(r, pairs, done);
     const bool verify = o.parser.isSet(o.verify);
-    if (verify) VerifyTable(r, pairs);
+    if (verify) VerifyTable(r, o, pairs, done);
     Result result(o.parser.isSet(o.json));
     result.Add("written", kChannels, QString::number(kChannels));
     if (verify) result.Add("verified", kChannels, QString::number(kChannels));
@@ -610,117 +758,196 @@ int WriteTableCommand(Options& o) {
 
 // ---- apply -------------------------------------------------------------------------------
 
-const QStringList kRecordColumns = {"time", "port",       "line",   "channel", "power",  "air-rate",
-                                    "mode", "frame-head", "serial", "table",   "result", "reason"};
-
-QString CsvField(const QString& text) {
-    if (!text.contains(QRegularExpression(QStringLiteral("[\",\r\n]")))) return text;
-    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
-void AppendRecord(const QString& fileName, const QMap<QString, QString>& values) {
-    QFile file(fileName);
-    const bool fresh = !file.exists() || file.size() == 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        Fail(ExitUsage, QStringLiteral("Unable to write to %1").arg(fileName));
-    QStringList line;
-    for (const QString& column : kRecordColumns) line << CsvField(values.value(column));
-    QByteArray bytes;
-    if (fresh) bytes += kRecordColumns.join(u',').toUtf8() + "\r\n";
-    bytes += line.join(u',').toUtf8() + "\r\n";
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        Fail(ExitUsage, QStringLiteral("Unable to write to %1").arg(fileName));
-}
-
 struct Applied {
     int status = ExitOk;
-    QMap<QString, QString> values;
+    QMap<QString, QString> values;  // the record's row, by column
     QJsonObject json;
+    QString shownReason;  // the failure in the chosen language, for the result line
 };
+
+// How far the table got, as the record says it (the same in every language).
+QString TableText(const TableProgress& done) {
+    if (done.verified == kChannels) return QStringLiteral("%1 verified").arg(kChannels);
+    if (done.verified > 0)
+        return QStringLiteral("%1 written, %2 verified").arg(done.written).arg(done.verified);
+    if (done.written > 0) return QStringLiteral("%1 written").arg(done.written);
+    return {};
+}
+
+// Opens the radio for one apply: the line it was found at, else the scan with --detect, else
+// the given line with the check for an echoing line.
+void OpenForApply(Radio& r, const Options& o, std::optional<LineSettings> found) {
+    if (found) {
+        r.Open(*found);
+    } else if (o.parser.isSet(o.detect)) {
+        r.Open(r.Detect(o.line));
+    } else {
+        r.ForgetFound();
+        r.OpenChecked(o.line);
+    }
+}
 
 // One radio: found (or taken at line), set, table written and verified, serial settings last.
 Applied ApplyOne(Radio& r, const Options& o, const Profile& profile,
                  const std::optional<QList<PackedPair>>& pairs, std::optional<LineSettings> found) {
     Applied a;
-    a.values["time"] = QDateTime::currentDateTime().toString(Qt::ISODate);
-    a.values["port"] = r.PortName();
+    const QString started = TimeNow();
+    const int asksBefore = r.Session().AsksRepeated();
+    TableProgress done;
     QJsonObject settings;
     auto record = [&](const QString& key, const QJsonValue& value, const QString& text) {
         a.values[key] = text;
         settings.insert(key, value);
     };
     try {
-        LineSettings line = found ? *found : o.line;
-        if (!found && o.parser.isSet(o.detect)) line = r.Detect(o.line);
-        r.Open(line);
-        a.values["line"] = LineText(line);
+        OpenForApply(r, o, found);
         SetSettings(r, profile.settings, record);
         if (pairs) {
-            WriteTable(r, *pairs);
-            VerifyTable(r, *pairs);
-            a.values["table"] =
-                QStringLiteral("%1 verified").arg(kChannels);  // the same in every language
+            WriteTable(r, *pairs, done);
+            VerifyTable(r, o, *pairs, done);
         }
         if (profile.settings.serial) SetSerial(r, *profile.settings.serial, record);
         a.values["result"] = QStringLiteral("pass");
     } catch (const Failure& f) {
         a.status = f.status;
         a.values["result"] = QStringLiteral("fail");
-        a.values["reason"] = QString(f.message).replace(u'\n', QStringLiteral("; "));
+        a.values["reason-code"] = f.code;
+        a.values["reason"] = QString(f.message.english).replace(u'\n', QStringLiteral("; "));
+        a.shownReason = QString(f.message.shown).replace(u'\n', QStringLiteral("; "));
     }
-    for (const char* key : {"time", "port", "line", "table", "result", "reason"})
-        if (a.values.contains(key)) a.json.insert(QLatin1String(key), a.values[key]);
+    a.values["time"] = r.FoundAt().isEmpty() ? started : r.FoundAt();
+    a.values["port"] = r.PortName();
+    if (const auto line = r.RadioLine()) a.values["line"] = LineText(*line);
+    a.values["table"] = TableText(done);
+    const int asksRepeated = r.Session().AsksRepeated() - asksBefore;
+    a.values["asks-repeated"] = QString::number(asksRepeated);
+    for (const char* key : {"time", "port", "line", "table", "result", "reason-code", "reason"})
+        if (!a.values.value(key).isEmpty()) a.json.insert(QLatin1String(key), a.values[key]);
+    a.json.insert("asks-repeated", asksRepeated);
     a.json.insert("settings", settings);
     return a;
 }
 
-void Report(const Options& o, const Applied& a) {
-    if (o.parser.isSet(o.record)) AppendRecord(o.parser.value(o.record), a.values);
+// The radio's row goes to the record (when there is one), its result to the standard output
+// whether or not the row could be written. False when the row was not recorded.
+bool Report(const Options& o, const Applied& a, Record* record) {
+    QString error;
+    const bool recorded = !record || record->Append(a.values, &error);
     if (o.parser.isSet(o.json)) {
         Print(stdout,
               QString::fromUtf8(QJsonDocument(a.json).toJson(QJsonDocument::Compact)) + u'\n');
-        return;
+    } else {
+        const bool pass = a.status == ExitOk;
+        QString line = QStringLiteral("%1 %2 %3 %4")
+                           .arg(a.values["time"], a.values["port"], a.values["line"],
+                                Text(pass ? Msg::Pass : Msg::Fail));
+        if (!pass) line += QStringLiteral(": ") + a.shownReason;
+        Print(stdout, line + u'\n');
     }
-    const bool pass = a.status == ExitOk;
-    QString line = QStringLiteral("%1 %2 %3 %4")
-                       .arg(a.values["time"], a.values["port"], a.values["line"],
-                            Text(pass ? Msg::Pass : Msg::Fail));
-    if (!pass) line += QStringLiteral(": ") + a.values["reason"];
-    Print(stdout, line + u'\n');
+    if (!recorded)
+        Print(stderr,
+              QStringLiteral("radioctl: %1; the row of this radio was not recorded\n").arg(error));
+    return recorded;
 }
 
-// --repeat: the radio just set up leaves (its device goes away, or two detect commands in a
-// row get no answer), then the next one comes (the device can be opened again and a radio
-// answers the detect command, or the scan with --detect).
-void WaitUntilGone(Radio& r) {
-    Print(stderr, Text(Msg::WaitingForRadio).arg(r.PortName()) + u'\n');
-    int silent = 0;
-    while (silent < 2) {
-        if (!r.Session().IsOpen()) break;
-        RadioReply reply;
-        const auto result = r.Session().Exchange(
-            CommandRequest{CMD_DETECT, QByteArray(2, '\0'), {RPL_DETECT}, std::nullopt, 0}, &reply);
-        if (result == RadioSession::Result::Stopped) return;
-        if (result == RadioSession::Result::PortClosed) break;
-        silent = result == RadioSession::Result::Answered ? 0 : silent + 1;
-        if (result == RadioSession::Result::Answered) r.Session().Pause(kDetectStepMs);
+// ---- a station: --repeat and --ask --------------------------------------------------------
+
+// What tells the radio just set up from the next one on the same line: where it listens and
+// the values it reports (a radio set up identically cannot be told apart).
+struct Fingerprint {
+    LineSettings line;
+    uint8_t channel = 0;
+    uint8_t power = 0;
+    uint8_t airRate = 0;
+    bool operator==(const Fingerprint&) const = default;
+};
+
+// One value read, asked once: none when it gets no answer (the radio is going, or gone). A
+// second ask could be answered by the next radio and mix two radios' values.
+std::optional<uint8_t> ReadOnce(Radio& r, uint8_t code, uint8_t replyCode) {
+    RadioReply reply;
+    switch (r.Session().Exchange(Command(code, Bytes({0}), {replyCode}), &reply)) {
+        case RadioSession::Result::Answered:
+            return reply.Param(0);
+        case RadioSession::Result::Stopped:
+            Fail(ExitInterrupted, QStringLiteral("interrupted"), Say(Msg::Interrupted));
+        default:
+            return std::nullopt;
     }
+}
+
+std::optional<Fingerprint> ReadFingerprint(Radio& r) {
+    const auto channel = ReadOnce(r, CMD_READ_CHANNEL, RPL_CHANNEL);
+    const auto power = channel ? ReadOnce(r, CMD_READ_POWER, RPL_POWER) : std::nullopt;
+    const auto airRate = power ? ReadOnce(r, CMD_READ_AIR_RATE, RPL_AIR_RATE) : std::nullopt;
+    if (!airRate) return std::nullopt;
+    return Fingerprint{r.Session().Line(), *channel, *power, *airRate};
+}
+
+// The poll's wait for the radio just set up: twice its measured answer time plus 100 ms, at
+// least 300 ms, so a slow answer is not taken for a removed radio.
+int PollWaitMs(int answerMs) {
+    return std::max(2 * answerMs + 100, 300);
+}
+
+bool IsSameRadio(Radio& r, const Fingerprint& last, int waitMs) {
+    if (r.Session().Line() != last.line || !r.Answers(waitMs)) return false;
+    return ReadFingerprint(r) == last;
+}
+
+void RadioGone(Radio& r) {
     r.Session().Close();
+    Print(stderr, Text(Msg::RadioRemoved).arg(r.PortName()) + u'\n');
 }
 
+// Polls the radio just set up with the detect command, each poll sent as soon as the last
+// was answered, until one gets no answer (or the device goes away). A radio powered off for
+// longer than the poll's wait misses at least one poll. A poll without an answer that the
+// radio just set up answers again at once was a lost answer, not a removal.
+void WatchUntilGone(Radio& r, const std::optional<Fingerprint>& last) {
+    const int waitMs = PollWaitMs(r.Session().LastAnswerMs());
+    while (r.Session().IsOpen()) {
+        const auto result = r.Session().Exchange(DetectRequest(waitMs), nullptr);
+        if (result == RadioSession::Result::Stopped) return;
+        if (result == RadioSession::Result::Answered) continue;
+        if (result == RadioSession::Result::NoAnswer && last && IsSameRadio(r, *last, waitMs))
+            continue;
+        break;
+    }
+    RadioGone(r);
+}
+
+// After a radio without --ask: its removal seen, or waited for. A radio that went silent (or
+// whose device went) during its apply is taken as removed already: the next radio may be on
+// the line by now, and polls would take it for the last one. Returns what tells the radio
+// just set up from the next.
+std::optional<Fingerprint> AwaitRemoval(Radio& r, const Applied& a) {
+    const QString reason = a.values.value("reason-code");
+    if (reason == QLatin1String("no-answer") || reason == QLatin1String("port-lost")) {
+        RadioGone(r);
+        return std::nullopt;
+    }
+    const auto last = a.status == ExitOk ? ReadFingerprint(r) : std::nullopt;
+    if (a.status == ExitOk && !last)
+        RadioGone(r);  // silent right after its apply
+    else
+        WatchUntilGone(r, last);
+    return last;
+}
+
+// Waits for a radio on the port: the device opened again and the detect command answered at
+// the given line, or the scan with --detect.
 std::optional<LineSettings> WaitForRadio(Radio& r, const Options& o) {
     StopRequest& stop = StopRequest::Instance();
+    Progress progress;
     while (!stop.Requested()) {
         try {
             if (o.parser.isSet(o.detect)) {
-                if (const auto line = r.Scan(o.line, true)) return line;
+                if (const auto line = r.Scan(o.line)) return line;
             } else {
                 r.Open(o.line);
-                const auto result = r.Session().Exchange(
-                    CommandRequest{
-                        CMD_DETECT, QByteArray(2, '\0'), {RPL_DETECT}, std::nullopt, kDetectStepMs},
-                    nullptr);
-                if (result == RadioSession::Result::Answered) return o.line;
+                progress.Show(Text(Msg::Scanning).arg(LineText(o.line)));
+                if (r.Answers(0)) return o.line;
             }
         } catch (const Failure& f) {
             if (f.status == ExitInterrupted) return std::nullopt;
@@ -732,34 +959,91 @@ std::optional<LineSettings> WaitForRadio(Radio& r, const Options& o) {
     return std::nullopt;
 }
 
+// --ask: the operator says the next radio is on (Enter, or a scanned label); false at the end
+// of the input or on a stop request.
+bool OperatorReady(Radio& r) {
+    Print(stderr, Text(Msg::AskNext).arg(r.PortName()) + u'\n');
+    return ReadOperatorLine().has_value();
+}
+
+struct Totals {
+    int radios = 0;
+    int passed = 0;
+};
+
+// --repeat: one radio after another until Ctrl+C (or, with --ask, the end of the input).
+// Status 0 only when every radio passed.
+int ApplyEach(Radio& r, const Options& o, const Profile& profile,
+              const std::optional<QList<PackedPair>>& pairs, Record* record) {
+    const bool ask = o.parser.isSet(o.ask);
+    StopRequest& stop = StopRequest::Instance();
+    Totals totals;
+    std::optional<Fingerprint> last;
+    int status = ExitOk;
+    try {
+        while (!stop.Requested()) {
+            if (ask && !OperatorReady(r)) break;
+            if (!ask) Print(stderr, Text(Msg::WaitingForRadio).arg(r.PortName()) + u'\n');
+            const auto line = WaitForRadio(r, o);
+            if (!line) break;
+            if (ask && last && IsSameRadio(r, *last, PollWaitMs(r.Session().LastAnswerMs()))) {
+                Print(stderr, Text(Msg::SameRadio).arg(r.PortName()) + u'\n');
+                continue;
+            }
+            const Applied a = ApplyOne(r, o, profile, pairs, line);
+            const bool recorded = Report(o, a, record);
+            ++totals.radios;
+            if (a.status == ExitOk) ++totals.passed;
+            if (!recorded) {  // no more radios than rows
+                status = ExitUsage;
+                break;
+            }
+            if (a.status == ExitInterrupted) {
+                status = ExitInterrupted;
+                break;
+            }
+            if (a.status != ExitOk) status = ExitFailed;
+            if (ask)
+                last = a.status == ExitOk ? ReadFingerprint(r) : std::nullopt;
+            else
+                last = AwaitRemoval(r, a);
+        }
+    } catch (const Failure& f) {
+        if (f.status != ExitInterrupted) throw;
+    }
+    Print(
+        stderr,
+        Text(Msg::Totals).arg(totals.radios).arg(totals.passed).arg(totals.radios - totals.passed) +
+            u'\n');
+    return status;
+}
+
 int Apply(Options& o) {
     const QStringList args = o.parser.positionalArguments();
     if (args.size() != 1) UsageError(o.command, QStringLiteral("one profile is needed"));
     QString error;
-    const auto profile = LoadProfile(args[0], &error);
+    std::optional<Profile> profile;
+    try {
+        profile = LoadProfile(args[0], &error);
+    } catch (const Exception& e) {
+        Fail(ExitUsage, e.Message());
+    }
     if (!profile) Fail(ExitUsage, error);
     std::optional<QList<PackedPair>> pairs;
     if (profile->table) pairs = PackedTable(*profile->table);
-    if (profile->settings.Empty() && !pairs)
-        Fail(ExitUsage, QStringLiteral("the profile holds nothing to apply"));
+    // The record is opened, and its header checked, before the radio is touched: a radio is
+    // never set up that could not be recorded.
+    std::unique_ptr<Record> record;
+    if (o.parser.isSet(o.record)) {
+        record = std::make_unique<Record>();
+        if (!record->Open(o.parser.value(o.record), &error)) Fail(ExitUsage, error);
+    }
     Radio r(o);
-    if (!o.parser.isSet(o.repeat)) {
-        const Applied a = ApplyOne(r, o, *profile, pairs, std::nullopt);
-        Report(o, a);
-        return a.status;
-    }
-    StopRequest& stop = StopRequest::Instance();
-    int status = ExitOk;
-    for (bool first = true; !stop.Requested(); first = false) {
-        if (!first) WaitUntilGone(r);
-        const auto line = WaitForRadio(r, o);
-        if (!line) break;
-        const Applied a = ApplyOne(r, o, *profile, pairs, line);
-        Report(o, a);
-        if (a.status == ExitInterrupted) return ExitInterrupted;
-        if (a.status != ExitOk) status = ExitFailed;
-    }
-    return status;
+    if (o.parser.isSet(o.repeat)) return ApplyEach(r, o, *profile, pairs, record.get());
+    if (o.parser.isSet(o.ask) && !OperatorReady(r))
+        Fail(ExitInterrupted, QStringLiteral("interrupted"), Say(Msg::Interrupted));
+    const Applied a = ApplyOne(r, o, *profile, pairs, std::nullopt);
+    return Report(o, a, record.get()) ? a.status : ExitUsage;
 }
 
 void NoOptions(Options&) {}
@@ -779,7 +1063,7 @@ const QList<CommandInfo>& Commands() {
          [](Options& o) { o.parser.addOption(o.verify); }},
         {"apply", Msg::SumApply, "PROFILE", true,
          [](Options& o) {
-             o.parser.addOptions({o.detect, o.record, o.repeat});
+             o.parser.addOptions({o.detect, o.record, o.repeat, o.ask});
          }},
     };
     return commands;
@@ -796,10 +1080,7 @@ int RunCommand(const CommandInfo& info, Options& o) {
     return Apply(o);
 }
 
-}  // namespace
-
-int RunRadioctl(const QStringList& arguments) {
-    SetLanguage(SystemLanguage());
+int RunCommandLine(const QStringList& arguments) {
     const QString first = arguments.value(1);
     if (first.isEmpty()) {
         Print(stderr, MainHelp());
@@ -821,12 +1102,27 @@ int RunRadioctl(const QStringList& arguments) {
         if (!ParseCommand(*info, arguments, o)) return ExitOk;
         return RunCommand(*info, o);
     } catch (const Failure& f) {
-        Print(stderr, QStringLiteral("radioctl: ") + f.message + u'\n');
+        Print(stderr, QStringLiteral("radioctl: ") + f.message.shown + u'\n');
         if (json && f.status != ExitUsage)
-            Print(stdout, QString::fromUtf8(
-                              QJsonDocument(QJsonObject{{"error", f.message}, {"status", f.status}})
-                                  .toJson(QJsonDocument::Compact)) +
+            Print(stdout, QString::fromUtf8(QJsonDocument(QJsonObject{{"error", f.message.english},
+                                                                      {"reason-code", f.code},
+                                                                      {"status", f.status}})
+                                                .toJson(QJsonDocument::Compact)) +
                               u'\n');
         return f.status;
+    } catch (const Exception& e) {  // a file operation that no command caught: no crash
+        Print(stderr, QStringLiteral("radioctl: ") + e.Message() + u'\n');
+        return ExitUsage;
     }
+}
+
+}  // namespace
+
+int RunRadioctl(const QStringList& arguments) {
+    SetLanguage(SystemLanguage());
+    const int status = RunCommandLine(arguments);
+    if (OutputError().isEmpty()) return status;
+    Print(stderr, QStringLiteral("radioctl: Unable to write to the standard output: %1\n")
+                      .arg(OutputError()));
+    return ExitUsage;
 }

@@ -1,12 +1,14 @@
 #include "cli/radiosettings.h"
 
-#include <QFileInfo>
+#include <QHash>
+#include <algorithm>
 
 #include "cli/texts.h"
 #include "link/codes.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "platform/profilefile.h"
+#include "platform/checkedfile.h"
 
 namespace {
 
@@ -46,7 +48,7 @@ bool ParseSetting(const QString& assignment, RadioSettings& s, QString* error) {
     const QString key = assignment.left(eq).trimmed().toLower();
     const QString value = eq < 0 ? QString() : assignment.mid(eq + 1).trimmed();
     auto bad = [&] {
-        *error = QStringLiteral("bad setting: %1").arg(assignment);
+        *error = Text(Msg::BadSetting).arg(assignment);
         return false;
     };
     if (eq < 0 || value.isEmpty()) return bad();
@@ -129,23 +131,204 @@ std::optional<QList<PackedPair>> PackPlan(const FrequencyPlan& plan, QString* er
     return pairs;
 }
 
+namespace {
+
+enum class ProfileSection { None, Parameters, Tx, Rx, Company, Other };
+
+ProfileSection SectionOf(const QString& folded) {
+    if (folded == ParameterSection) return ProfileSection::Parameters;
+    if (folded == u"tx") return ProfileSection::Tx;
+    if (folded == u"rx") return ProfileSection::Rx;
+    if (folded == u"公司") return ProfileSection::Company;
+    return ProfileSection::Other;
+}
+
+bool IsComment(const QString& line) {
+    const QString t = line.trimmed();
+    return t.startsWith(u';') || t.startsWith(u'#');
+}
+
+// The number of single-character insertions, deletions and changes between a and b.
+qsizetype EditDistance(const QString& a, const QString& b) {
+    QList<qsizetype> row(b.size() + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j) row[j] = j;
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        qsizetype diagonal = row[0];
+        row[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The setting a mistyped key most likely means: within two edits, and fewer than a third of
+// the setting's letters; empty when none is that close.
+QString SettingMeant(const QString& key) {
+    QString best;
+    qsizetype bestDistance = 3;
+    for (const QString& setting : SettingKeys) {
+        const qsizetype d = EditDistance(key, setting);
+        if (d < bestDistance && d * 3 <= setting.size()) {
+            best = setting;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// The channel of a table key ("tx17" in [TX]), written as the window writes it; 0 for any
+// other key.
+int TableChannel(const QString& folded, QStringView prefix) {
+    if (!folded.startsWith(prefix)) return 0;
+    const QString digits = folded.mid(prefix.size());
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    const bool plain = ok && QString::number(n) == digits;
+    return plain && n >= 1 && n <= FrequencyPlan::Channels ? n : 0;
+}
+
+// Goes through a profile's lines one by one; the first fault ends it.
+class ProfileReader {
+  public:
+    explicit ProfileReader(const QString& fileName) : fileName_(fileName) {
+        for (int n = 1; n <= FrequencyPlan::Channels; ++n) {
+            plan_.Tx(n) = QStringLiteral("000000");
+            plan_.Rx(n) = QStringLiteral("000000");
+        }
+    }
+
+    bool Take(const IniLine& line) {
+        switch (line.kind) {
+            case IniLine::Kind::Section:
+                return EnterSection(line);
+            case IniLine::Kind::Entry:
+                return IsComment(line.text) || TakeEntry(line);
+            case IniLine::Kind::Other:
+                break;
+        }
+        const bool stray = section_ == ProfileSection::Parameters &&
+                           !line.text.trimmed().isEmpty() && !IsComment(line.text);
+        return !stray || Refuse(line.number, Text(Msg::ProfileNotEntry).arg(line.text.trimmed()));
+    }
+
+    std::optional<Profile> Finish(QString* error) {
+        if (hasTable_) profile_.table = plan_;
+        if (error_.isEmpty() && profile_.settings.Empty() && !hasTable_)
+            error_ = Text(Msg::ProfileNothing).arg(fileName_);
+        if (!error_.isEmpty()) {
+            *error = error_;
+            return std::nullopt;
+        }
+        return profile_;
+    }
+
+  private:
+    // One arg() for all of a message's parts: a name holding "%1" stays as it is.
+    bool Refuse(int line, const QString& what) {
+        error_ = Text(Msg::ProfileLine).arg(fileName_, QString::number(line), what);
+        return false;
+    }
+
+    bool EnterSection(const IniLine& line) {
+        sectionName_ = line.name;
+        sectionFolded_ = FoldIniName(line.name);
+        section_ = SectionOf(sectionFolded_);
+        sectionLine_ = line.number;
+        firstSectionLine_ = sectionLines_.value(sectionFolded_, line.number);
+        sectionLines_.insert(sectionFolded_, firstSectionLine_);
+        keyLines_.clear();
+        return true;
+    }
+
+    bool TakeEntry(const IniLine& line) {
+        const QString key = FoldIniName(line.name);
+        if (section_ == ProfileSection::None)
+            return Refuse(line.number, Text(Msg::ProfileOutsideSection).arg(line.text.trimmed()));
+        if (firstSectionLine_ != sectionLine_)
+            return Refuse(sectionLine_, Text(Msg::ProfileSectionTwice)
+                                            .arg(sectionName_, QString::number(firstSectionLine_)));
+        if (section_ == ProfileSection::Other)
+            return Refuse(sectionLine_, Text(Msg::ProfileUnknownSection).arg(sectionName_));
+        const int first = keyLines_.value(key, 0);
+        if (first > 0)
+            return Refuse(line.number,
+                          Text(Msg::ProfileKeyTwice).arg(line.name, QString::number(first)));
+        keyLines_.insert(key, line.number);
+        switch (section_) {
+            case ProfileSection::Parameters:
+                return TakeSetting(line, key);
+            case ProfileSection::Tx:
+            case ProfileSection::Rx:
+                return TakeChannel(line, key);
+            default:
+                return true;  // [公司]: written by the window, read by nobody
+        }
+    }
+
+    bool TakeSetting(const IniLine& line, const QString& key) {
+        if (!SettingKeys.contains(key)) {
+            const QString meant = SettingMeant(key);
+            return Refuse(
+                line.number,
+                meant.isEmpty()
+                    ? Text(Msg::ProfileUnknownSetting).arg(line.name, SettingKeys.join(", "))
+                    : Text(Msg::ProfileMisspelt).arg(line.name, meant));
+        }
+        QString error;
+        if (!ParseSetting(key + u'=' + line.value, profile_.settings, &error))
+            return Refuse(line.number, error);
+        return true;
+    }
+
+    bool TakeChannel(const IniLine& line, const QString& key) {
+        const bool transmit = section_ == ProfileSection::Tx;
+        const QString prefix = transmit ? QStringLiteral("TX") : QStringLiteral("RX");
+        const int channel = TableChannel(key, prefix.toLower());
+        if (channel == 0)
+            return Refuse(line.number, Text(Msg::ProfileUnknownKey)
+                                           .arg(line.name, sectionName_, prefix + u'1',
+                                                prefix + QString::number(FrequencyPlan::Channels)));
+        (transmit ? plan_.Tx(channel) : plan_.Rx(channel)) = line.value;
+        hasTable_ = true;
+        return true;
+    }
+
+    QString fileName_;
+    QString error_;
+    Profile profile_;
+    FrequencyPlan plan_;
+    bool hasTable_ = false;
+    ProfileSection section_ = ProfileSection::None;
+    QString sectionName_;    // as written
+    QString sectionFolded_;  // as matched
+    int sectionLine_ = 0;
+    int firstSectionLine_ = 0;          // of the first section of this name
+    QHash<QString, int> sectionLines_;  // folded name -> line of its first section
+    QHash<QString, int> keyLines_;      // folded key -> its line, in the current section
+};
+
+}  // namespace
+
+std::optional<Profile> ParseProfile(QByteArrayView bytes, const QString& fileName, QString* error) {
+    ProfileReader reader(fileName);
+    for (const IniLine& line : ReadIniLines(bytes, ProfileIsUtf8(bytes))) {
+        if (!reader.Take(line)) break;
+    }
+    return reader.Finish(error);
+}
+
 std::optional<Profile> LoadProfile(const QString& fileName, QString* error) {
-    if (!QFileInfo(fileName).isReadable()) {
+    const TableFileRead read = ReadTableFile(fileName);
+    if (!read.cause.isEmpty()) {  // the file rules' own message, as the window's load says it
+        *error = QStringLiteral("Unable to read %1: %2").arg(fileName, read.cause);
+        return std::nullopt;
+    }
+    if (!read.exists) {
         *error = Text(Msg::FileUnreadable).arg(fileName);
         return std::nullopt;
     }
-    const TIniFile ini(fileName);
-    Profile profile;
-    for (const QString& key : SettingKeys) {
-        const QString value = ini.ReadString(ParameterSection, key, QString());
-        if (value.isEmpty()) continue;
-        if (!ParseSetting(key + u'=' + value, profile.settings, error)) return std::nullopt;
-    }
-    // A table is part of the profile when the file holds any channel entry.
-    bool hasTable = false;
-    for (int n = 1; n <= FrequencyPlan::Channels && !hasTable; ++n)
-        hasTable = !ini.ReadString("Tx", "Tx" + QString::number(n), QString()).isEmpty() ||
-                   !ini.ReadString("Rx", "Rx" + QString::number(n), QString()).isEmpty();
-    if (hasTable) profile.table = ReadFrequencyPlan(ini);
-    return profile;
+    return ParseProfile(read.bytes, fileName, error);
 }

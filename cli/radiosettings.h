@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -62,4 +63,13 @@ struct Profile {
     RadioSettings settings;
     std::optional<FrequencyPlan> table;
 };
+// A profile is read strictly, as nothing in it may be passed over on its way to a radio: a key
+// of the parameter section that is not a setting (with the setting probably meant), a value a
+// setting does not take, a line there that is not key=value, a key in TX or RX that is not a
+// channel's, a key given twice, a section given twice, a section of another name that holds
+// keys and a key before any section are refused, naming the file and the line; so is a
+// profile that holds nothing to apply. Lines opening with ";" or "#" are comments. The bytes
+// are UTF-8 or code page 936 as ProfileIsUtf8 decides. The table is read as the window reads
+// it ("000000" for a channel the file lacks).
+std::optional<Profile> ParseProfile(QByteArrayView bytes, const QString& fileName, QString* error);
 std::optional<Profile> LoadProfile(const QString& fileName, QString* error);

@@ -1,6 +1,8 @@
 #include "cli/session.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <array>
 
 #include "link/codes.h"
 #include "serial/portcontrol.h"
@@ -51,13 +53,11 @@ class RadioSession::Host : public ILinkHost {
     QString PortNotOpenText() const override { return QStringLiteral("port not open"); }
 };
 
-RadioSession::RadioSession(int timeoutMs)
-    : timeoutMs_(timeoutMs),
-      host_(std::make_unique<Host>()),
-      relay_([this](const RadioReply& reply) { request_->OnReply(reply); }) {
+RadioSession::RadioSession(int timeoutMs) : timeoutMs_(timeoutMs), host_(std::make_unique<Host>()) {
     link_ = std::make_unique<RadioLink>(device_, box_, *host_);
-    dispatcher_ = std::make_unique<ReplyDispatcher>(device_, quietTimer_, relay_);
+    dispatcher_ = std::make_unique<ReplyDispatcher>(device_, quietTimer_);
     request_ = std::make_unique<RadioRequest>(*link_);
+    dispatcher_->Replies().Add([this](const RadioReply& reply) { request_->OnReply(reply); });
     quietTimer_.setSingleShot(true);
     // The dispatcher's own names; kept here only, so they are renamed in one place.
     connect(&quietTimer_, &QTimer::timeout, this, [this] { dispatcher_->OnQuietTimeout(); });
@@ -70,8 +70,22 @@ RadioSession::~RadioSession() {
     Close();
 }
 
+// The package is read here, so the copy of the frame just sent can be taken out first.
 void RadioSession::OnPackage(int notifyType) {
-    dispatcher_->OnPackage(notifyType);
+    std::array<char, ReplyDispatcher::ReceiveBufferSize> buffer;
+    const int n =
+        device_.ReadPackage(reinterpret_cast<uint8_t*>(buffer.data()), int(buffer.size()));
+    QByteArray package(buffer.data(), qMax(n, 0));
+    if (!expectedCopy_.isEmpty()) {
+        const qsizetype at = package.indexOf(expectedCopy_);
+        if (at >= 0) {
+            package.remove(at, expectedCopy_.size());
+            expectedCopy_.clear();
+            copySeen_ = true;
+        }
+    }
+    dispatcher_->HandlePackage(reinterpret_cast<const uint8_t*>(package.constData()),
+                               int(package.size()), notifyType);
 }
 
 void RadioSession::Open(const QString& port, const LineSettings& line) {
@@ -93,8 +107,8 @@ void RadioSession::Close() {
 }
 
 int RadioSession::DefaultTimeoutMs(int commandBytes, int answerBytes) const {
-    return AnswerWaitMs(line_.baud, line_.parity != ptNoParity, IdleGapMs(line_.baud),
-                        commandBytes, answerBytes, LatencyAllowanceMs);
+    return AnswerWaitMs(line_.baud, line_.parity != ptNoParity, IdleGapMs(line_.baud), commandBytes,
+                        answerBytes, AnswerMarginMs);
 }
 
 int RadioSession::TimeoutFor(const CommandRequest& command) const {
@@ -103,11 +117,53 @@ int RadioSession::TimeoutFor(const CommandRequest& command) const {
     return DefaultTimeoutMs(int(command.params.size()) + 6, LongestAnswerBytes(command.answeredBy));
 }
 
+// While the line is not known to echo, only the detect command's copy is looked for: any
+// other command's copy can equal its true answer (a channel read of a radio on channel 0).
+void RadioSession::ExpectCopy(const CommandRequest& command) {
+    copySeen_ = false;
+    const bool look =
+        echo_ == Echo::Echoes || (echo_ == Echo::Unknown && command.code == CMD_DETECT);
+    expectedCopy_ = look ? RadioRequest::Frame(command) : QByteArray();
+}
+
+void RadioSession::LearnEcho(const CommandRequest& command, Result result) {
+    if (echo_ != Echo::Unknown || command.code != CMD_DETECT) return;
+    if (copySeen_)
+        echo_ = Echo::Echoes;
+    else if (result == Result::Answered)
+        echo_ = Echo::None;
+}
+
 RadioSession::Result RadioSession::Exchange(CommandRequest command, RadioReply* reply) {
+    command.timeoutMs = TimeoutFor(command);
+    ExpectCopy(command);
+    QElapsedTimer clock;
+    clock.start();
+    const Result result = Await(command, reply, true);
+    if (result == Result::Answered) lastAnswerMs_ = int(clock.elapsed());
+    expectedCopy_.clear();
+    LearnEcho(command, result);
+    return result;
+}
+
+RadioSession::Result RadioSession::Ask(const CommandRequest& command, RadioReply* reply) {
+    const Result first = Exchange(command, reply);
+    if (first != Result::NoAnswer) return first;
+    ++asksRepeated_;
+    const Result second = Exchange(command, reply);
+    if (second == Result::Answered && !command.firstParam) {
+        CommandRequest late = command;
+        late.timeoutMs = TimeoutFor(command);
+        Await(late, nullptr, false);
+    }
+    return second;
+}
+
+RadioSession::Result RadioSession::Await(const CommandRequest& command, RadioReply* reply,
+                                         bool send) {
     StopRequest& stop = StopRequest::Instance();
     if (stop.Requested()) return Result::Stopped;
     if (!device_.Active()) return Result::PortClosed;
-    command.timeoutMs = TimeoutFor(command);
     QEventLoop loop;
     Result result = Result::NoAnswer;
     const auto answered =
@@ -126,7 +182,10 @@ RadioSession::Result RadioSession::Exchange(CommandRequest command, RadioReply* 
         result = Result::Stopped;
         loop.quit();
     });
-    if (!request_->Start(command)) {
+    if (!send) {
+        request_->Await(command);
+        loop.exec();
+    } else if (!request_->Start(command)) {
         result = Result::PortClosed;
     } else {
         ++framesSent_;

@@ -45,10 +45,16 @@ class StopRequest : public QObject {
 // An open port to one radio: the real serial device, the send path, the reply dispatcher and a
 // request that waits for its answer. Everything runs on the thread's event loop; Exchange()
 // runs it until the answer, the deadline, the loss of the port or a stop request.
+//
+// Some lines echo: each frame sent comes straight back before the radio's answer, and several
+// command codes are also reply codes, so a copy can look like an answer. Whether the line
+// echoes is learnt from the detect command, whose answer can never equal its own frame; once
+// known to echo, one copy of each frame sent is taken out of what arrives before it is read.
 class RadioSession : public QObject {
     Q_OBJECT
   public:
     enum class Result { Answered, NoAnswer, PortClosed, Stopped };
+    enum class Echo { Unknown, None, Echoes };
 
     // timeoutMs 0: each request waits the default for its bit rate (DefaultTimeoutMs).
     explicit RadioSession(int timeoutMs = 0);
@@ -63,20 +69,32 @@ class RadioSession : public QObject {
     QString LostCause() const { return lostCause_; }
 
     // The wait for an answer at the current bit rate: the command and its answer on the wire
-    // (start, 8 data bits, parity, stop bit per byte), the idle gap, and LatencyAllowanceMs.
+    // (start, 8 data bits, parity, stop bit per byte), the idle gap, and the shared answer
+    // margin (AnswerMarginMs: a radio that answers within a second).
     int DefaultTimeoutMs(int commandBytes, int answerBytes) const;
-    static constexpr int LatencyAllowanceMs = 200;
 
     // The wait of command: its own timeoutMs, else the session's, else DefaultTimeoutMs.
     int TimeoutFor(const CommandRequest& command) const;
 
-    // Sends code with params and waits for a reply of one of the answer codes (and, when set,
-    // of that first parameter byte). timeoutMs 0: the session's timeout.
+    // Sends code with params once and waits for a reply of one of the answer codes (and, when
+    // set, of that first parameter byte). timeoutMs 0: the session's timeout.
     Result Exchange(CommandRequest command, RadioReply* reply);
+    // Exchange(), and a silent command asked once more. After an answered second ask, a
+    // second answer (the first ask's, late) is waited for and dropped, so it cannot be taken
+    // for the answer of the next command; a frequency read names its channel and needs no wait.
+    Result Ask(const CommandRequest& command, RadioReply* reply);
     // Runs the event loop for ms milliseconds, or until a stop request or the port's loss.
     void Pause(int ms);
 
+    // Whether the line echoes, as far as the detect commands so far have shown.
+    Echo LineEchoes() const { return echo_; }
+    // The last exchange's own frame came back.
+    bool CopySeen() const { return copySeen_; }
+
     int FramesSent() const { return framesSent_; }
+    int AsksRepeated() const { return asksRepeated_; }
+    // The time from the send to the answer of the last answered exchange.
+    int LastAnswerMs() const { return lastAnswerMs_; }
 
   private:
     class Host;
@@ -87,6 +105,10 @@ class RadioSession : public QObject {
     };
 
     void OnPackage(int notifyType);
+    // Waits for command's answer, having sent it first when send is set.
+    Result Await(const CommandRequest& command, RadioReply* reply, bool send);
+    void ExpectCopy(const CommandRequest& command);
+    void LearnEcho(const CommandRequest& command, Result result);
 
     int timeoutMs_;
     TQzCommDevice device_;
@@ -94,10 +116,14 @@ class RadioSession : public QObject {
     std::unique_ptr<Host> host_;
     std::unique_ptr<RadioLink> link_;
     QTimer quietTimer_;
-    ReplyRelay relay_;
     std::unique_ptr<ReplyDispatcher> dispatcher_;
     std::unique_ptr<RadioRequest> request_;
     LineSettings line_;
     QString lostCause_;
+    Echo echo_ = Echo::Unknown;
+    QByteArray expectedCopy_;  // the frame just sent, while its copy may still come back
+    bool copySeen_ = false;
     int framesSent_ = 0;
+    int asksRepeated_ = 0;
+    int lastAnswerMs_ = 0;
 };

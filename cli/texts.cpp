@@ -1,8 +1,10 @@
 #include "cli/texts.h"
 
+#include <QRegularExpression>
 #include <array>
 
 #include "platform/langid.h"
+#include "platform/openerror.h"
 
 namespace {
 
@@ -45,6 +47,50 @@ constexpr Row kRows[] = {
     {Msg::Verifying, "校验信道 %1/%2", "校驗信道 %1/%2", "verifying channel %1/%2"},
     {Msg::Scanning, "检测电台 %1", "檢測電臺 %1", "detecting at %1"},
     {Msg::Saved, "已保存 %1", "已保存 %1", "saved %1"},
+    {Msg::LineEchoes,
+     "%1: %2 上没有电台: 线路把发出的每一帧原样送回, 没有应答 (回环或回显的转换器)",
+     "%1: %2 上沒有電臺: 線路把發出的每一幀原樣送回, 沒有應答 (迴環或回顯的轉換器)",
+     "%1: no radio on %2: the line echoes each frame sent and nothing answers (a loopback, or "
+     "an adapter that echoes)"},
+    {Msg::NoRadioEcho, "%1 上检测失败: 18 种组合均无电台应答, 线路把发出的每一帧原样送回",
+     "%1 上檢測失敗: 18 種組合均無電臺應答, 線路把發出的每一幀原樣送回",
+     "no radio answered on %1 at any of the 18 combinations; the line echoes each frame sent"},
+    {Msg::NotDecimal, "%1: 第 %2 信道的频点数据不是十进制数字 (空白存储?)",
+     "%1: 第 %2 信道的頻點數據不是十進制數字 (空白存儲?)",
+     "%1: the frequency data of channel %2 is not decimal digits (blank memory?)"},
+    {Msg::BadValue, "%1: 电台报告的%2代码 %3 无效 (空白存储?)",
+     "%1: 電臺報告的%2代碼 %3 無效 (空白存儲?)",
+     "%1: the radio reports %2 code %3, which is no valid value (blank memory?)"},
+    {Msg::RadioRemoved, "电台已从 %1 取下", "電臺已從 %1 取下", "radio removed from %1"},
+    {Msg::SameRadio, "%1 上仍是刚设置好的电台: 请换上下一台",
+     "%1 上仍是剛設置好的電臺: 請換上下一臺",
+     "the radio on %1 is the one just set up: put the next radio on"},
+    {Msg::AskNext, "把下一台电台接到 %1 后按回车 (或扫描标签)",
+     "把下一臺電臺接到 %1 後按回車 (或掃描標籤)",
+     "put the next radio on %1, then press Enter (or scan its label)"},
+    {Msg::Totals, "共 %1 台: %2 台通过, %3 台失败", "共 %1 臺: %2 臺通過, %3 臺失敗",
+     "%1 radios: %2 passed, %3 failed"},
+    {Msg::BadSetting, "参数无效: %1", "參數無效: %1", "bad setting: %1"},
+    {Msg::ProfileLine, "%1 第 %2 行: %3", "%1 第 %2 行: %3", "%1 line %2: %3"},
+    {Msg::ProfileUnknownSetting, "未知参数 '%1' (应为 %2 之一)", "未知參數 '%1' (應為 %2 之一)",
+     "unknown setting '%1' (expected one of %2)"},
+    {Msg::ProfileMisspelt, "未知参数 '%1' (是否应为 '%2'?)", "未知參數 '%1' (是否應為 '%2'?)",
+     "unknown setting '%1' (did you mean '%2'?)"},
+    {Msg::ProfileUnknownSection, "未知的节 [%1] 含有键 (应为 [参数]、[TX]、[RX] 或 [公司])",
+     "未知的節 [%1] 含有鍵 (應為 [参数]、[TX]、[RX] 或 [公司])",
+     "unknown section [%1] holds keys (expected [参数], [TX], [RX] or [公司])"},
+    {Msg::ProfileUnknownKey, "[%2] 中的未知键 '%1' (应为 %3 到 %4)",
+     "[%2] 中的未知鍵 '%1' (應為 %3 到 %4)", "unknown key '%1' in [%2] (expected %3 to %4)"},
+    {Msg::ProfileKeyTwice, "'%1' 出现了两次 (第一次在第 %2 行)",
+     "'%1' 出現了兩次 (第一次在第 %2 行)", "'%1' given twice (first on line %2)"},
+    {Msg::ProfileSectionTwice, "节 [%1] 出现了两次 (第一次在第 %2 行)",
+     "節 [%1] 出現了兩次 (第一次在第 %2 行)", "section [%1] given twice (first on line %2)"},
+    {Msg::ProfileNotEntry, "'%1' 不是 键=值", "'%1' 不是 鍵=值", "'%1' is not key=value"},
+    {Msg::ProfileOutsideSection, "'%1' 不在任何节内 (参数写在 [参数] 下)",
+     "'%1' 不在任何節內 (參數寫在 [参数] 下)",
+     "'%1' stands before any section (settings go under [参数])"},
+    {Msg::ProfileNothing, "%1 中没有可设置的内容", "%1 中沒有可設置的內容",
+     "%1: the profile holds nothing to apply"},
     {Msg::HelpIntro, "读取和设置串口数传电台: 它的参数和 32 对频点表。",
      "讀取和設置串口數傳電臺: 它的參數和 32 對頻點表。",
      "Reads and sets a serial data radio: its settings and its table of 32 frequency pairs."},
@@ -69,10 +115,10 @@ constexpr Row kRows[] = {
      "The radio's bit rate: 1200, 2400, 4800, 9600 (default), 19200, 38400."},
     {Msg::OptParity, "电台的校验位: none (默认), odd, even。",
      "電臺的校驗位: none (默認), odd, even。", "The radio's parity: none (default), odd, even."},
-    {Msg::OptTimeout, "每个应答的等待时间 (默认: 命令和应答的传输时间, 加上帧间隔和 200 ms)。",
-     "每個應答的等待時間 (默認: 命令和應答的傳輸時間, 加上幀間隔和 200 ms)。",
+    {Msg::OptTimeout, "每个应答的等待时间 (默认: 命令和应答的传输时间, 加上帧间隔和 1000 ms)。",
+     "每個應答的等待時間 (默認: 命令和應答的傳輸時間, 加上幀間隔和 1000 ms)。",
      "Wait this long for each answer (default: the command and its answer on the wire, the idle "
-     "gap and 200 ms)."},
+     "gap and 1000 ms)."},
     {Msg::OptOutput, "把频点表写入这个配置文件。", "把頻點表寫入這個配置文件。",
      "Write the table into this configuration file."},
     {Msg::OptVerify, "读回频点表并逐个信道比较。", "讀回頻點表並逐個信道比較。",
@@ -86,6 +132,9 @@ constexpr Row kRows[] = {
     {Msg::OptRepeat, "每台电台之后等待端口上的下一台, 直到 Ctrl+C。",
      "每臺電臺之後等待端口上的下一臺, 直到 Ctrl+C。",
      "After each radio, wait for the next one on the port and go on until Ctrl+C."},
+    {Msg::OptAsk, "每台电台之前等待标准输入的回车 (或条码枪的一行)。",
+     "每臺電臺之前等待標準輸入的回車 (或條碼槍的一行)。",
+     "Before each radio, wait for Enter (or a line from a barcode scanner) on the standard input."},
     {Msg::SumPorts, "列出串口和系统所知的信息。", "列出串口和系統所知的信息。",
      "List the serial ports and what the system knows of each."},
     {Msg::SumDetect, "检测电台的波特率和校验位 (18 种组合, 每种 800 ms)。",
@@ -114,6 +163,52 @@ static_assert(RowsInOrder(), "one row per message, in the order of Msg");
 
 Language current = Language::English;
 
+// The phrases Tr knows: English with %1 and %2 for what is kept, then the two Chinese forms.
+struct PhraseRow {
+    const char* english;
+    const char* simplified;
+    const char* traditional;
+};
+
+constexpr PhraseRow kPhrases[] = {
+    // What radioctl asked of the radio, in "no answer" and "read back" messages.
+    {"read channel", "读取信道", "讀取信道"},
+    {"read power", "读取功率", "讀取功率"},
+    {"read air-rate", "读取空中速率", "讀取空中速率"},
+    {"set channel", "设置信道", "設置信道"},
+    {"set power", "设置功率", "設置功率"},
+    {"set air-rate", "设置空中速率", "設置空中速率"},
+    {"set mode", "设置工作模式", "設置工作模式"},
+    {"set frame-head", "设置帧头", "設置幀頭"},
+    {"set serial", "设置串口参数", "設置串口參數"},
+    {"detect", "检测电台", "檢測電臺"},
+    {"detect at %1", "在 %1 检测电台", "在 %1 檢測電臺"},
+    {"read channel %1 frequencies", "读取第 %1 信道频点", "讀取第 %1 信道頻點"},
+    {"write channel %1 frequencies", "写入第 %1 信道频点", "寫入第 %1 信道頻點"},
+    {"channel %1", "第 %1 信道", "第 %1 信道"},
+    // Wrong usage and files.
+    {"unexpected argument: %1", "多余的参数: %1", "多餘的參數: %1"},
+    {"-p/--port is required", "需要 -p/--port", "需要 -p/--port"},
+    {"bad -b/--baud or --parity: %1 %2", "-b/--baud 或 --parity 无效: %1 %2",
+     "-b/--baud 或 --parity 無效: %1 %2"},
+    {"bad -t/--timeout: %1", "-t/--timeout 无效: %1", "-t/--timeout 無效: %1"},
+    {"unknown setting: %1", "未知参数: %1", "未知參數: %1"},
+    {"nothing to set", "没有要设置的参数", "沒有要設置的參數"},
+    {"one table file is needed", "需要一个频点表文件", "需要一個頻點表文件"},
+    {"one profile is needed", "需要一个配置方案文件", "需要一個配置方案文件"},
+    {"Unable to write to %1", "无法写入 %1", "無法寫入 %1"},
+    {"Unable to read %1: %2", "无法读取 %1: %2", "無法讀取 %1: %2"},
+};
+
+// The English form as a whole-text pattern, each %n taking any text.
+QRegularExpression PatternOf(const char* english) {
+    static const QRegularExpression placeholder(QStringLiteral(R"(%\d)"));
+    QStringList pieces = QString::fromUtf8(english).split(placeholder);
+    for (QString& piece : pieces) piece = QRegularExpression::escape(piece);
+    return QRegularExpression(u'^' + pieces.join(QStringLiteral("(.+)")) + u'$',
+                              QRegularExpression::DotMatchesEverythingOption);
+}
+
 }  // namespace
 
 Language LanguageForLangId(uint16_t langId) {
@@ -134,13 +229,51 @@ Language SystemLanguage() {
     return LanguageForLangId(SystemDefaultLangId());
 }
 
+QString Tr(const QString& english) {
+    if (current == Language::English) return english;
+    static const auto patterns = [] {
+        std::array<QRegularExpression, std::size(kPhrases)> all;
+        for (size_t i = 0; i < all.size(); ++i) all[i] = PatternOf(kPhrases[i].english);
+        return all;
+    }();
+    for (size_t i = 0; i < patterns.size(); ++i) {
+        const QRegularExpressionMatch m = patterns[i].match(english);
+        if (!m.hasMatch()) continue;
+        const PhraseRow& p = kPhrases[i];
+        const QString form =
+            QString::fromUtf8(current == Language::Simplified ? p.simplified : p.traditional);
+        switch (m.lastCapturedIndex()) {
+            case 0:
+                return form;
+            case 1:
+                return form.arg(m.captured(1));
+            default:
+                return form.arg(m.captured(1), m.captured(2));
+        }
+    }
+    return english;
+}
+
+// The port's causes come in the same language, so that a message is in one language.
 void SetLanguage(Language language) {
     current = language;
+    using Cause = CommErrorText::Language;
+    CommErrorText::SetLanguage(language == Language::Simplified    ? Cause::Simplified
+                               : language == Language::Traditional ? Cause::Traditional
+                                                                   : Cause::English);
 }
 
 QString Text(Msg id) {
+    return Text(id, current);
+}
+
+Said Say(Msg id) {
+    return {Text(id), Text(id, Language::English)};
+}
+
+QString Text(Msg id, Language language) {
     const Row& row = kRows[size_t(id)];
-    switch (current) {
+    switch (language) {
         case Language::Simplified:
             return QString::fromUtf8(row.simplified);
         case Language::Traditional:

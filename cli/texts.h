@@ -27,6 +27,26 @@ enum class Msg {
     Verifying,        // %1 n, %2 of
     Scanning,         // %1 line settings
     Saved,            // %1 file
+    LineEchoes,       // %1 command, %2 port
+    NoRadioEcho,      // %1 port
+    NotDecimal,       // %1 command, %2 channel numbers
+    BadValue,         // %1 command, %2 what, %3 code
+    RadioRemoved,     // %1 port
+    SameRadio,        // %1 port
+    AskNext,          // %1 port
+    Totals,           // %1 radios, %2 passed, %3 failed
+    BadSetting,       // %1 the key=value given
+    // A profile refused: ProfileLine holds the file, the line number and one of the others.
+    ProfileLine,            // %1 file, %2 line, %3 what is wrong
+    ProfileUnknownSetting,  // %1 key, %2 the settings
+    ProfileMisspelt,        // %1 key, %2 the setting meant
+    ProfileUnknownSection,  // %1 section name
+    ProfileUnknownKey,      // %1 key, %2 section, %3 first key, %4 last key
+    ProfileKeyTwice,        // %1 key, %2 line of the first
+    ProfileSectionTwice,    // %1 section name, %2 line of the first
+    ProfileNotEntry,        // %1 line text
+    ProfileOutsideSection,  // %1 line text
+    ProfileNothing,         // %1 file
     // --help
     HelpIntro,
     HelpCommands,
@@ -44,6 +64,7 @@ enum class Msg {
     OptDetect,
     OptRecord,
     OptRepeat,
+    OptAsk,
     SumPorts,
     SumDetect,
     SumGet,
@@ -61,5 +82,44 @@ Language LanguageForLangId(uint16_t langId);
 // From the system's default language (SystemDefaultLangId()).
 Language SystemLanguage();
 
+// radioctl's short phrases are written in English where they are used ("read channel 5
+// frequencies", "-p/--port is required"); this gives one in the current language, numbers and
+// names kept. A text it does not know comes back as it is.
+QString Tr(const QString& english);
+
+// Also the language of the port's causes (platform/openerror.h).
 void SetLanguage(Language language);
 QString Text(Msg id);
+QString Text(Msg id, Language language);
+
+// A message in the chosen language and in English: what is shown follows the language, what
+// is stored (records, JSON values) is the English, the same in every language.
+struct Said {
+    QString shown;
+    QString english;
+
+    static Said Both(const QString& text) { return {text, text}; }
+    Said arg(const QString& a) const { return {shown.arg(a), english.arg(a)}; }
+    Said arg(const QString& a, const QString& b) const {
+        return {shown.arg(a, b), english.arg(a, b)};
+    }
+    Said arg(const QString& a, const QString& b, const QString& c) const {
+        return {shown.arg(a, b, c), english.arg(a, b, c)};
+    }
+    Said arg(qint64 n) const { return {shown.arg(n), english.arg(n)}; }
+    // Parts that are themselves said in two languages (a Phrase).
+    Said arg(const Said& a, const Said& b) const {
+        return {shown.arg(a.shown, b.shown), english.arg(a.english, b.english)};
+    }
+    Said arg(const Said& a, const Said& b, const Said& c) const {
+        return {shown.arg(a.shown, b.shown, c.shown), english.arg(a.english, b.english, c.english)};
+    }
+    Said Then(const Said& more) const {
+        return {shown + u'\n' + more.shown, english + u'\n' + more.english};
+    }
+};
+Said Say(Msg id);
+// One of radioctl's English phrases (Tr): shown in the message language, stored in English.
+inline Said Phrase(const QString& english) {
+    return {Tr(english), english};
+}

@@ -62,8 +62,9 @@ FrequencyPlan ReadFrequencyPlan(const TIniFile& ini) {
     return plan;
 }
 
-void SaveFrequencyPlan(const QString& fileName, const FrequencyPlan& plan) {
-    TIniFile ini(fileName);
+void SaveFrequencyPlan(const QString& fileName, const FrequencyPlan& plan,
+                       TIniFile::Encoding encoding) {
+    TIniFile ini(fileName, encoding);
     WriteFrequencyPlan(ini, plan);
     ini.UpdateFile();
 }

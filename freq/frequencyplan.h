@@ -3,7 +3,7 @@
 #include <QString>
 #include <array>
 
-class TIniFile;
+#include "platform/profilefile.h"
 
 // The 32 channel pairs of the frequency table as plain texts, without the window's edits.
 // Texts are kept as they are, unchecked, as the window keeps them.
@@ -29,5 +29,7 @@ FrequencyPlan ReadFrequencyPlan(const TIniFile& ini);
 
 // The same on a file: the save is atomic and throws EIniFileException "Unable to write to
 // <fileName>" when the file cannot be written.
-void SaveFrequencyPlan(const QString& fileName, const FrequencyPlan& plan);
+// encoding: how an existing file's encoding is told (TIniFile::Encoding).
+void SaveFrequencyPlan(const QString& fileName, const FrequencyPlan& plan,
+                       TIniFile::Encoding encoding = TIniFile::Encoding::Table);
 FrequencyPlan LoadFrequencyPlan(const QString& fileName);

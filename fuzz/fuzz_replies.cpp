@@ -1,6 +1,6 @@
 // One to four package events with any bytes (a package of up to 4096, of which the dispatcher
 // parses the first 1000) through the real dispatcher, wired to an in-memory device as the
-// window wires it, into a recording effects sink. The record must equal what a plain reference
+// window wires it, into a recording observer. The record must equal what a plain reference
 // scan of the same bytes gives, in the same order: an RSSI line for every byte while logging,
 // and each valid frame at every offset dispatched on its code. Line errors discard packages
 // until the quiet timer ticks; every event re-arms it at 1000 ms.
@@ -56,27 +56,67 @@ const QString& RssiText(int value) {
     return texts[value];
 }
 
-// Every effect in the order the dispatcher calls them.
-class RecordingEffects : public IReplyEffects {
+// Every reply and RSSI line in the order the dispatcher hands them on, as effects: the reply's
+// code names the kind, its first parameter byte the value, the next 8 a frequency reply's bytes.
+class RecordingEffects {
   public:
     QList<Effect> Log;
 
-    void AddRssiLine(const QString& line) override {
+    explicit RecordingEffects(ReplyDispatcher& dispatcher) {
+        dispatcher.RssiLines().Add([this](const QString& line) { AddRssiLine(line); });
+        dispatcher.Replies().Add([this](const RadioReply& reply) { AddReply(reply); });
+    }
+
+  private:
+    void AddRssiLine(const QString& line) {
         bool ok = false;
         const int value = line.mid(5).toInt(&ok);
         FUZZ_CHECK(ok && value >= 0 && value < 256 && line == RssiText(value), Quoted(line));
         Log.append({Effect::Rssi, uint8_t(value)});
     }
-    void OkReply() override { Log.append({Effect::Ok}); }
-    void AirRateReply(uint8_t code) override { Log.append({Effect::AirRate, code}); }
-    void ChannelReply(uint8_t channel) override { Log.append({Effect::Channel, channel}); }
-    void DetectReply() override { Log.append({Effect::Detect}); }
-    void PowerReply(uint8_t level) override { Log.append({Effect::Power, level}); }
-    void FreqWrittenReply() override { Log.append({Effect::FreqWritten}); }
-    void FreqReply(uint8_t channel, const uint8_t* frequencyBytes) override {
-        Effect e{Effect::Freq, channel};
-        std::copy(frequencyBytes, frequencyBytes + 8, e.frequency.begin());
+    void AddReply(const RadioReply& reply) {
+        const Effect::Kind kind = KindOf(reply.code);
+        FUZZ_CHECK(reply.params.size() == ParamBytes(kind),
+                   QStringLiteral("reply %1 with %2 parameter bytes")
+                       .arg(reply.code, 2, 16, QChar('0'))
+                       .arg(reply.params.size()));
+        Effect e{kind, ParamBytes(kind) > 0 ? reply.Param(0) : uint8_t(0)};
+        if (kind == Effect::Freq)
+            std::copy(reply.Data() + 1, reply.Data() + 9, e.frequency.begin());
         Log.append(e);
+    }
+    static Effect::Kind KindOf(uint8_t code) {
+        switch (code) {
+            case 0x20:
+                return Effect::Ok;
+            case 0x23:
+                return Effect::AirRate;
+            case 0x24:
+                return Effect::Channel;
+            case 0x27:
+                return Effect::Detect;
+            case 0x53:
+                return Effect::Power;
+            case 0x58:
+                return Effect::FreqWritten;
+            case 0x59:
+                return Effect::Freq;
+            default:
+                FUZZ_CHECK(false, QStringLiteral("reply of code %1").arg(code, 2, 16, QChar('0')));
+                return Effect::Rssi;
+        }
+    }
+    static int ParamBytes(Effect::Kind kind) {
+        switch (kind) {
+            case Effect::AirRate:
+            case Effect::Channel:
+            case Effect::Power:
+                return 1;
+            case Effect::Freq:
+                return 9;
+            default:
+                return 0;
+        }
     }
 };
 
@@ -175,8 +215,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FakeCommDevice device;
     device.SetActive(true);
     QTimer quietTimer;
-    RecordingEffects effects;
-    ReplyDispatcher dispatcher(device, quietTimer, effects);
+    ReplyDispatcher dispatcher(device, quietTimer);
+    RecordingEffects effects(dispatcher);
     if (rssiLogging) dispatcher.StartRssiLogging();
     QObject::connect(&device, &ICommDevice::Package, &device,
                      [&](int notifyType) { dispatcher.OnPackage(notifyType); });

@@ -2,39 +2,8 @@
 
 #include <algorithm>
 
-#include "link/codes.h"
 #include "link/frame.h"
 #include "link/protocol.h"
-
-void ReplyRelay::OkReply() {
-    onReply_({RPL_OK, {}});
-}
-
-void ReplyRelay::AirRateReply(uint8_t code) {
-    onReply_({RPL_AIR_RATE, QByteArray(1, char(code))});
-}
-
-void ReplyRelay::ChannelReply(uint8_t channel) {
-    onReply_({RPL_CHANNEL, QByteArray(1, char(channel))});
-}
-
-void ReplyRelay::DetectReply() {
-    onReply_({RPL_DETECT, {}});
-}
-
-void ReplyRelay::PowerReply(uint8_t level) {
-    onReply_({RPL_POWER, QByteArray(1, char(level))});
-}
-
-void ReplyRelay::FreqWrittenReply() {
-    onReply_({RPL_FREQ_WRITTEN, {}});
-}
-
-void ReplyRelay::FreqReply(uint8_t channel, const uint8_t* frequencyBytes) {
-    QByteArray params(1, char(channel));
-    params.append(reinterpret_cast<const char*>(frequencyBytes), 8);
-    onReply_({RPL_FREQ, params});
-}
 
 RadioRequest::RadioRequest(RadioLink& link, QObject* parent) : QObject(parent), link_(link) {
     deadline_.setSingleShot(true);

@@ -2,45 +2,13 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMetaType>
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "link/radiolink.h"
 #include "link/replies.h"
-
-// One valid reply as the dispatcher reads it: its code and the parameter bytes it carries
-// (one byte for RPL_AIR_RATE, RPL_CHANNEL and RPL_POWER; the channel and 8 frequency bytes for
-// RPL_FREQ; none for RPL_OK, RPL_DETECT and RPL_FREQ_WRITTEN).
-struct RadioReply {
-    uint8_t code = 0;
-    QByteArray params;
-    uint8_t Param(int i) const { return i < params.size() ? uint8_t(params.at(i)) : 0; }
-};
-
-Q_DECLARE_METATYPE(RadioReply)
-
-// Reply effects that hand every valid reply on as a RadioReply, so a ReplyDispatcher can feed
-// a request (and anything else that wants the raw reply).
-class ReplyRelay : public IReplyEffects {
-  public:
-    explicit ReplyRelay(std::function<void(const RadioReply&)> onReply)
-        : onReply_(std::move(onReply)) {}
-    void AddRssiLine(const QString&) override {}
-    void OkReply() override;
-    void AirRateReply(uint8_t code) override;
-    void ChannelReply(uint8_t channel) override;
-    void DetectReply() override;
-    void PowerReply(uint8_t level) override;
-    void FreqWrittenReply() override;
-    void FreqReply(uint8_t channel, const uint8_t* frequencyBytes) override;
-
-  private:
-    std::function<void(const RadioReply&)> onReply_;
-};
 
 // The wait for an answer: command and answer on the wire (a start bit, 8 data bits, the parity
 // bit when there is one and a stop bit per byte), the idle gap that ends the answer's package,
@@ -66,7 +34,8 @@ struct CommandRequest {
 };
 
 // A command that waits for its answer. Start() builds the frame and sends it through the
-// link's send path, then waits; OnReply() is told of each valid reply; the first reply that
+// link's send path, then waits; OnReply() is told of each valid reply (an observer of the
+// dispatcher's replies); the first reply that
 // answers completes the request (Answered), and none by the deadline ends it (TimedOut).
 // Replies that answer nothing are ignored, as a radio's late or unasked replies are.
 class RadioRequest : public QObject {

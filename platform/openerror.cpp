@@ -13,24 +13,127 @@
 
 namespace CommErrorText {
 
+namespace {
+
+Language language = Language::English;
+
+struct Phrase {
+    const char* english;
+    const char* simplified;
+    const char* traditional;
+};
+
+QString Say(const Phrase& phrase) {
+    switch (language) {
+        case Language::Simplified:
+            return QString::fromUtf8(phrase.simplified);
+        case Language::Traditional:
+            return QString::fromUtf8(phrase.traditional);
+        case Language::English:
+            break;
+    }
+    return QString::fromUtf8(phrase.english);
+}
+
+constexpr Phrase kNotFound{"port %1 not found", "找不到端口 %1", "找不到端口 %1"};
+constexpr Phrase kInUse{"port %1 is in use by another program", "端口 %1 正被其他程序占用",
+                        "端口 %1 正被其他程式佔用"};
+constexpr Phrase kSettingsRefused{"port %1 refused the settings (%2)",
+                                  "端口 %1 不接受这些设置 (%2)", "端口 %1 不接受這些設定 (%2)"};
+constexpr Phrase kVanished{"port %1 vanished (device removed or hung up)",
+                           "端口 %1 已消失 (设备被拔出或已挂断)",
+                           "端口 %1 已消失 (裝置被拔出或已掛斷)"};
+constexpr Phrase kOpenFailed{"port %1 cannot be opened (%2)", "端口 %1 无法打开 (%2)",
+                             "端口 %1 無法打開 (%2)"};
+constexpr Phrase kBitRate{"%1 bit/s", "%1 bit/s", "%1 bit/s"};
+constexpr Phrase kDataBits{"%1 data bits", "%1 个数据位", "%1 個資料位元"};
+constexpr Phrase kParity{"parity", "校验位", "校驗位"};
+constexpr Phrase kStopBits{"stop bits", "停止位", "停止位元"};
+constexpr Phrase kFlowControl{"flow control", "流控制", "流量控制"};
+
+constexpr Phrase kDenied{"permission denied on port %1", "端口 %1 拒绝访问", "端口 %1 拒絕存取"};
+constexpr Phrase kFacts{" (owner %1, group %2, mode %3)", " (所有者 %1, 组 %2, 权限 %3)",
+                        " (擁有者 %1, 群組 %2, 權限 %3)"};
+constexpr Phrase kWhoUser{"user %1", "用户 %1", "使用者 %1"};
+constexpr Phrase kWhoGroup{"group %1", "组 %1", "群組 %1"};
+constexpr Phrase kWhoAnd{" and ", " 和 ", " 和 "};
+constexpr Phrase kNotInGroup{
+    ": the user must be in group %1 and is not; run \"sudo usermod -aG %1 $USER\", then log in "
+    "again",
+    ": 用户必须属于组 %1, 现在不属于; 请运行 \"sudo usermod -aG %1 $USER\", 然后重新登录",
+    ": 使用者必須屬於群組 %1, 現在不屬於; 請執行 \"sudo usermod -aG %1 $USER\", 然後重新登入"};
+constexpr Phrase kSessionNotInGroup{
+    ": the user is in group %1, but this session is not yet; log out and in again",
+    ": 用户已属于组 %1, 但本次会话还没有; 请注销后重新登录",
+    ": 使用者已屬於群組 %1, 但本次工作階段還沒有; 請登出後重新登入"};
+constexpr Phrase kInGroupYetDenied{
+    ": the user and this session are in group %1, yet the device does not allow access",
+    ": 用户和本次会话都属于组 %1, 但设备仍不允许访问",
+    ": 使用者和本次工作階段都屬於群組 %1, 但裝置仍不允許存取"};
+constexpr Phrase kRefusedAnyway{
+    ", yet the system refused; an access control list or a security module may deny it",
+    ", 但系统仍然拒绝; 可能是访问控制列表或安全模块禁止了访问",
+    ", 但系統仍然拒絕; 可能是存取控制清單或安全模組禁止了存取"};
+constexpr Phrase kEveryUser{": every user may read and write it", ": 所有用户都可以读写它",
+                            ": 所有使用者都可以讀寫它"};
+constexpr Phrase kUserOwns{": this user owns it", ": 它属于本用户", ": 它屬於本使用者"};
+constexpr Phrase kUserOwnsNoAccess{
+    ": this user owns it but has no read and write permission on it; run \"chmod u+rw\" on "
+    "the device",
+    ": 它属于本用户, 但本用户没有读写权限; 请对该设备运行 \"chmod u+rw\"",
+    ": 它屬於本使用者, 但本使用者沒有讀寫權限; 請對該裝置執行 \"chmod u+rw\""};
+constexpr Phrase kOnlyOthers{
+    ": only %1 may read and write it; a udev rule that gives the device to a group of this user "
+    "with MODE=\"0660\", or its owner %2, can give access",
+    ": 只有 %1 可以读写它; 一条把设备交给本用户所在的组 (MODE=\"0660\") 的 udev 规则, 或其所有者 "
+    "%2, 可以给予访问权限",
+    ": 只有 %1 可以讀寫它; 一條把裝置交給本使用者所在的群組 (MODE=\"0660\") 的 udev 規則, 或其擁有"
+    "者 %2, 可以給予存取權限"};
+
+}  // namespace
+
+void SetLanguage(Language l) {
+    language = l;
+}
+
 QString NotFound(const QString& port) {
-    return QString("port %1 not found").arg(port);
+    return Say(kNotFound).arg(port);
 }
 
 QString InUse(const QString& port) {
-    return QString("port %1 is in use by another program").arg(port);
+    return Say(kInUse).arg(port);
 }
 
 QString SettingsRefused(const QString& port, const QString& setting) {
-    return QString("port %1 refused the settings (%2)").arg(port, setting);
+    return Say(kSettingsRefused).arg(port, setting);
 }
 
 QString Vanished(const QString& port) {
-    return QString("port %1 vanished (device removed or hung up)").arg(port);
+    return Say(kVanished).arg(port);
 }
 
 QString OpenFailed(const QString& port, const QString& detail) {
-    return QString("port %1 cannot be opened (%2)").arg(port, detail);
+    return Say(kOpenFailed).arg(port, detail);
+}
+
+QString BitRateSetting(int baud) {
+    return Say(kBitRate).arg(baud);
+}
+
+QString DataBitsSetting(int bits) {
+    return Say(kDataBits).arg(bits);
+}
+
+QString ParitySetting() {
+    return Say(kParity);
+}
+
+QString StopBitsSetting() {
+    return Say(kStopBits);
+}
+
+QString FlowControlSetting() {
+    return Say(kFlowControl);
 }
 
 namespace {
@@ -42,65 +145,42 @@ constexpr unsigned kOthersReadWrite = 0006;
 bool Allows(unsigned mode, unsigned bits) { return (mode & bits) == bits; }
 
 QString Facts(const DeviceAccess& device) {
-    return QString(" (owner %1, group %2, mode %3)")
-        .arg(device.owner, device.group)
-        .arg(device.mode & 07777, 4, 8, QChar(u'0'));
+    return Say(kFacts).arg(device.owner, device.group).arg(device.mode & 07777, 4, 8, QChar(u'0'));
 }
 
 // Root passes every permission check, so with neither owner nor group allowed it is root.
 QString WhoMayOpen(const DeviceAccess& device) {
     QStringList who;
-    if (Allows(device.mode, kOwnerReadWrite)) who << QString("user %1").arg(device.owner);
-    if (Allows(device.mode, kGroupReadWrite)) who << QString("group %1").arg(device.group);
-    return who.isEmpty() ? QString("root") : who.join(" and ");
+    if (Allows(device.mode, kOwnerReadWrite)) who << Say(kWhoUser).arg(device.owner);
+    if (Allows(device.mode, kGroupReadWrite)) who << Say(kWhoGroup).arg(device.group);
+    return who.isEmpty() ? QString("root") : who.join(Say(kWhoAnd));
 }
 
 // Advice when the device's group may read and write it: join that group.
 QString GroupAdvice(const QString& group, const UserAccess& user) {
-    if (!user.inGroup) {
-        return QString(
-                   ": the user must be in group %1 and is not; run "
-                   "\"sudo usermod -aG %1 $USER\", then log in again")
-            .arg(group);
-    }
-    if (!user.processInGroup) {
-        return QString(
-                   ": the user is in group %1, but this session is not yet; "
-                   "log out and in again")
-            .arg(group);
-    }
-    return QString(
-               ": the user and this session are in group %1, yet the device "
-               "does not allow access")
-        .arg(group);
+    if (!user.inGroup) return Say(kNotInGroup).arg(group);
+    if (!user.processInGroup) return Say(kSessionNotInGroup).arg(group);
+    return Say(kInGroupYetDenied).arg(group);
 }
 
 }  // namespace
 
 QString PermissionDenied(const QString& port, const DeviceAccess& device, const UserAccess& user) {
-    const QString head = QString("permission denied on port %1").arg(port);
+    const QString head = Say(kDenied).arg(port);
     if (device.group.isEmpty()) return head;
-    const QString refusedAnyway =
-        ", yet the system refused; an access control list or a security module may deny it";
     if (Allows(device.mode, kOthersReadWrite)) {
-        return head + Facts(device) + ": every user may read and write it" + refusedAnyway;
+        return head + Facts(device) + Say(kEveryUser) + Say(kRefusedAnyway);
     }
     if (Allows(device.mode, kGroupReadWrite) && device.group != QLatin1String("root")) {
         return head + GroupAdvice(device.group, user);
     }
     if (!user.name.isEmpty() && user.name == device.owner) {
         if (Allows(device.mode, kOwnerReadWrite)) {
-            return head + Facts(device) + ": this user owns it" + refusedAnyway;
+            return head + Facts(device) + Say(kUserOwns) + Say(kRefusedAnyway);
         }
-        return head + Facts(device) +
-               ": this user owns it but has no read and write permission on it; "
-               "run \"chmod u+rw\" on the device";
+        return head + Facts(device) + Say(kUserOwnsNoAccess);
     }
-    return head + Facts(device) +
-           QString(
-               ": only %1 may read and write it; a udev rule that gives the device to a group "
-               "of this user with MODE=\"0660\", or its owner %2, can give access")
-               .arg(WhoMayOpen(device), device.owner);
+    return head + Facts(device) + Say(kOnlyOthers).arg(WhoMayOpen(device), device.owner);
 }
 
 #ifdef Q_OS_LINUX

@@ -6,6 +6,19 @@
 // names the port as the user chose it.
 namespace CommErrorText {
 
+// The causes are English (what the window shows after its fixed "错误类型: ") unless a front
+// end whose messages are in Chinese asks for its language, so that one message holds one
+// language. The system's own error texts (OpenFailed's detail) stay as the system gives them.
+enum class Language { English, Simplified, Traditional };
+void SetLanguage(Language language);
+
+// The setting a port refused, for SettingsRefused.
+QString BitRateSetting(int baud);   // "19200 bit/s"
+QString DataBitsSetting(int bits);  // "9 data bits"
+QString ParitySetting();            // "parity"
+QString StopBitsSetting();          // "stop bits"
+QString FlowControlSetting();       // "flow control"
+
 QString NotFound(const QString& port);
 QString InUse(const QString& port);
 QString SettingsRefused(const QString& port, const QString& setting);

@@ -1,14 +1,13 @@
 #include "platform/profilefile.h"
 
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
+#include "platform/checkedfile.h"
 #include "platform/errors.h"
-#include "platform/tablefile.h"
 
 namespace {
 
@@ -101,6 +100,17 @@ QString EntryValue(QStringView line) {
     return value.toString();
 }
 
+// The appended LF makes the decoder give up a cut-off last character instead of keeping it
+// pending; a fresh decoder per line keeps one bad line from spoiling the next. ASCII is the
+// same in code page 936 and in UTF-8, and most lines are nothing else.
+QString DecodeLine(QByteArrayView text, bool utf8) {
+    if (IsAscii(text)) return QString::fromLatin1(text);
+    QStringDecoder decoder = MakeDecoder(utf8);
+    QString decoded = decoder.decode(text.toByteArray() + '\n');
+    decoded.chop(1);
+    return decoded;
+}
+
 // A line break inside a value would end its line and start another in the file.
 bool HoldsControl(QStringView text) {
     for (QChar c : text) {
@@ -114,21 +124,24 @@ bool HoldsControl(QStringView text) {
 
 }  // namespace
 
-TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) {
+TIniFile::TIniFile(QString fileName, Encoding encoding)
+    : fileName_(std::move(fileName)), encoding_(encoding) {
     Load();
 }
 
 void TIniFile::Load() {
     if (fileName_.isEmpty()) return;
     TableFileRead read = ReadTableFile(fileName_);
+    exists_ = read.exists;
     if (!read.cause.isEmpty()) {
         problem_ = read.cause;
         unreadable_ = read.unreadable;
         return;
     }
     loaded_ = std::move(read.bytes);
+    utf8_ = encoding_ == Encoding::Profile && ProfileIsUtf8(loaded_);
     if (loaded_.startsWith(kByteOrderMark)) {
-        utf8_ = true;
+        utf8_ = mark_ = true;
         loaded_.remove(0, qsizetype(sizeof kByteOrderMark) - 1);
     }
     FindSections();
@@ -200,15 +213,8 @@ void TIniFile::IndexSection(Section& section) const {
     section.indexed = true;
 }
 
-// The appended LF makes the decoder give up a cut-off last character instead of keeping it
-// pending; a fresh decoder per line keeps one bad line from spoiling the next. ASCII is the
-// same in code page 936 and in UTF-8, and most lines are nothing else.
 QString TIniFile::DecodeText(QByteArrayView text) const {
-    if (IsAscii(text)) return QString::fromLatin1(text);
-    QStringDecoder decoder = MakeDecoder(utf8_);
-    QString decoded = decoder.decode(text.toByteArray() + '\n');
-    decoded.chop(1);
-    return decoded;
+    return DecodeLine(text, utf8_);
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
@@ -308,26 +314,19 @@ int TIniFile::AppendAtEnd(const QByteArray& text) {
     return index;
 }
 
-// QSaveFile writes a temporary file beside the target and renames it over the target only
-// when everything was written, so a failed save leaves the old file whole. Its commit() does
-// not notice when flushing its write buffer fails (a full disk) and would put the short file
-// in place of the old one, so the buffer is flushed and checked first; a QSaveFile destroyed
-// without a commit removes its temporary file. The rename gives the path a new file: it gets
-// the old one's owner and mode, and other hard links of the old file keep the old content.
+// The save writes a new file beside the old one and renames it over the old one only when
+// everything was written (checkedfile.h), so a failed save leaves the old file whole. The
+// path then names a new file: it gets the old one's owner and mode, and other hard links of
+// the old file keep the old content.
 void TIniFile::UpdateFile() {
     ThrowIfUnusable();
     const QByteArray bytes = Bytes();
     if (bytes.size() > MaxTableFileSize)
         ThrowUnwritable(QStringLiteral("the file would be larger than %1")
                             .arg(QLatin1String(MaxTableFileSizeText)));
-    const TableFileTarget target = InspectTableFileTarget(fileName_);
-    if (!target.cause.isEmpty()) ThrowUnwritable(target.cause);
-    QSaveFile file(fileName_);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
-    KeepOwnerAndMode(file, target);
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
+    const CheckedFileSave save = ReplaceCheckedFile(fileName_, bytes);
+    if (!save.cause.isEmpty()) ThrowUnwritable(save.cause);
+    if (!save.saved)
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
 }
 
@@ -337,7 +336,7 @@ QByteArray TIniFile::Bytes() const {
     for (const QByteArray& text : texts_) added += text.size() + 2;
     QByteArray bytes;
     bytes.reserve(size + added);
-    if (utf8_) bytes += kByteOrderMark;
+    if (mark_) bytes += kByteOrderMark;
     qsizetype pos = 0;
     for (auto edit = edits_.cbegin(); edit != edits_.cend(); ++edit) {
         bytes.append(loaded_.constData() + pos, edit.key() - pos);
@@ -353,4 +352,44 @@ QByteArray TIniFile::Bytes() const {
     }
     bytes.append(loaded_.constData() + pos, size - pos);
     return bytes;
+}
+
+QList<IniLine> ReadIniLines(QByteArrayView bytes, bool utf8) {
+    constexpr qsizetype markLength = qsizetype(sizeof kByteOrderMark) - 1;
+    if (utf8 && bytes.startsWith(QByteArrayView(kByteOrderMark, markLength)))
+        bytes = bytes.sliced(markLength);
+    const char* data = bytes.data();
+    const qsizetype size = bytes.size();
+    QList<IniLine> lines;
+    for (qsizetype pos = 0; pos < size;) {
+        const qsizetype end = LineEndFrom(data, pos, size);
+        IniLine line;
+        line.number = int(lines.size()) + 1;
+        line.text = DecodeLine(QByteArrayView(data + pos, end - pos), utf8);
+        if (const auto name = SectionName(line.text)) {
+            line.kind = IniLine::Kind::Section;
+            line.name = name->toString();
+        } else if (const auto key = EntryKey(line.text)) {
+            line.kind = IniLine::Kind::Entry;
+            line.name = key->toString();
+            line.value = EntryValue(line.text);
+        }
+        lines.append(line);
+        pos = NextLineFrom(data, end, size);
+    }
+    return lines;
+}
+
+QString FoldIniName(QStringView name) {
+    return Folded(name);
+}
+
+bool ProfileIsUtf8(QByteArrayView bytes) {
+    if (bytes.startsWith(QByteArrayView(kByteOrderMark, qsizetype(sizeof kByteOrderMark) - 1)))
+        return true;
+    if (IsAscii(bytes)) return false;  // the same text either way
+    // Stateless: a sequence cut off at the end is an error too.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
 }

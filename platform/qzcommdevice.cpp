@@ -145,7 +145,7 @@ void TQzCommDevice::Open() {
     const QString name = PortNo();
     if (ByteSize() < 5 || ByteSize() > 8) {
         throw ECommError(
-            CommErrorText::SettingsRefused(name, QString("%1 data bits").arg(ByteSize())));
+            CommErrorText::SettingsRefused(name, CommErrorText::DataBitsSetting(ByteSize())));
     }
     if (name.trimmed().isEmpty()) throw ECommError(CommErrorText::NotFound(name));
     // A simulated radio's name is checked now, not trusted from when the list was read.
@@ -268,16 +268,17 @@ void TQzCommDevice::ApplySettings() {
 #else
     const bool framingFixed = false;
 #endif
-    if (!port_->setBaudRate(Baud())) refuse(QString("%1 bit/s").arg(Baud()));
+    if (!port_->setBaudRate(Baud())) refuse(CommErrorText::BitRateSetting(Baud()));
     if (!port_->setDataBits(QSerialPort::DataBits(ByteSize())) && !framingFixed) {
-        refuse(QString("%1 data bits").arg(ByteSize()));
+        refuse(CommErrorText::DataBitsSetting(ByteSize()));
     }
-    if (!port_->setParity(ToQt(Parity())) && !framingFixed) refuse("parity");
+    if (!port_->setParity(ToQt(Parity())) && !framingFixed) refuse(CommErrorText::ParitySetting());
 #ifdef Q_OS_LINUX
     EnableParityCheck(int(port_->handle()), Parity() != ptNoParity);
 #endif
-    if (!port_->setStopBits(ToQt(StopBits()))) refuse("stop bits");
-    if (!port_->setFlowControl(QSerialPort::NoFlowControl)) refuse("flow control");
+    if (!port_->setStopBits(ToQt(StopBits()))) refuse(CommErrorText::StopBitsSetting());
+    if (!port_->setFlowControl(QSerialPort::NoFlowControl))
+        refuse(CommErrorText::FlowControlSetting());
     // A pseudo-terminal has no modem lines and refuses these; the port stays usable.
     port_->setDataTerminalReady(true);
     port_->setRequestToSend(true);

@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <cstdio>
 
+#include "sim/controlinput.h"
 #include "sim/radiosim.h"
 #include "sim/simoptions.h"
 
@@ -55,6 +56,22 @@ void PrintLine(FILE* out, const QString& line) {
     std::fflush(out);
 }
 
+QString Stamped(const RadioSim& sim, const QString& text) {
+    return QString("%1 -- %2").arg(sim.ElapsedMs(), 10, 'f', 3).arg(text);
+}
+
+// A line typed (or piped) to the running radio: a swap, or a complaint on stderr.
+void OnControlLine(RadioSim& sim, const QString& line, int* radios) {
+    const ControlLineResult parsed = ParseControlLine(line);
+    if (!parsed.error.isEmpty()) PrintLine(stderr, "radiosim: " + parsed.error);
+    if (!parsed.swap) return;
+    const SwapRequest& request = *parsed.swap;
+    const RadioState next = SwappedRadio(sim.State(), request, ++*radios);
+    if (request.latencyMs) sim.SetLatency(*request.latencyMs);
+    PrintLine(stdout, Stamped(sim, DescribeSwap(request, next, sim.Latency())));
+    sim.Swap(request.silentMs, next);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,11 +99,17 @@ int main(int argc, char** argv) {
         QObject::connect(&sim, &RadioSim::Recorded,
                          [](const SimRecord& r) { PrintLine(stdout, FormatRecord(r)); });
         QObject::connect(&sim, &RadioSim::SerialChanged, [&sim](const SerialSettings& s) {
-            PrintLine(stdout, QString("%1 -- serial settings now %2")
-                                  .arg(sim.ElapsedMs(), 10, 'f', 3)
-                                  .arg(SerialText(s)));
+            PrintLine(stdout, Stamped(sim, "serial settings now " + SerialText(s)));
         });
     }
+    QObject::connect(&sim, &RadioSim::SwapEnded, [&sim] {
+        PrintLine(stdout,
+                  Stamped(sim, "swap: another radio on the line, " + SerialText(sim.Serial())));
+    });
+    int radios = 0;
+    ControlInput control(0);
+    QObject::connect(&control, &ControlInput::LineRead,
+                     [&sim, &radios](const QString& line) { OnControlLine(sim, line, &radios); });
     if (!QuitOnSignals(app) || !sim.Start(parsed.options.name)) {
         PrintLine(stderr, "radiosim: " + (sim.ErrorString().isEmpty() ? QString("cannot start")
                                                                       : sim.ErrorString()));

@@ -28,7 +28,7 @@ RadioSim::RadioSim(QObject* parent) : QObject(parent) {
     clock_.start();
     steadyStart_ = std::chrono::steady_clock::now();
     wallStart_ = QDateTime::currentDateTime();
-    for (QTimer* t : {&sendTimer_, &frameTimer_}) {
+    for (QTimer* t : {&sendTimer_, &frameTimer_, &swapTimer_}) {
         t->setSingleShot(true);
         t->setTimerType(Qt::PreciseTimer);
     }
@@ -40,6 +40,7 @@ RadioSim::RadioSim(QObject* parent) : QObject(parent) {
     connect(&frameTimer_, &QTimer::timeout, this, &RadioSim::OnFrameTimeout);
     connect(&rssiTimer_, &QTimer::timeout, this, &RadioSim::SendRssi);
     connect(&floodTimer_, &QTimer::timeout, this, &RadioSim::SendFlood);
+    connect(&swapTimer_, &QTimer::timeout, this, &RadioSim::EndSwap);
     connect(&line_, &PtyLine::BytesArrived, this, &RadioSim::OnBytes);
     connect(&line_, &PtyLine::PortOpened, this, &RadioSim::PortOpened);
 }
@@ -108,6 +109,26 @@ bool RadioSim::Hears(const LineReading& line) const {
             return state_.serial.parity != SimParity::Odd;
     }
     return false;
+}
+
+void RadioSim::Swap(int silentMs, const RadioState& next) {
+    nextRadio_ = next;
+    outgoing_.clear();  // taken off the line before it could answer
+    sendTimer_.stop();
+    frameTimer_.stop();
+    rssiTimer_.stop();
+    scanner_.Flush();
+    swapTimer_.start(qMax(0, silentMs));
+    emit SwapStarted(qMax(0, silentMs));
+}
+
+void RadioSim::EndSwap() {
+    scanner_.Flush();  // nothing heard in the silence belongs to the next radio
+    const SerialSettings before = state_.serial;
+    state_ = nextRadio_;
+    emit SwapEnded();
+    if (state_.serial != before) emit SerialChanged(state_.serial);
+    UpdateRssi();
 }
 
 void RadioSim::SetSplitReplies(bool on, int pauseMs, int tailBytes) {
@@ -182,14 +203,21 @@ QList<SimRecord> RadioSim::Entries(SimWhat what) const {
 
 void RadioSim::OnBytes(const QByteArray& bytes, const LineReading& line) {
     const double now = ElapsedMs();
-    if (!Hears(line)) {
+    if (loopback_) {
+        const bool written = line_.Write(bytes);
+        Add(SimDir::Sent, SimWhat::Echo, bytes, ElapsedMs(), written, -1, "loopback");
+        return;
+    }
+    if (Swapping() || !Hears(line)) {
         // A whole frame is named, so a log shows what the tool tried at the wrong settings.
         const bool frame = SimFrame::IsValidAt(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                          int(bytes.size())) &&
+                                               int(bytes.size())) &&
                            uint8_t(bytes.at(2)) + 4 == bytes.size();
-        const QString text = QString("%1unheard: line %2, radio %3")
-                                 .arg(frame ? DescribeCommand(bytes) + " " : QString(), line.Text(),
-                                      SerialText(state_.serial));
+        const QString why =
+            Swapping() ? QString("no radio (swap)")
+                       : QString("line %1, radio %2").arg(line.Text(), SerialText(state_.serial));
+        const QString text =
+            QString("%1unheard: %2").arg(frame ? DescribeCommand(bytes) + " " : QString(), why);
         Add(SimDir::Received, SimWhat::Unheard, bytes, now, false,
             frame ? uint8_t(bytes.at(3)) : -1, text);
         return;
@@ -333,7 +361,7 @@ void RadioSim::SendRssi() {
 
 void RadioSim::SendFlood() {
     const double now = ElapsedMs();
-    if (!line_.IsOpen()) {  // unplugged: nothing to flood
+    if (!line_.IsOpen() || Swapping()) {  // unplugged or no radio: nothing to flood
         floodLastMs_ = now;
         return;
     }

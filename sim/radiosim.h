@@ -56,16 +56,28 @@ class RadioSim : public QObject {
     // How long a partial frame waits for the rest (and an unframed run for more noise).
     void SetFrameTimeout(int ms) { frameTimeoutMs_ = qMax(1, ms); }
     // A Linux pseudo-terminal cannot show even parity apart from none unless the tool also
-    // sets input parity checking (see LineReading). Lenient (the default): such a line is
-    // heard at either; strict: it is taken as no parity.
+    // sets input parity checking (see LineReading); the tool does, so such a line is taken as
+    // no parity (strict, the default). Lenient: it is heard by a radio at none or even, for a
+    // program that sets even parity without input checking.
     void SetStrictParity(bool strict) { strictParity_ = strict; }
     bool Hears(const LineReading& line) const;
+
+    // The radio is taken off the line and another put on, the line staying open (an adapter
+    // that stays plugged in): for silentMs the radio hears nothing, answers nothing and sends
+    // no signal level (an answer on its way is lost), then it answers as a radio with next's
+    // settings and memory. A swap during a swap replaces it.
+    void Swap(int silentMs, const RadioState& next);
+    bool Swapping() const { return swapTimer_.isActive(); }
 
     // Faults.
     void SetDropEvery(int n) { dropEvery_ = qMax(0, n); }  // drop every n-th answer; 0: off
     void SetSplitReplies(bool on, int pauseMs = DEFAULT_SPLIT_PAUSE_MS,
                          int tailBytes = DEFAULT_SPLIT_TAIL);
     void SetEcho(bool on) { echo_ = on; }
+    // A loopback plug and no radio: everything the tool sends comes straight back, at any line
+    // settings, and nothing answers.
+    void SetLoopback(bool on) { loopback_ = on; }
+    bool Loopback() const { return loopback_; }
     void SetGarbage(const QByteArray& bytes) { garbage_ = bytes; }  // before each answer
     static QByteArray DefaultGarbage();
     void SetFlood(bool on);
@@ -87,6 +99,8 @@ class RadioSim : public QObject {
     void ReplySent(const SimRecord& record);      // a reply frame written
     void SerialChanged(const SerialSettings& serial);
     void PortOpened();  // another process opened the port
+    void SwapStarted(int silentMs);
+    void SwapEnded();  // the next radio is on the line (State() holds it)
 
   private:
     struct Piece {
@@ -116,6 +130,7 @@ class RadioSim : public QObject {
     void SendRssi();
     void SendFlood();
     void ApplySerial(const SerialSettings& serial);
+    void EndSwap();
     SimRecord Add(SimDir dir, SimWhat what, const QByteArray& bytes, double ms, bool heard,
                   int code, const QString& text);
 
@@ -129,14 +144,16 @@ class RadioSim : public QObject {
     int latencyMs_ = DEFAULT_LATENCY_MS;
     int frameTimeoutMs_ = DEFAULT_FRAME_TIMEOUT_MS;
     WriteReplyMode writeReplyMode_ = WriteReplyMode::Ok;
-    bool strictParity_ = false;
+    bool strictParity_ = true;
     int dropEvery_ = 0;
     int answers_ = 0;
     bool split_ = false;
     int splitPauseMs_ = DEFAULT_SPLIT_PAUSE_MS;
     int splitTail_ = DEFAULT_SPLIT_TAIL;
     bool echo_ = false;
+    bool loopback_ = false;
     QByteArray garbage_;
+    RadioState nextRadio_;  // the radio that comes when the swap's silence ends
 
     QElapsedTimer clock_;
     std::chrono::steady_clock::time_point steadyStart_;
@@ -147,6 +164,7 @@ class RadioSim : public QObject {
     QTimer frameTimer_;
     QTimer rssiTimer_;
     QTimer floodTimer_;
+    QTimer swapTimer_;
     uint32_t noiseSeed_ = 0x2545F491;
     double floodCredit_ = 0;
     double floodLastMs_ = 0;

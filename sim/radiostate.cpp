@@ -106,14 +106,17 @@ QString FreqText(const PackedFreq& packed) {
     return digits.left(3) + "." + digits.mid(3);
 }
 
-std::array<FreqPair, RADIO_CHANNELS> RadioState::DefaultFreqTable() {
+std::array<FreqPair, RADIO_CHANNELS> RadioState::FreqTable(int radio) {
     constexpr uint32_t TX_BASE = 43300000;  // 433.000 MHz in 10 Hz
     constexpr uint32_t RX_BASE = 44000000;  // 440.000 MHz
     constexpr uint32_t STEP = 12500;        // 0.125 MHz
+    constexpr uint32_t KHZ = 100;
+    constexpr int RADIOS = 1000;
+    const uint32_t offset = uint32_t((radio % RADIOS + RADIOS) % RADIOS) * KHZ;
     std::array<FreqPair, RADIO_CHANNELS> table{};
     for (int n = 1; n <= RADIO_CHANNELS; ++n) {
-        table[size_t(n - 1)] = {PackFreq(TX_BASE + uint32_t(n) * STEP),
-                                PackFreq(RX_BASE + uint32_t(n) * STEP)};
+        table[size_t(n - 1)] = {PackFreq(TX_BASE + uint32_t(n) * STEP + offset),
+                                PackFreq(RX_BASE + uint32_t(n) * STEP + offset)};
     }
     return table;
 }

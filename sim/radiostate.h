@@ -57,7 +57,10 @@ struct RadioState {
     RadioTest test = RadioTest::None;
 
     // Channel n (1..32): TX 433.000 + n * 0.125 MHz, RX 440.000 + n * 0.125 MHz.
-    static std::array<FreqPair, RADIO_CHANNELS> DefaultFreqTable();
+    static std::array<FreqPair, RADIO_CHANNELS> DefaultFreqTable() { return FreqTable(0); }
+    // The memory of the radio-th radio put on the line: every frequency radio kHz above the
+    // default table's (radio counted modulo 1000), so radios swapped in differ.
+    static std::array<FreqPair, RADIO_CHANNELS> FreqTable(int radio);
     static bool IsFreqChannel(int channel) { return channel >= 1 && channel <= RADIO_CHANNELS; }
     FreqPair& Freq(int channel) { return freqs[size_t(channel - 1)]; }
     const FreqPair& Freq(int channel) const { return freqs[size_t(channel - 1)]; }

@@ -12,7 +12,14 @@ const char* const DESCRIPTION =
     "simulated port directory, so the setup tool lists it under its name (default ttySIM0).\n"
     "The radio hears the tool only while the tool's bit rate and parity match its own and\n"
     "answers every command with one write. Stop it with Ctrl+C or SIGTERM; the link is\n"
-    "removed.";
+    "removed.\n"
+    "\n"
+    "Lines on standard input control the running radio:\n"
+    "  swap SILENT_MS [baud=R] [parity=none|odd|even] [channel=N] [power=N] [air-rate=R]\n"
+    "       [latency=MS]\n"
+    "    takes the radio off the open line for SILENT_MS (it hears, answers and sends\n"
+    "    nothing), then puts another radio there: the settings given, the others as before,\n"
+    "    and another frequency table (every frequency 1 kHz above the last radio's).";
 
 bool ParseInt(const QString& text, int min, int max, int* value) {
     bool ok = false;
@@ -63,11 +70,16 @@ struct Parser {
                                     "The bytes of --garbage, in hex (\"00FF55\"); implies "
                                     "--garbage.",
                                     "hex"};
+    QCommandLineOption loopback{"loopback",
+                                "Fault: a loopback plug and no radio: everything sent comes "
+                                "straight back, at any line settings, and nothing answers."};
     QCommandLineOption flood{"flood", "Fault: send garbage continuously at the line rate."};
-    QCommandLineOption strictParity{
-        "strict-parity",
-        "Take a line whose parity a pseudo-terminal cannot show (none or even) as no parity, "
-        "instead of hearing it at both."};
+    QCommandLineOption lenientParity{
+        "lenient-parity",
+        "Hear a line whose parity a pseudo-terminal cannot show (even parity set without input "
+        "parity checking looks like none) at both none and even, instead of as no parity."};
+    QCommandLineOption strictParity{"strict-parity",
+                                    "Accepted for older scripts: strict parity is the default."};
     QCommandLineOption channel{"channel", "Initial working channel (default 1).", "n", "1"};
     QCommandLineOption power{"power", "Initial power level 1-4 (default 4).", "n", "4"};
     QCommandLineOption airRate{"air-rate", "Initial air rate in bit/s (default 9600).", "rate",
@@ -78,9 +90,10 @@ struct Parser {
     Parser() {
         p.setApplicationDescription(DESCRIPTION);
         p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        p.addOptions({name, baud, parity, latency, log, writeReply, drop, split, splitPause, echo,
-                      garbage, garbageBytes, flood, strictParity, channel, power, airRate, help,
-                      version});
+        p.addOptions({name,         baud,  parity,        latency,      log,      writeReply,
+                      drop,         split, splitPause,    echo,         loopback, garbage,
+                      garbageBytes, flood, lenientParity, strictParity, channel,  power,
+                      airRate,      help,  version});
     }
 };
 
@@ -113,7 +126,8 @@ QString ReadOptions(const Parser& ps, SimOptions& o) {
     o.split = p.isSet(ps.split);
     o.echo = p.isSet(ps.echo);
     o.flood = p.isSet(ps.flood);
-    o.strictParity = p.isSet(ps.strictParity);
+    o.loopback = p.isSet(ps.loopback);
+    o.strictParity = !p.isSet(ps.lenientParity);
     if (p.isSet(ps.garbageBytes)) {
         QByteArray hex = p.value(ps.garbageBytes).toLatin1();
         hex.replace(' ', "");
@@ -127,6 +141,96 @@ QString ReadOptions(const Parser& ps, SimOptions& o) {
 }
 
 }  // namespace
+
+namespace {
+
+// One key=value of a swap line into the request; false when the key or the value is bad.
+bool ReadSwapSetting(const QString& key, const QString& value, SwapRequest& r) {
+    int n = 0;
+    if (key == "baud") {
+        if (!ParseInt(value, 0, 1000000, &n) || !IsRadioBaud(n)) return false;
+        r.baud = n;
+    } else if (key == "parity") {
+        r.parity = ParseParity(value);
+        return r.parity.has_value();
+    } else if (key == "channel") {
+        if (!ParseInt(value, 0, 255, &n)) return false;
+        r.channel = n;
+    } else if (key == "power") {
+        if (!ParseInt(value, 1, 4, &n)) return false;
+        r.power = n;
+    } else if (key == "air-rate") {
+        if (!ParseInt(value, 0, 1000000, &n) || AirRateCode(n) < 0) return false;
+        r.airRateCode = AirRateCode(n);
+    } else if (key == "latency") {
+        if (!ParseInt(value, 0, 60000, &n)) return false;
+        r.latencyMs = n;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QString AirRateText(int code) {
+    const int rates[] = {1200, 2400, 4800, 9600, 19200, 38400};
+    for (int i = 0; i < 6; ++i) {
+        if (AIR_RATE_CODES[i] == code) return QString::number(rates[i]);
+    }
+    return QString("code 0x%1").arg(code, 2, 16, QChar('0'));
+}
+
+}  // namespace
+
+ControlLineResult ParseControlLine(const QString& line) {
+    ControlLineResult result;
+    const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+    if (words.isEmpty()) return result;
+    if (words[0] != "swap") {
+        result.error =
+            "unknown control line '" + line.trimmed() + "' (expected: swap SILENT_MS ...)";
+        return result;
+    }
+    SwapRequest request;
+    if (words.size() < 2 || !ParseInt(words[1], 0, 3600000, &request.silentMs)) {
+        result.error = "swap: bad or missing SILENT_MS in '" + line.trimmed() + "'";
+        return result;
+    }
+    for (const QString& word : words.mid(2)) {
+        const qsizetype eq = word.indexOf('=');
+        if (eq <= 0 || !ReadSwapSetting(word.left(eq), word.mid(eq + 1), request)) {
+            result.error = "swap: bad setting '" + word + "'";
+            return result;
+        }
+    }
+    result.swap = request;
+    return result;
+}
+
+RadioState SwappedRadio(const RadioState& current, const SwapRequest& r, int radio) {
+    RadioState next = current;
+    next.serial.baud = r.baud.value_or(current.serial.baud);
+    next.serial.parity = r.parity.value_or(current.serial.parity);
+    next.channel = uint8_t(r.channel.value_or(current.channel));
+    next.power = uint8_t(r.power.value_or(current.power));
+    next.airRate = uint8_t(r.airRateCode.value_or(current.airRate));
+    next.freqs = RadioState::FreqTable(radio);
+    next.trim100Hz = 0;
+    next.test = RadioTest::None;
+    return next;
+}
+
+QString DescribeSwap(const SwapRequest& r, const RadioState& next, int latencyMs) {
+    return QString(
+               "swap: silent for %1 ms, then %2, channel %3, power %4, air rate %5, "
+               "latency %6 ms, channel 1 TX %7")
+        .arg(r.silentMs)
+        .arg(SerialText(next.serial))
+        .arg(next.channel)
+        .arg(next.power)
+        .arg(AirRateText(next.airRate))
+        .arg(latencyMs)
+        .arg(FreqText(next.Freq(1).tx));
+}
 
 SimOptionsResult ParseSimOptions(const QStringList& arguments) {
     Parser ps;
@@ -155,6 +259,7 @@ void ApplySimOptions(const SimOptions& o, RadioSim& sim) {
     sim.SetDropEvery(o.dropEvery);
     sim.SetSplitReplies(o.split, o.splitPauseMs);
     sim.SetEcho(o.echo);
+    sim.SetLoopback(o.loopback);
     sim.SetGarbage(o.garbage);
     sim.SetStrictParity(o.strictParity);
     sim.State().channel = uint8_t(o.channel);

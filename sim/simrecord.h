@@ -12,8 +12,8 @@ enum class SimWhat {
     Command,    // received: a frame with a correct sum
     Garbage,    // received: bytes holding no frame (a candidate with a wrong sum included)
     StopBurst,  // received: the seven 0x55 bytes that end an over-the-air channel change
-    Unheard,    // received while the line's bit rate or parity differ from the radio's
-    Reply,      // sent: a whole reply frame
+    Unheard,  // received while the line's bit rate or parity differ from the radio's, or in a swap
+    Reply,    // sent: a whole reply frame
     ReplyPart,  // sent: one piece of a reply split across a pause
     Dropped,    // a reply held back by the drop fault; never written
     Echo,       // sent: received bytes sent straight back by the echo fault

@@ -240,17 +240,19 @@ void AppFeedbackTest::boundDropsOldest() {
 }
 
 // Opened from the menu by mouse clicks, the monitor lists what goes out and comes in; closed,
-// it is not called at all (the taps are off) and lists nothing of that time.
+// it is not called at all (it observes neither path) and lists nothing of that time.
 void AppFeedbackTest::monitorFromMenuTapsOnlyWhileOpen() {
     WindowFixture w(1033);
     w.Show();
     w.OpenPort();
-    QVERIFY(!w.form->Link().SentTap);
-    QVERIFY(!w.form->Dispatcher().ReceivedTap);
+    const int windowsOwn = w.form->Link().Sent().Count();  // the answer watch
+    QCOMPARE(w.form->Dispatcher().Received().Count(), 0);
     TrafficMonitor* m = OpenMonitor(w);
     QVERIFY(m);
     QCOMPARE(m->windowTitle(), QStringLiteral("Traffic monitor"));
     QVERIFY(m->Tapping());
+    QCOMPARE(w.form->Link().Sent().Count(), windowsOwn + 1);
+    QCOMPARE(w.form->Dispatcher().Received().Count(), 1);
 
     QTest::mouseClick(w.form->Button(7), Qt::LeftButton);
     w.device.Deliver(Hex("55 AA 03 24 05 00 2C"));
@@ -269,8 +271,8 @@ void AppFeedbackTest::monitorFromMenuTapsOnlyWhileOpen() {
     QVERIFY(m->Tapping());
 
     m->close();
-    QVERIFY(!w.form->Link().SentTap);
-    QVERIFY(!w.form->Dispatcher().ReceivedTap);
+    QCOMPARE(w.form->Link().Sent().Count(), windowsOwn);
+    QCOMPARE(w.form->Dispatcher().Received().Count(), 0);
     QTest::mouseClick(w.form->Button(7), Qt::LeftButton);
     w.device.Deliver(Hex("55 AA 03 24 05 00 2C"));
     QCOMPARE(m->Log()->rowCount(), 2);

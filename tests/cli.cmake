@@ -3,17 +3,31 @@
 radiosetup_test(cli_request rs_cli)
 radiosetup_test(cli_plan rs_cli rs_channeledits)
 if(UNIX)
-  foreach(test cli_program cli_apply cli_window)
+  foreach(test cli_program cli_apply cli_answers cli_station cli_profile cli_readme cli_language
+               cli_window)
     if(test STREQUAL cli_window)
       radiosetup_test(${test} rs_cli rs_app rs_sim)
+    elseif(test STREQUAL cli_answers)
+      radiosetup_test(${test} rs_cli rs_sim)
     else()
       radiosetup_test(${test} rs_cli)
     endif()
     target_compile_definitions(${test} PRIVATE RADIOCTL_PATH="$<TARGET_FILE:radioctl>"
                                                RADIOSIM_PATH="$<TARGET_FILE:radiosim>"
-                                               RADIOSETUP_PATH="$<TARGET_FILE:radiosetup>")
+                                               RADIOSETUP_PATH="$<TARGET_FILE:radiosetup>"
+                                               README_PATH="${CMAKE_SOURCE_DIR}/README.md"
+                                               BUILD_DIR="${CMAKE_BINARY_DIR}")
     add_dependencies(${test} radioctl radiosim radiosetup)
   endforeach()
+endif()
+
+# The files a person names, as another user would turn them against the user (a small file
+# system of its own and a second user: parts are skipped without root).
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  radiosetup_test(cli_files rs_cli)
+  target_compile_definitions(cli_files PRIVATE RADIOCTL_PATH="$<TARGET_FILE:radioctl>"
+                                               RADIOSIM_PATH="$<TARGET_FILE:radiosim>")
+  add_dependencies(cli_files radioctl radiosim)
 endif()
 
 # radioctl and both manual pages are installed beside the window.

@@ -1,12 +1,15 @@
 // The production line: radioctl apply --repeat on one port, five radios plugged in one after
-// another at different bit rates and parities, one CSV line each.
+// another at different bit rates and parities, one CSV line each; what a failed or stopped
+// radio's line says.
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 
+#include "cli/record.h"
 #include "tests/cli_fixture.h"
+#include "tests/testfiles.h"
 
 class CliApplyTest : public QObject {
     Q_OBJECT
@@ -14,9 +17,13 @@ class CliApplyTest : public QObject {
     void initTestCase();
     void fiveRadiosInARow();
     void profileWithoutTableSetsOnly();
+    void failedRowSaysHowFarItGot();
+    void interruptedAfterTheSerialChange();
+    void sixStationsRecordIntoOneNewFile();
 
   private:
     QString WriteProfile(const QString& name, bool withTable);
+    QStringList Rows(const QString& record);
     QTemporaryDir runtime_;
     QTemporaryDir files_;
 };
@@ -55,7 +62,6 @@ void CliApplyTest::fiveRadiosInARow() {
     const QString port = QString("ttySIMa%1").arg(QCoreApplication::applicationPid());
     const QList<QStringList> radios = {
         {"9600", "none"}, {"9600", "odd"}, {"19200", "none"}, {"19200", "even"}, {"38400", "odd"}};
-    const QStringList lines = {"9600 8N1", "9600 8O1", "19200 8N1", "19200 8E1", "38400 8O1"};
 
     QProcess ctl;
     auto csvLines = [&] {
@@ -92,21 +98,24 @@ void CliApplyTest::fiveRadiosInARow() {
 
     const QStringList csv = csvLines();
     QCOMPARE(csv.size(), 6);
-    QCOMPARE(
-        csv[0],
-        QStringLiteral(
-            "time,port,line,channel,power,air-rate,mode,frame-head,serial,table,result,reason"));
+    // A new record starts with the UTF-8 mark, so a spreadsheet reads the Chinese right.
+    QVERIFY(ReadAll(record).startsWith("\xEF\xBB\xBFtime,"));
+    QCOMPARE(csv[0], QStringLiteral("time,port,line,channel,power,air-rate,mode,frame-head,"
+                                    "serial,table,asks-repeated,result,reason-code,reason"));
+    // The line each radio listens at in the end: the profile's serial settings.
     for (int i = 0; i < radios.size(); ++i) {
         const QString expected =
-            QString(",%1,%2,7,2 (5DB),4800,,,\"9600,none\",32 verified,pass,").arg(port, lines[i]);
+            QString(",%1,9600 8N1,7,2 (5DB),4800,,,\"9600,none\",32 verified,0,pass,,").arg(port);
         QVERIFY2(csv[i + 1].endsWith(expected), qPrintable(csv[i + 1]));
-        QVERIFY(QDateTime::fromString(csv[i + 1].section(',', 0, 0), Qt::ISODate).isValid());
+        const QString time = csv[i + 1].section(',', 0, 0);
+        QVERIFY(QDateTime::fromString(time, Qt::ISODate).isValid());
+        QVERIFY2(time.contains(QRegularExpression("(Z|[+-]\\d\\d:\\d\\d)$")), qPrintable(time));
     }
     const QStringList out =
         QString::fromUtf8(ctl.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(out.size(), 5);
     for (int i = 0; i < radios.size(); ++i)
-        QVERIFY2(out[i].endsWith(port + ' ' + lines[i] + " pass"), qPrintable(out[i]));
+        QVERIFY2(out[i].endsWith(port + " 9600 8N1 pass"), qPrintable(out[i]));
 }
 
 // A profile with only the parameter section sets the radio and writes no table; --json.
@@ -120,7 +129,119 @@ void CliApplyTest::profileWithoutTableSetsOnly() {
     QVERIFY(r.out.contains(
         "\"settings\":{\"air-rate\":4800,\"channel\":7,\"power\":2,\"serial\":\"9600,none\"}"));
     QCOMPARE(sim.Heard().filter(QRegularExpression("^55 AA 0B 58 ")).size(), 0);
-    QCOMPARE(sim.Heard().size(), 8);
+    QCOMPARE(sim.Heard().size(), 1 + 8);  // the check of the line first
+    QCOMPARE(sim.Heard().first(), QStringLiteral("55 AA 04 27 00 00 00 2B"));
+}
+
+QStringList CliApplyTest::Rows(const QString& record) {
+    QFile file(record);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts).mid(1);
+}
+
+// The radio stops answering at channel 10 of the table (its process stopped while the answer is
+// due). The row says how far the table got, the repeated ask, the reason in fixed words and in
+// English; the result line is in the system's language.
+void CliApplyTest::failedRowSaysHowFarItGot() {
+    const QString profile = WriteProfile("halfway.ini", true);
+    const QString record = files_.filePath("halfway.csv");
+    SimProcess sim;
+    QVERIFY(sim.Start(QString("ttySIMh%1").arg(QCoreApplication::applicationPid()),
+                      {"--latency", "600"}));
+    QProcess ctl;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LANG", "zh_CN.UTF-8");
+    ctl.setProcessEnvironment(env);
+    ctl.start(RADIOCTL_PATH, {"apply", "-p", sim.Name(), "--record", record, profile});
+    QVERIFY(ctl.waitForStarted());
+    const QRegularExpression tenth("^55 AA 0B 58 0A ");
+    QVERIFY(QTest::qWaitFor([&] { return !sim.Heard().filter(tenth).isEmpty(); }, 60000));
+    QCOMPARE(::kill(pid_t(sim.ProcessId()), SIGSTOP), 0);
+    QVERIFY(ctl.waitForFinished(30000));
+    QCOMPARE(::kill(pid_t(sim.ProcessId()), SIGCONT), 0);
+    QCOMPARE(ctl.exitCode(), 1);
+    const QStringList rows = Rows(record);
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows[0].endsWith(
+                 ",9600 8N1,7,2 (5DB),4800,,,,9 written,1,fail,no-answer,\"apply: no answer from "
+                 "the radio to write channel 10 frequencies within 1072 ms; table half-written: 9 "
+                 "channels written, channel 10 not confirmed\""),
+             qPrintable(rows[0]));
+    const QString out = QString::fromUtf8(ctl.readAllStandardOutput());
+    QVERIFY2(out.contains(" 9600 8N1 失败: apply: 写入第 10 信道频点 在 1072 ms 内电台无应答; "
+                          "频点表只写了一半: 已写 9 个信道, 第 10 信道未确认\n"),
+             qPrintable(out));
+}
+
+// Ctrl+C after the radio took its new serial settings: the row has the line it listens at now.
+void CliApplyTest::interruptedAfterTheSerialChange() {
+    const QString profile = WriteProfile("serial.ini", false);
+    const QString record = files_.filePath("serial.csv");
+    SimProcess sim;
+    QVERIFY(sim.Start(QString("ttySIMk%1").arg(QCoreApplication::applicationPid()),
+                      {"--baud", "19200", "--parity", "even", "--latency", "800"}));
+    QProcess ctl;
+    ctl.start(RADIOCTL_PATH, {"apply", "-p", sim.Name(), "-b", "19200", "--parity", "even",
+                              "--record", record, profile});
+    QVERIFY(ctl.waitForStarted());
+    // The detect command at the new settings is heard: its answer is 800 ms away.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QStringList heard = sim.Heard();
+            return heard.size() > 2 && heard.last() == "55 AA 04 27 00 00 00 2B" &&
+                   heard[heard.size() - 2] == "55 AA 03 28 00 00 2B";
+        },
+        60000));
+    QCOMPARE(::kill(pid_t(ctl.processId()), SIGINT), 0);
+    QVERIFY(ctl.waitForFinished(10000));
+    QCOMPARE(ctl.exitCode(), 130);
+    const QStringList rows = Rows(record);
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows[0].contains(",9600 8N1,7,2 (5DB),4800,,,,,0,fail,interrupted,interrupted"),
+             qPrintable(rows[0]));
+}
+
+// Six stations start at once, each with its own radio, recording into one file that does not
+// exist yet: the file gets one mark and one header, and six whole rows.
+void CliApplyTest::sixStationsRecordIntoOneNewFile() {
+    const QString profile = WriteProfile("six.ini", false);
+    const QString record = files_.filePath("six.csv");
+    constexpr int kStations = 6;
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    QStringList ports;
+    for (int i = 0; i < kStations; ++i) {
+        sims.push_back(std::make_unique<SimProcess>());
+        ports << QString("ttySIMs%1x%2").arg(i).arg(QCoreApplication::applicationPid());
+        QVERIFY(sims.back()->Start(ports.back()));
+    }
+    std::vector<std::unique_ptr<QProcess>> stations;
+    for (const QString& port : ports) {
+        stations.push_back(std::make_unique<QProcess>());
+        stations.back()->start(RADIOCTL_PATH, {"apply", "-p", port, "--record", record, profile});
+    }
+    for (auto& station : stations) {
+        QVERIFY(station->waitForFinished(60000));
+        QCOMPARE(station->exitCode(), 0);
+    }
+    const QByteArray bytes = ReadAll(record);
+    const QByteArray header =
+        "\xEF\xBB\xBFtime,port,line,channel,power,air-rate,mode,frame-head,serial,table,"
+        "asks-repeated,result,reason-code,reason\r\n";
+    QVERIFY2(bytes.startsWith(header), bytes.constData());
+    QCOMPARE(bytes.count("time,port"), 1);
+    const QStringList rows =
+        QString::fromUtf8(bytes.mid(header.size())).split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), kStations);
+    QStringList recorded;
+    for (const QString& row : rows) {
+        const QStringList cells = RecordCells(row);
+        QCOMPARE(cells.size(), 14);
+        QCOMPARE(cells.mid(2), (QStringList{"9600 8N1", "7", "2 (5DB)", "4800", "", "", "9600,none",
+                                            "", "0", "pass", "", ""}));
+        recorded << cells[1];
+    }
+    recorded.sort();
+    QCOMPARE(recorded, ports);
 }
 
 QTEST_GUILESS_MAIN(CliApplyTest)

@@ -31,6 +31,12 @@ class SimProcess {
         Log();
     }
     QString Name() const { return name_; }
+    qint64 ProcessId() const { return process_.processId(); }
+    // A control line on the radio's standard input ("swap 300 channel=3").
+    void Control(const QString& line) {
+        process_.write((line + '\n').toUtf8());
+        process_.waitForBytesWritten(1000);
+    }
 
     QStringList Log() {
         // Takes in what the pipe holds: the test may have been blocked in another wait.

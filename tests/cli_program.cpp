@@ -37,6 +37,7 @@ class CliProgramTest : public QObject {
     void readTableReadsAllChannels();
     void writeTableVerified();
     void writeTableStoppedHalfWay();
+    void interruptedTableWrite_data();
     void interruptedTableWrite();
 
   private:
@@ -154,21 +155,20 @@ void CliProgramTest::portCannotBeOpened_data() {
     QTest::addColumn<QString>("lang");
     QTest::addColumn<QString>("message");
     QTest::newRow("English") << "en_US.UTF-8"
-                             << "cannot open port ttyNOPE7: port ttyNOPE7";
+                             << "radioctl: cannot open port ttyNOPE7: port ttyNOPE7 not found\n";
     QTest::newRow("Simplified") << "zh_CN.UTF-8"
-                                << "无法打开端口 ttyNOPE7: port ttyNOPE7";
+                                << "radioctl: 无法打开端口 ttyNOPE7: 找不到端口 ttyNOPE7\n";
     QTest::newRow("Traditional") << "zh_TW.UTF-8"
-                                 << "無法打開端口 ttyNOPE7: port ttyNOPE7";
+                                 << "radioctl: 無法打開端口 ttyNOPE7: 找不到端口 ttyNOPE7\n";
 }
 
-// Status 3 with the cause the window names, in the system's language.
+// Status 3 with the cause the window names, the whole message in the system's language.
 void CliProgramTest::portCannotBeOpened() {
     QFETCH(QString, lang);
     QFETCH(QString, message);
     const CtlResult r = RunCtl({"get", "-p", "ttyNOPE7"}, {"LANG=" + lang});
     QCOMPARE(r.status, 3);
-    QVERIFY2(r.err.contains(message), qPrintable(r.err));
-    QVERIFY2(r.err.contains("not found"), qPrintable(r.err));
+    QVERIFY2(r.err.endsWith(message), qPrintable(r.err));
 }
 
 // The port list as the window has it, with what is known of each port.
@@ -200,7 +200,9 @@ void CliProgramTest::getReadsEachValue() {
     r = RunCtl({"get", "-p", sim.Name(), "--json", "power"});
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, QStringLiteral("{\"power\":2}\n"));
-    QCOMPARE(sim.Heard(), (QStringList{kReadChannel, kReadPower, kReadAirRate, kReadPower}));
+    // Each run first checks with the detect command whether the line echoes.
+    QCOMPARE(sim.Heard(),
+             (QStringList{kDetect, kReadChannel, kReadPower, kReadAirRate, kDetect, kReadPower}));
 }
 
 void CliProgramTest::setSendsEachFrameAndReadsBack() {
@@ -213,9 +215,9 @@ void CliProgramTest::setSendsEachFrameAndReadsBack() {
              QStringLiteral(
                  "channel=5\npower=4 (15DB)\nair-rate=9600\nmode=transparent\nframe-head=A5\n"));
     QCOMPARE(sim.Heard(),
-             (QStringList{"55 AA 06 07 05 00 00 00 00 12", kReadChannel, "55 AA 03 33 04 00 3A",
-                          kReadPower, "55 AA 04 20 05 96 00 BF", kReadAirRate,
-                          "55 AA 03 81 11 00 95", "55 AA 03 82 A5 01 2A"}));
+             (QStringList{kDetect, "55 AA 06 07 05 00 00 00 00 12", kReadChannel,
+                          "55 AA 03 33 04 00 3A", kReadPower, "55 AA 04 20 05 96 00 BF",
+                          kReadAirRate, "55 AA 03 81 11 00 95", "55 AA 03 82 A5 01 2A"}));
 }
 
 // The serial settings go last; the port follows the radio and a detect answer confirms them.
@@ -226,7 +228,7 @@ void CliProgramTest::setSerialFollowsTheRadio() {
         RunCtl({"set", "-p", sim.Name(), "serial=38400,even", "channel=3", "--json"});
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, QStringLiteral("{\"channel\":3,\"serial\":\"38400,even\"}\n"));
-    QCOMPARE(sim.Heard(), (QStringList{"55 AA 06 07 03 00 00 00 00 10", kReadChannel,
+    QCOMPARE(sim.Heard(), (QStringList{kDetect, "55 AA 06 07 03 00 00 00 00 10", kReadChannel,
                                        "55 AA 03 28 37 00 62", kDetect}));
     QVERIFY(sim.Log().join('\n').contains("serial settings now 38400 even"));
     QCOMPARE(RunCtl({"get", "-p", sim.Name(), "-b", "38400", "--parity", "even", "channel"}).out,
@@ -258,16 +260,17 @@ void CliProgramTest::detectWithoutRadio() {
     QCOMPARE(sim.Heard(), QStringList(2, kDetect));
 }
 
-// A radio that does not answer ends the command within its timeout, naming the command.
+// A radio that does not answer ends the command after its timeout twice (the command asked
+// once more), naming the command: the first, the detect command that checks the line.
 void CliProgramTest::silentRadioEndsWithinTimeout() {
     SimProcess sim;
     QVERIFY(sim.Start(Sim("q"), {"--drop", "1"}));
     const CtlResult r = RunCtl({"get", "-p", sim.Name(), "-t", "300", "channel"});
     QCOMPARE(r.status, 1);
-    QVERIFY2(r.err.contains("get: no answer from the radio to read channel within 300 ms"),
+    QVERIFY2(r.err.contains("get: no answer from the radio to detect within 300 ms"),
              qPrintable(r.err));
-    QVERIFY2(r.ms >= 300 && r.ms < 300 + 3000, qPrintable(QString::number(r.ms)));
-    QCOMPARE(sim.Heard(), QStringList{kReadChannel});
+    QVERIFY2(r.ms >= 2 * 300 && r.ms < 2 * 300 + 3000, qPrintable(QString::number(r.ms)));
+    QCOMPARE(sim.Heard(), QStringList(2, kDetect));
 }
 
 void CliProgramTest::readTableReadsAllChannels() {
@@ -282,10 +285,11 @@ void CliProgramTest::readTableReadsAllChannels() {
     QCOMPARE(lines[16], QStringLiteral("17 435.12500 442.12500"));
     QCOMPARE(lines[31], QStringLiteral("32 437.00000 444.00000"));
     const QStringList heard = sim.Heard();
-    QCOMPARE(heard.size(), 32);
-    QCOMPARE(heard[0], QStringLiteral("55 AA 04 59 01 00 00 5E"));
-    QCOMPARE(heard[16], QStringLiteral("55 AA 04 59 11 00 00 6E"));
-    QCOMPARE(heard[31], QStringLiteral("55 AA 04 59 20 00 00 7D"));
+    QCOMPARE(heard.size(), 1 + 32);
+    QCOMPARE(heard[0], kDetect);
+    QCOMPARE(heard[1], QStringLiteral("55 AA 04 59 01 00 00 5E"));
+    QCOMPARE(heard[17], QStringLiteral("55 AA 04 59 11 00 00 6E"));
+    QCOMPARE(heard[32], QStringLiteral("55 AA 04 59 20 00 00 7D"));
 }
 
 // Every channel written, answered by "written", then read back and compared.
@@ -305,15 +309,17 @@ void CliProgramTest::writeTableVerified() {
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, QStringLiteral("written=32\nverified=32\n"));
     const QStringList heard = sim.Heard();
-    QCOMPARE(heard.size(), 64);
-    QCOMPARE(heard[0], QStringLiteral("55 AA 0B 58 01 40 10 00 00 50 15 00 00 01 19"));
-    QCOMPARE(heard[31], QStringLiteral("55 AA 0B 58 20 43 20 00 00 53 25 00 00 01 5E"));
-    QCOMPARE(heard[32], QStringLiteral("55 AA 04 59 01 00 00 5E"));
-    QCOMPARE(heard[63], QStringLiteral("55 AA 04 59 20 00 00 7D"));
+    QCOMPARE(heard.size(), 1 + 64);
+    QCOMPARE(heard[0], kDetect);
+    QCOMPARE(heard[1], QStringLiteral("55 AA 0B 58 01 40 10 00 00 50 15 00 00 01 19"));
+    QCOMPARE(heard[32], QStringLiteral("55 AA 0B 58 20 43 20 00 00 53 25 00 00 01 5E"));
+    QCOMPARE(heard[33], QStringLiteral("55 AA 04 59 01 00 00 5E"));
+    QCOMPARE(heard[64], QStringLiteral("55 AA 04 59 20 00 00 7D"));
 }
 
-// The radio stops answering at channel 10 of a table write: status 1, the channel named, the
-// part written reported, nothing more sent, and the port free again.
+// The radio stops answering at channel 10 of a table write (its process is stopped while the
+// answer is due): status 1, the channel named after it was asked once more, the part written
+// reported, nothing more sent, and the port free again.
 void CliProgramTest::writeTableStoppedHalfWay() {
     const QString table = files_.filePath("plan.ini");
     {
@@ -322,8 +328,18 @@ void CliProgramTest::writeTableStoppedHalfWay() {
         QCOMPARE(RunCtl({"read-table", "-p", source.Name(), "-o", table}).status, 0);
     }
     SimProcess sim;
-    QVERIFY(sim.Start(Sim("w"), {"--drop", "10"}));
-    const CtlResult r = RunCtl({"write-table", "-p", sim.Name(), table});
+    QVERIFY(sim.Start(Sim("w"), {"--latency", "600"}));
+    QProcess ctl;
+    ctl.start(RADIOCTL_PATH, {"write-table", "-p", sim.Name(), table});
+    QVERIFY(ctl.waitForStarted());
+    const QRegularExpression tenth("^55 AA 0B 58 0A ");
+    QVERIFY(QTest::qWaitFor([&] { return !sim.Heard().filter(tenth).isEmpty(); }, 30000));
+    QCOMPARE(::kill(pid_t(sim.ProcessId()), SIGSTOP), 0);
+    QVERIFY(ctl.waitForFinished(30000));
+    QCOMPARE(::kill(pid_t(sim.ProcessId()), SIGCONT), 0);
+    CtlResult r;
+    r.status = ctl.exitCode();
+    r.err = QString::fromUtf8(ctl.readAllStandardError());
     QCOMPARE(r.status, 1);
     QVERIFY2(
         r.err.contains("write-table: no answer from the radio to write channel 10 frequencies"),
@@ -332,13 +348,24 @@ void CliProgramTest::writeTableStoppedHalfWay() {
              qPrintable(r.err));
     QTest::qWait(300);
     const QStringList heard = sim.Heard();
-    QCOMPARE(heard.size(), 10);
-    QCOMPARE(heard[0], QStringLiteral("55 AA 0B 58 01 43 31 25 00 44 01 25 00 01 67"));
+    QCOMPARE(heard.size(), 1 + 10 + 1);  // the check of the line, 10 writes, the 10th again
+    QCOMPARE(heard[0], kDetect);
+    QCOMPARE(heard[1], QStringLiteral("55 AA 0B 58 01 43 31 25 00 44 01 25 00 01 67"));
+    QCOMPARE(heard[11], heard[10]);
     QCOMPARE(RunCtl({"get", "-p", sim.Name(), "channel"}).status, 0);  // the port was let go
 }
 
-// Ctrl+C in the middle of a table write: the port closed, the half-written table reported.
+void CliProgramTest::interruptedTableWrite_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl+C") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP: the terminal closed") << int(SIGHUP);
+}
+
+// Ctrl+C (or SIGTERM, or the terminal closing) in the middle of a table write: the port
+// closed, the half-written table reported.
 void CliProgramTest::interruptedTableWrite() {
+    QFETCH(int, signal);
     const QString table = files_.filePath("plan2.ini");
     {
         SimProcess source;
@@ -351,7 +378,7 @@ void CliProgramTest::interruptedTableWrite() {
     ctl.start(RADIOCTL_PATH, {"write-table", "-p", sim.Name(), table});
     QVERIFY(ctl.waitForStarted());
     QVERIFY(QTest::qWaitFor([&] { return sim.Heard().size() >= 3; }, 10000));
-    QCOMPARE(::kill(pid_t(ctl.processId()), SIGINT), 0);
+    QCOMPARE(::kill(pid_t(ctl.processId()), signal), 0);
     QVERIFY(ctl.waitForFinished(5000));
     QCOMPARE(ctl.exitStatus(), QProcess::NormalExit);
     QCOMPARE(ctl.exitCode(), 130);

@@ -34,6 +34,7 @@ struct Rig {
         Device.SetActive(true);
         QObject::connect(&Device, &ICommDevice::Package,
                          [this](int type) { Dispatcher.OnPackage(type); });
+        Dispatcher.Replies().Add([this](const RadioReply& r) { Request.OnReply(r); });
     }
     FakeCommDevice Device;
     Box MessageBox;
@@ -41,8 +42,7 @@ struct Rig {
     RadioLink Link{Device, MessageBox, Host};
     QTimer Quiet;
     RadioRequest Request{Link};
-    ReplyRelay Relay{[this](const RadioReply& r) { Request.OnReply(r); }};
-    ReplyDispatcher Dispatcher{Device, Quiet, Relay};
+    ReplyDispatcher Dispatcher{Device, Quiet};
 };
 }  // namespace
 

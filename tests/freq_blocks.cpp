@@ -74,28 +74,24 @@ class TestRadio {
     FakeCommDevice& device_;
 };
 
-// The window's wiring of the reply effects that concern the frequency table.
-class FreqEffects : public IReplyEffects {
-  public:
-    explicit FreqEffects(FreqRig& rig) : rig_(rig) {}
-    void AddRssiLine(const QString&) override {}
-    void OkReply() override {
-        rig_.Host.SetMessageLine(CmdOkText);
-        rig_.Blocks.AdvanceBlockWriteOnOk();
+// The window's effects of the replies that concern the frequency table.
+void FreqEffects(FreqRig& rig, const RadioReply& reply) {
+    switch (reply.code) {
+        case RPL_OK:
+            rig.Host.SetMessageLine(CmdOkText);
+            rig.Blocks.AdvanceBlockWriteOnOk();
+            break;
+        case RPL_FREQ_WRITTEN:
+            rig.Blocks.AdvanceBlockWriteOnWritten();
+            break;
+        case RPL_FREQ:
+            rig.Table.ShowChannelFrequency(reply.Param(0), reply.Data() + 1);
+            rig.Blocks.AdvanceBlockRead(reply.Param(0));  // as the window does
+            break;
+        default:
+            break;
     }
-    void AirRateReply(uint8_t) override {}
-    void ChannelReply(uint8_t) override {}
-    void DetectReply() override {}
-    void PowerReply(uint8_t) override {}
-    void FreqWrittenReply() override { rig_.Blocks.AdvanceBlockWriteOnWritten(); }
-    void FreqReply(uint8_t channel, const uint8_t* bytes) override {
-        rig_.Table.ShowChannelFrequency(channel, bytes);
-        rig_.Blocks.AdvanceBlockRead(channel);  // as the window does
-    }
-
-  private:
-    FreqRig& rig_;
-};
+}
 
 // The rig with a radio behind the device and the dispatcher on its package event, each event
 // and each click run through the handler guard as in the window.
@@ -103,6 +99,7 @@ struct BlockRig : FreqRig {
     BlockRig() {
         QObject::connect(&Device, &ICommDevice::Package, &Context,
                          Guarded(Box, [this](int type) { Dispatcher.OnPackage(type); }));
+        Dispatcher.Replies().Add([this](const RadioReply& r) { FreqEffects(*this, r); });
     }
     template <class F>
     void Click(F f) {
@@ -117,8 +114,7 @@ struct BlockRig : FreqRig {
 
     QObject Context;
     QTimer Timer2;
-    FreqEffects Effects{*this};
-    ReplyDispatcher Dispatcher{Device, Timer2, Effects};
+    ReplyDispatcher Dispatcher{Device, Timer2};
     TestRadio Radio{Device};
 };
 

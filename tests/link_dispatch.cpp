@@ -1,6 +1,6 @@
 // The send path and the reply dispatcher on their own, without a window: what each received
-// package hands to the reply effects, the signal-strength lines, the quiet second after a line
-// error, and what a command sends or refuses.
+// package hands to the reply observers, the signal-strength lines, the quiet second after a line
+// error, what a command sends or refuses, and the observers of both.
 
 #include <QTest>
 #include <QTimer>
@@ -20,22 +20,57 @@ QString HexOf(const uint8_t* bytes, int count) {
     return QByteArray(reinterpret_cast<const char*>(bytes), count).toHex(' ').toUpper();
 }
 
-// Every effect as a line of text, in the order the dispatcher asked for it.
-class RecordingEffects : public IReplyEffects {
+// The parameter bytes each reply carries.
+int ParamBytes(uint8_t code) {
+    switch (code) {
+        case 0x23:  // air rate
+        case 0x24:  // channel
+        case 0x53:  // power
+            return 1;
+        case 0x59:  // the channel and 8 frequency bytes
+            return 9;
+        default:
+            return 0;
+    }
+}
+
+// Every reply and signal-strength line as a line of text, in the order the dispatcher handed
+// them on; a reply with other than its parameter bytes is marked.
+class RecordingEffects {
   public:
-    void AddRssiLine(const QString& line) override { Log << line; }
-    void OkReply() override { Log << "ok"; }
-    void AirRateReply(uint8_t code) override {
-        Log << QStringLiteral("air rate %1").arg(code, 2, 16, QChar('0'));
+    explicit RecordingEffects(ReplyDispatcher& dispatcher) {
+        dispatcher.Replies().Add([this](const RadioReply& r) { Add(r); });
+        dispatcher.RssiLines().Add([this](const QString& line) { Log << line; });
     }
-    void ChannelReply(uint8_t channel) override {
-        Log << QStringLiteral("channel %1").arg(channel);
-    }
-    void DetectReply() override { Log << "detect"; }
-    void PowerReply(uint8_t level) override { Log << QStringLiteral("power %1").arg(level); }
-    void FreqWrittenReply() override { Log << "written"; }
-    void FreqReply(uint8_t channel, const uint8_t* bytes) override {
-        Log << QStringLiteral("frequency %1: %2").arg(channel).arg(HexOf(bytes, 8));
+    void Add(const RadioReply& r) {
+        if (r.params.size() != ParamBytes(r.code)) Log << QStringLiteral("bad size");
+        switch (r.code) {
+            case RPL_OK:
+                Log << "ok";
+                break;
+            case RPL_AIR_RATE:
+                Log << QStringLiteral("air rate %1").arg(r.Param(0), 2, 16, QChar('0'));
+                break;
+            case RPL_CHANNEL:
+                Log << QStringLiteral("channel %1").arg(r.Param(0));
+                break;
+            case RPL_DETECT:
+                Log << "detect";
+                break;
+            case RPL_POWER:
+                Log << QStringLiteral("power %1").arg(r.Param(0));
+                break;
+            case RPL_FREQ_WRITTEN:
+                Log << "written";
+                break;
+            case RPL_FREQ:
+                Log << QStringLiteral("frequency %1: %2")
+                           .arg(r.Param(0))
+                           .arg(HexOf(r.Data() + 1, 8));
+                break;
+            default:
+                Log << QStringLiteral("code %1").arg(r.code, 2, 16, QChar('0'));
+        }
     }
     QStringList Log;
 };
@@ -44,8 +79,8 @@ struct DispatchRig {
     DispatchRig() { Device.SetActive(true); }
     FakeCommDevice Device;
     QTimer Quiet;
-    RecordingEffects Effects;
-    ReplyDispatcher Dispatcher{Device, Quiet, Effects};
+    ReplyDispatcher Dispatcher{Device, Quiet};
+    RecordingEffects Effects{Dispatcher};
     void Deliver(const QByteArray& package, int notifyType = EV_PACKAGE) {
         Device.PushPackage(package);
         Dispatcher.OnPackage(notifyType);
@@ -73,6 +108,10 @@ class LinkDispatchTest : public QObject {
     void channelParams_data();
     void channelParams();
     void badChannelTextSendsNothing();
+    void replyObserversInTheirOrder();
+    void observersRemovedWhileCalled();
+    void sentFramesToEveryObserver();
+    void receivedPackagesToEveryObserver();
 };
 
 void LinkDispatchTest::replies_data() {
@@ -196,6 +235,98 @@ void LinkDispatchTest::badChannelTextSendsNothing() {
     QCOMPARE(rig.Device.Writes, QList<QByteArray>());
     // The head is written before the parameters are converted; nothing behind it is touched.
     QCOMPARE(HexOf(rig.Link.FrameBuf.data(), 5), QStringLiteral("55 AA 06 07 00"));
+}
+
+// Each reply goes to every observer, in the order they were added, one reply after the other;
+// one removed hears no more.
+void LinkDispatchTest::replyObserversInTheirOrder() {
+    DispatchRig rig;
+    QStringList order;
+    const int first = rig.Dispatcher.Replies().Add(
+        [&](const RadioReply& r) { order << QStringLiteral("first %1").arg(r.code, 0, 16); });
+    rig.Dispatcher.Replies().Add(
+        [&](const RadioReply& r) { order << QStringLiteral("second %1").arg(r.code, 0, 16); });
+    rig.Deliver(Hex("55 AA 02 20 00 22 55 AA 03 24 05 00 2C"));
+    QCOMPARE(order, (QStringList{"first 20", "second 20", "first 24", "second 24"}));
+    QCOMPARE(rig.Effects.Log, (QStringList{"ok", "channel 5"}));  // added before both
+    order.clear();
+    rig.Dispatcher.Replies().Remove(first);
+    rig.Deliver(Hex("55 AA 02 27 00 29"));
+    QCOMPARE(order, QStringList{"second 27"});
+}
+
+// An observer that removes itself and the next one, and adds another, while it is called: the
+// removed are not called again, the added hears from the next reply on.
+void LinkDispatchTest::observersRemovedWhileCalled() {
+    DispatchRig rig;
+    Observers<const RadioReply&>& replies = rig.Dispatcher.Replies();
+    QStringList heard;
+    int self = 0, next = 0;
+    self = replies.Add([&](const RadioReply&) {
+        heard << "self";
+        replies.Remove(self);
+        replies.Remove(next);
+        replies.Add([&](const RadioReply&) { heard << "added"; });
+    });
+    next = replies.Add([&](const RadioReply&) { heard << "next"; });
+    rig.Deliver(Hex("55 AA 02 20 00 22 55 AA 02 20 00 22"));
+    QCOMPARE(heard, (QStringList{"self", "added"}));
+    QCOMPARE(replies.Count(), 2);  // the recorder and the one added
+}
+
+// Every frame the send path hands to the device goes to each observer, with whether the device
+// took it and who sent it; none goes out, and none is told, while the port is closed.
+void LinkDispatchTest::sentFramesToEveryObserver() {
+    LinkRig rig;
+    QStringList first, second;
+    auto record = [](QStringList& log) {
+        return [&log](const SentFrame& f) {
+            log << QStringLiteral("%1 by %2: %3")
+                       .arg(f.written ? "written" : "refused",
+                            f.by == SentBy::Person ? "person" : "activity",
+                            HexOf(f.bytes, f.count));
+        };
+    };
+    rig.Link.Sent().Add(record(first));
+    const int secondId = rig.Link.Sent().Add(record(second));
+    rig.Link.SendCommand(CMD_READ_CHANNEL, {0x00});
+    QVERIFY(first.isEmpty() && second.isEmpty());
+
+    rig.Device.SetActive(true);
+    rig.Link.SendCommand(CMD_READ_CHANNEL, {0x00});
+    rig.Link.SendCommand(CMD_READ_POWER, {0x00}, SentBy::Person);
+    const QStringList both{"written by activity: 55 AA 03 24 00 00 27",
+                           "written by person: 55 AA 03 53 00 00 56"};
+    QCOMPARE(first, both);
+    QCOMPARE(second, both);
+
+    rig.Link.Sent().Remove(secondId);
+    const uint8_t empty[] = {0x55};
+    rig.Link.SendFrame(empty, 0, SentBy::Person);  // the device refuses an empty write
+    QCOMPARE(first.last(), QStringLiteral("refused by person: "));
+    QCOMPARE(second, both);
+}
+
+// Every package and line error goes to each observer before the discard rule.
+void LinkDispatchTest::receivedPackagesToEveryObserver() {
+    DispatchRig rig;
+    QStringList first, second;
+    auto record = [](QStringList& log) {
+        return [&log](const ReceivedPackage& p) {
+            log << QStringLiteral("%1 type %2%3")
+                       .arg(HexOf(p.bytes, p.count))
+                       .arg(p.notifyType, 0, 16)
+                       .arg(p.discarded ? " discarded" : "");
+        };
+    };
+    rig.Dispatcher.Received().Add(record(first));
+    rig.Dispatcher.Received().Add(record(second));
+    rig.Deliver(Hex("55 AA 02 20 00 22"));
+    rig.Deliver(Hex("01 02"), EV_PACKAGE | EV_LINE_ERROR);
+    const QStringList both{"55 AA 02 20 00 22 type 1", "01 02 type 81 discarded"};
+    QCOMPARE(first, both);
+    QCOMPARE(second, both);
+    QCOMPARE(rig.Effects.Log, QStringList{"ok"});
 }
 
 QTEST_GUILESS_MAIN(LinkDispatchTest)

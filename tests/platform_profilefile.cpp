@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "platform/checkedfile.h"
 #include "platform/errors.h"
 #include "platform/profilefile.h"
 #include "tests/testfiles.h"
@@ -63,6 +64,8 @@ class PlatformProfileFileTest : public QObject {
     void saveKeepsOwnerAndMode();
     void linkPlantedInSharedFolder_data();
     void linkPlantedInSharedFolder();
+    void swapAfterTheCheckReachesNoOtherFile_data();
+    void swapAfterTheCheckReachesNoOtherFile();
 
   private:
     QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -788,8 +791,7 @@ void PlatformProfileFileTest::saveKeepsOwnerAndMode() {
 #endif
 }
 
-// The kernel's protected-symlink rule: in a sticky, world-writable folder, a link is followed
-// only by its owner, or when the folder's owner owns it.
+// A link is followed only when this user or root owns it, whatever folder it stands in.
 void PlatformProfileFileTest::linkPlantedInSharedFolder_data() {
     QTest::addColumn<int>("linkOwner");    // -1: this user
     QTest::addColumn<int>("folderOwner");  // -1: this user
@@ -797,9 +799,11 @@ void PlatformProfileFileTest::linkPlantedInSharedFolder_data() {
     QTest::addColumn<bool>("refused");
     QTest::newRow("another user's link in a sticky shared folder") << 65534 << -1 << 01777 << true;
     QTest::newRow("own link in a sticky shared folder") << -1 << -1 << 01777 << false;
-    QTest::newRow("the folder owner's link") << 65534 << 65534 << 01777 << false;
-    QTest::newRow("another user's link, folder not sticky") << 65534 << -1 << 0777 << false;
-    QTest::newRow("another user's link, sticky folder not shared") << 65534 << -1 << 01755 << false;
+    QTest::newRow("the folder owner's link") << 65534 << 65534 << 01777 << true;
+    QTest::newRow("another user's link, folder not sticky") << 65534 << -1 << 0777 << true;
+    QTest::newRow("another user's link, sticky folder not shared") << 65534 << -1 << 01755 << true;
+    QTest::newRow("another user's link in their own folder") << 65534 << 65534 << 0755 << true;
+    QTest::newRow("own link in another user's folder") << -1 << 65534 << 0755 << false;
 }
 
 void PlatformProfileFileTest::linkPlantedInSharedFolder() {
@@ -848,6 +852,69 @@ void PlatformProfileFileTest::linkPlantedInSharedFolder() {
         QCOMPARE(ReadAll(target), old + "[TX]\r\nTX1=1\r\n");
     }
     QVERIFY(QFileInfo(link).isSymLink());
+#endif
+}
+
+// Another user swaps what the save checked between the check and the replace (the hook runs
+// right after the check): the file itself for a link to a victim file, or its folder for a
+// link to the victim's folder. The victim keeps its bytes, owner and mode, and the table lands
+// where the check found its place.
+void PlatformProfileFileTest::swapAfterTheCheckReachesNoOtherFile_data() {
+    QTest::addColumn<bool>("swapFolder");
+    QTest::newRow("the file swapped for a link") << false;
+    QTest::newRow("its folder swapped for a link") << true;
+}
+
+void PlatformProfileFileTest::swapAfterTheCheckReachesNoOtherFile() {
+#ifndef Q_OS_LINUX
+    QSKIP("the checked walk is Linux's");
+#else
+    QFETCH(bool, swapFolder);
+    const bool root = geteuid() == 0;
+    const QString shared = Path(QStringLiteral("shared"));
+    QVERIFY(QDir().mkpath(shared + QStringLiteral("/sub")));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+    const QString victimFolder = Path(QStringLiteral("private"));
+    QVERIFY(QDir().mkdir(victimFolder));
+    const QString victim = victimFolder + QStringLiteral("/table.ini");
+    const QByteArray secret = "[Keys]\r\nsecret=1\r\n";
+    QVERIFY(WriteAll(victim, secret));
+    QVERIFY(::chmod(QFile::encodeName(victim).constData(), 0600) == 0);
+    struct stat victimBefore;
+    QVERIFY(::stat(QFile::encodeName(victim).constData(), &victimBefore) == 0);
+    const QString path = shared + QStringLiteral("/sub/table.ini");
+    QVERIFY(WriteAll(path, "[TX]\r\nTX1=1\r\n"));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+
+    auto planted = [&](const QString& target, const QString& link) {
+        if (!QFile::link(target, link)) return false;
+        return !root || ::lchown(QFile::encodeName(link).constData(), 65534, 65534) == 0;
+    };
+    bool swapped = false;
+    SetAfterTargetCheckedHook([&](const QString&) {
+        if (swapFolder)
+            swapped =
+                QDir().rename(shared + QStringLiteral("/sub"), shared + QStringLiteral("/moved")) &&
+                planted(victimFolder, shared + QStringLiteral("/sub"));
+        else
+            swapped = QFile::remove(path) && planted(victim, path);
+    });
+    const auto unhook = qScopeGuard([] { SetAfterTargetCheckedHook({}); });
+    TIniFile file(path);
+    file.WriteString(QStringLiteral("TX"), QStringLiteral("TX1"), QStringLiteral("2"));
+    file.UpdateFile();
+    QVERIFY(swapped);
+
+    QCOMPARE(ReadAll(victim), secret);
+    struct stat victimAfter;
+    QVERIFY(::stat(QFile::encodeName(victim).constData(), &victimAfter) == 0);
+    QCOMPARE(victimAfter.st_ino, victimBefore.st_ino);
+    QCOMPARE(victimAfter.st_uid, victimBefore.st_uid);
+    QCOMPARE(victimAfter.st_mode, victimBefore.st_mode);
+    QCOMPARE(QDir(victimFolder).entryList(QDir::Files | QDir::Hidden), QStringList{"table.ini"});
+    const QString landed = swapFolder ? shared + QStringLiteral("/moved/table.ini") : path;
+    QVERIFY(!QFileInfo(landed).isSymLink());
+    QCOMPARE(ReadAll(landed), QByteArray("[TX]\r\nTX1=2\r\n"));
 #endif
 }
 

@@ -54,6 +54,8 @@ private slots:
     void permissionText_data();
     void permissionText();
     void causesNameThePort();
+    void causesInTheFrontEndsLanguage_data();
+    void causesInTheFrontEndsLanguage();
 
 private:
     void SetRuntimeDir(const QString& dir) { qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit()); }
@@ -586,6 +588,54 @@ void PlatformSerialTest::causesNameThePort() {
                                CommErrorText::Vanished(port), CommErrorText::OpenFailed(port, "x")};
     for (const QString& text : texts) QVERIFY2(text.contains(port), qPrintable(text));
     QCOMPARE(QSet<QString>(texts.begin(), texts.end()).size(), texts.size());
+}
+
+// A front end whose messages are in Chinese gets the causes in its language; the window keeps
+// the English ones (the default).
+void PlatformSerialTest::causesInTheFrontEndsLanguage_data() {
+    using L = CommErrorText::Language;
+    QTest::addColumn<L>("language");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("not found, simplified") << L::Simplified << "not found"
+                                           << "找不到端口 ttyUSB0";
+    QTest::newRow("in use, traditional") << L::Traditional << "in use"
+                                         << "端口 ttyUSB0 正被其他程式佔用";
+    QTest::newRow("data bits refused, simplified") << L::Simplified << "9 data bits"
+                                                   << "端口 ttyUSB0 不接受这些设置 (9 个数据位)";
+    QTest::newRow("vanished, traditional") << L::Traditional << "vanished"
+                                           << "端口 ttyUSB0 已消失 (裝置被拔出或已掛斷)";
+    QTest::newRow("join the group, simplified")
+        << L::Simplified << "0660 root:dialout"
+        << "端口 ttyUSB0 拒绝访问: 用户必须属于组 dialout, 现在不属于; 请运行 \"sudo usermod -aG "
+           "dialout $USER\", 然后重新登录";
+    QTest::newRow("another user's device, traditional")
+        << L::Traditional << "0600 bob:bob"
+        << "端口 ttyUSB0 拒絕存取 (擁有者 bob, 群組 bob, 權限 0600): 只有 使用者 bob 可以讀寫它; "
+           "一條把裝置交給本使用者所在的群組 (MODE=\"0660\") 的 udev 規則, 或其擁有者 bob, "
+           "可以給予存取權限";
+    QTest::newRow("not found, english") << L::English << "not found"
+                                        << "port ttyUSB0 not found";
+}
+
+void PlatformSerialTest::causesInTheFrontEndsLanguage() {
+    QFETCH(CommErrorText::Language, language);
+    QFETCH(QString, cause);
+    QFETCH(QString, expected);
+    CommErrorText::SetLanguage(language);
+    const QString port = "ttyUSB0";
+    QString text;
+    if (cause == "not found") text = CommErrorText::NotFound(port);
+    if (cause == "in use") text = CommErrorText::InUse(port);
+    if (cause == "9 data bits")
+        text = CommErrorText::SettingsRefused(port, CommErrorText::DataBitsSetting(9));
+    if (cause == "vanished") text = CommErrorText::Vanished(port);
+    if (cause == "0660 root:dialout")
+        text = CommErrorText::PermissionDenied(port, {0660, "root", "dialout"}, {"alice"});
+    if (cause == "0600 bob:bob")
+        text = CommErrorText::PermissionDenied(port, {0600, "bob", "bob"}, {"alice"});
+    CommErrorText::SetLanguage(CommErrorText::Language::English);
+    QCOMPARE(text, expected);
 }
 
 QTEST_GUILESS_MAIN(PlatformSerialTest)

@@ -1,6 +1,7 @@
 // Configuration files the user can trust, met through the window: a paste with a line break
 // does not reach the file, a file that cannot be read is neither shown as empty nor wiped by a
-// save (tried as another user), and a FIFO, a device or an over-size file is refused at once.
+// save (tried as another user), and a FIFO, a device, an over-size file or another user's link in
+// a folder of the path is refused at once.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include <future>
 #include <thread>
 
+#include "tests/scratchfiles.h"
 #include "tests/testfiles.h"
 #include "tests/windowfixture.h"
 
@@ -70,20 +72,6 @@ struct RealBoxWindow {
     QTimer closer;
     QStringList texts;  // the boxes shown, in order
 };
-
-// The command that runs a program as another user, when this system has one.
-QStringList AsOtherUser() {
-    const QStringList setpriv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    const QStringList runuser = {"runuser", "-u", "nobody", "--"};
-    for (const QStringList& command : {setpriv, runuser}) {
-        QProcess probe;
-        probe.start(command.first(), command.mid(1) + QStringList{"true"});
-        if (probe.waitForFinished(5000) && probe.exitStatus() == QProcess::NormalExit &&
-            probe.exitCode() == 0)
-            return command;
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -248,6 +236,9 @@ void ReliabilityFilesTest::notATableFile_data() {
                                  << "not a regular file";
     QTest::newRow("over 4 MiB") << "large"
                                 << "larger than 4 MiB";
+    QTest::newRow("another user's link as a folder of the path")
+        << "folder link"
+        << "a symbolic link that another user owns in a shared folder (<dir>/theirs)";
 }
 
 // Loaded and saved through the window: one message each, at once; the cells and the file or
@@ -266,8 +257,17 @@ void ReliabilityFilesTest::notATableFile() {
     } else if (kind == "device") {
         if (mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)  // as /dev/null
             QSKIP(qPrintable("cannot make a device node (needs root): " + qt_error_string(errno)));
-    } else {
+    } else if (kind == "large") {
         QVERIFY(WriteAll(path, "[TX]\r\nTX1=433.92500\r\n;" + QByteArray(4 << 20, 'x')));
+    } else {  // the other user's link to a folder of this user's, in the path
+        if (geteuid() != 0) QSKIP("giving a link to another user needs root");
+        QVERIFY(QDir().mkdir(dir.filePath("private")));
+        QVERIFY(WriteAll(dir.filePath("private/table.ini"), "[TX]\r\nTX1=433.92500\r\n"));
+        QVERIFY(QFile::link(dir.filePath("private"), dir.filePath("theirs")));
+        QVERIFY(::lchown(QFile::encodeName(dir.filePath("theirs")).constData(), kOtherUser,
+                         kOtherUser) == 0);
+        path = dir.filePath("theirs/table.ini");
+        cause.replace("<dir>", dir.path());
     }
     struct stat before;
     QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);

@@ -2,7 +2,6 @@
 // file system, a full disk, and a save killed with SIGKILL. The file on disk is always the old
 // table or the new one, byte for byte, never a mix or a stub.
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -18,6 +17,7 @@
 
 #include "app/frequencywiring.h"
 #include "freq/freqconfig.h"
+#include "tests/scratchfiles.h"
 #include "tests/testfiles.h"
 #include "tests/windowfixture.h"
 
@@ -53,44 +53,6 @@ void SaveThroughWindow(WindowFixture& w, const QString& path, const QStringList&
     Fill(*w.form, table);
     w.dialogs.SavePath = path;
     w.form->N5->trigger();
-}
-
-// A small file system of its own (tmpfs), mounted for the test; needs CAP_SYS_ADMIN.
-class ScratchFileSystem {
-  public:
-    ScratchFileSystem(const QString& dir, const QByteArray& options)
-        : dir_(dir.toLocal8Bit()), options_(options) {
-        QDir().mkpath(dir);
-        mounted_ = mount("tmpfs", dir_.constData(), "tmpfs", 0, options_.constData()) == 0;
-        error_ = mounted_ ? 0 : errno;
-    }
-    ~ScratchFileSystem() {
-        if (mounted_) umount2(dir_.constData(), MNT_DETACH);
-    }
-    bool Mounted() const { return mounted_; }
-    QString Error() const { return qt_error_string(error_); }
-    bool Remount(bool readOnly) {
-        const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
-        return mount("tmpfs", dir_.constData(), "tmpfs", flags, options_.constData()) == 0;
-    }
-
-  private:
-    QByteArray dir_, options_;
-    bool mounted_ = false;
-    int error_ = 0;
-};
-
-// Writes until the file system has no block left.
-bool FillUp(const QString& path) {
-    QFile filler(path);
-    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-    const QByteArray block(4096, 'f');
-    while (filler.write(block) == block.size()) {
-    }
-    const QByteArray byte(1, 'f');
-    while (filler.write(byte) == 1) {
-    }
-    return true;
 }
 
 // Reads the child's output up to and including the line want; false after timeoutMs.

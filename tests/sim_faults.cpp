@@ -1,6 +1,6 @@
 // The simulated radio's fault switches, each seen from the tool's side of the line: dropped
-// answers, split answers, echo, garbage before answers, a flood of garbage, and the adapter
-// being unplugged and plugged in again.
+// answers, split answers, echo, a loopback plug, garbage before answers, a flood of garbage,
+// and the adapter being unplugged and plugged in again.
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +54,8 @@ class TestSimFaults : public QObject {
     void splitSerialSwitchWaitsForTheRest();
     void echo();
     void echoOnlyWhatIsHeard();
+    void loopback_data();
+    void loopback();
     void garbageBeforeEveryAnswer_data();
     void garbageBeforeEveryAnswer();
     void flood_data();
@@ -166,6 +168,41 @@ void TestSimFaults::echoOnlyWhatIsHeard() {
     line.Idle(QUIET_MS);
     QCOMPARE(line.Received(), QByteArray());
     QVERIFY(sim.Entries(SimWhat::Echo).isEmpty());
+}
+
+// A loopback plug returns whatever is sent at whatever settings, and no radio answers.
+void TestSimFaults::loopback_data() {
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<SimParity>("parity");
+    QTest::newRow("the radio's settings") << 9600 << SimParity::None;
+    QTest::newRow("other settings") << 19200 << SimParity::Odd;
+}
+
+void TestSimFaults::loopback() {
+    QFETCH(int, baud);
+    QFETCH(SimParity, parity);
+    RadioSim sim;
+    QVERIFY(sim.Start("ttySIMloop"));
+    sim.SetLoopback(true);
+    TestLine line;
+    QVERIFY(line.Open(sim.LinkPath(), baud, parity, true));
+    for (const QByteArray& bytes : {DETECT, READ_CHANNEL, Hex("0102")}) {
+        line.Clear();
+        line.Write(bytes);
+        line.Idle(QUIET_MS);
+        QCOMPARE(line.Received(), bytes);  // itself, and nothing after it
+    }
+    QVERIFY(sim.Received().isEmpty());
+    QVERIFY(sim.Sent().isEmpty());
+    const QList<SimRecord> echoes = sim.Entries(SimWhat::Echo);
+    QCOMPARE(echoes.size(), 3);
+    QCOMPARE(echoes[0].text, QString("loopback"));
+    // Plugged out again: the radio behind it answers at its own settings only.
+    sim.SetLoopback(false);
+    line.Clear();
+    line.Write(DETECT);
+    line.Idle(QUIET_MS);
+    QCOMPARE(line.Received(), baud == 9600 ? DETECT_REPLY : QByteArray());
 }
 
 void TestSimFaults::garbageBeforeEveryAnswer_data() {

@@ -14,6 +14,7 @@
 
 #include "link/codes.h"
 #include "platform/portinfo.h"
+#include "platform/qzcommdevice.h"
 #include "sim/radiosim.h"
 #include "tests/portfolder.h"
 #include "tests/sim_testline.h"
@@ -381,8 +382,7 @@ void TestSimLine::writeFreqModesAndStoredValues() {
     const QByteArray pair = Hex("4339250043512000");
     QCOMPARE(rig.Exchange(TestFrame(CMD_WRITE_FREQ, Hex("1E") + pair)), answer);
     QCOMPARE(rig.line.Bursts(5).size(), 1);  // both replies of "both" in one write
-    QCOMPARE(rig.Exchange(Hex("55 AA 04 59 1E 00 00 7B")),
-             TestFrame(RPL_FREQ, Hex("1E") + pair));
+    QCOMPARE(rig.Exchange(Hex("55 AA 04 59 1E 00 00 7B")), TestFrame(RPL_FREQ, Hex("1E") + pair));
     // Its neighbours keep their values.
     QCOMPARE(rig.Exchange(Hex("55 AA 04 59 1D 00 00 7A")),
              Hex("55 AA 0B 59 1D 43 66 25 00 44 36 25 00 01 EE"));
@@ -503,36 +503,73 @@ void TestSimLine::bytesSentWhilePortClosedAreDropped() {
     QCOMPARE(HexBytes(rig.line.Received()), QString());  // a port starts empty
 }
 
+// A plain QSerialPort sets no input parity check, so at even parity the terminal shows no
+// parity: a radio at even hears it only when lenient. The tool's own port checks parity on
+// input, so a radio hears it exactly at its own parity.
 void TestSimLine::qserialPort_data() {
+    QTest::addColumn<bool>("toolPort");
     QTest::addColumn<QSerialPort::Parity>("portParity");
     QTest::addColumn<int>("portBaud");
     QTest::addColumn<SimParity>("simParity");
+    QTest::addColumn<bool>("strict");
     QTest::addColumn<bool>("answered");
-    QTest::newRow("none, none") << QSerialPort::NoParity << 9600 << SimParity::None << true;
-    QTest::newRow("odd, odd") << QSerialPort::OddParity << 9600 << SimParity::Odd << true;
-    QTest::newRow("odd, none") << QSerialPort::OddParity << 9600 << SimParity::None << false;
-    QTest::newRow("none, odd") << QSerialPort::NoParity << 9600 << SimParity::Odd << false;
-    QTest::newRow("even, even") << QSerialPort::EvenParity << 9600 << SimParity::Even << true;
-    QTest::newRow("rate differs") << QSerialPort::NoParity << 19200 << SimParity::None << false;
+    using Q = QSerialPort;
+    using P = SimParity;
+    QTest::newRow("none, none") << false << Q::NoParity << 9600 << P::None << true << true;
+    QTest::newRow("odd, odd") << false << Q::OddParity << 9600 << P::Odd << true << true;
+    QTest::newRow("odd, none") << false << Q::OddParity << 9600 << P::None << true << false;
+    QTest::newRow("none, odd") << false << Q::NoParity << 9600 << P::Odd << true << false;
+    QTest::newRow("even, even, lenient")
+        << false << Q::EvenParity << 9600 << P::Even << false << true;
+    QTest::newRow("even, even") << false << Q::EvenParity << 9600 << P::Even << true << false;
+    QTest::newRow("rate differs") << false << Q::NoParity << 19200 << P::None << true << false;
+    QTest::newRow("tool even, even") << true << Q::EvenParity << 9600 << P::Even << true << true;
+    QTest::newRow("tool even, none") << true << Q::EvenParity << 9600 << P::None << true << false;
+    QTest::newRow("tool none, even") << true << Q::NoParity << 9600 << P::Even << true << false;
+    QTest::newRow("tool none, none") << true << Q::NoParity << 9600 << P::None << true << true;
+    QTest::newRow("tool odd, odd") << true << Q::OddParity << 9600 << P::Odd << true << true;
 }
 
 void TestSimLine::qserialPort() {
+    QFETCH(bool, toolPort);
     QFETCH(QSerialPort::Parity, portParity);
     QFETCH(int, portBaud);
     QFETCH(SimParity, simParity);
+    QFETCH(bool, strict);
     QFETCH(bool, answered);
     RadioSim sim;
     sim.SetSerial(9600, simParity);
+    sim.SetStrictParity(strict);
     QVERIFY(sim.Start("ttySIMqsp"));
-    QSerialPort port;
-    port.setPortName(sim.LinkPath());
-    port.setBaudRate(portBaud);
-    port.setParity(portParity);
-    QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
-    port.write(DETECT);
-    QTest::qWait(QUIET_MS);
-    QCOMPARE(port.readAll(), answered ? DETECT_REPLY : QByteArray());
-    port.close();
+    QByteArray got;
+    if (toolPort) {
+        TQzCommDevice device;
+        device.SetPortNo(sim.Name());
+        device.SetBaud(portBaud);
+        device.SetParity(portParity == QSerialPort::EvenParity  ? ptEvenParity
+                         : portParity == QSerialPort::OddParity ? ptOddParity
+                                                                : ptNoParity);
+        device.SetActive(true);
+        QVERIFY(device.Active());
+        QCOMPARE(device.WritePackage(reinterpret_cast<const uint8_t*>(DETECT.constData()),
+                                     int(DETECT.size())),
+                 int(DETECT.size()));
+        QTest::qWait(QUIET_MS);
+        uint8_t buf[64];
+        for (int n; (n = device.ReadPackage(buf, sizeof buf)) > 0;) {
+            got.append(reinterpret_cast<const char*>(buf), n);
+        }
+    } else {
+        QSerialPort port;
+        port.setPortName(sim.LinkPath());
+        port.setBaudRate(portBaud);
+        port.setParity(portParity);
+        QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+        port.write(DETECT);
+        QTest::qWait(QUIET_MS);
+        got = port.readAll();
+    }
+    QCOMPARE(got, answered ? DETECT_REPLY : QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestSimLine)

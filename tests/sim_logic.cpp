@@ -70,6 +70,9 @@ class TestSimLogic : public QObject {
     void optionErrors();
     void helpListsEveryOption();
     void applyOptions();
+    void controlLine_data();
+    void controlLine();
+    void swappedRadio();
 };
 
 // prior: a command applied first (may be empty); reply: every reply frame, joined; field and
@@ -102,23 +105,20 @@ void TestSimLogic::respond_data() {
     QTest::newRow("set air rate unknown code kept")
         << none << Hex("55 AA 04 20 05 57 00 80") << ok << "airRate" << 0x96;
     QTest::newRow("set power 2") << none << Hex("55 AA 03 33 02 00 38") << ok << "power" << 2;
-    QTest::newRow("set power 0 kept")
-        << none << Hex("55 AA 03 33 00 00 36") << ok << "power" << 4;
+    QTest::newRow("set power 0 kept") << none << Hex("55 AA 03 33 00 00 36") << ok << "power" << 4;
     QTest::newRow("read after set power")
         << Hex("55 AA 03 33 03 00 39") << Hex("55 AA 03 53 00 00 56") << Hex("55AA0353030059")
         << "power" << 3;
     QTest::newRow("set mode") << none << Hex("55 AA 03 81 22 00 A6") << ok << "mode" << 0x22;
     QTest::newRow("set frame head") << none << Hex("55AA0382A5012A") << ok << "frameHead" << 0xA5;
     QTest::newRow("freq up 1k") << none << Hex("55AA03510A005E") << ok << "tx1" << 43312600;
-    QTest::newRow("freq down 1k") << none << Hex("55 AA 03 52 0A 00 5F") << ok << "rx1"
-                                  << 44012400;
-    QTest::newRow("freq up 100") << none << Hex("55 AA 03 71 00 00 74") << ok << "tx1"
-                                 << 43312510;
+    QTest::newRow("freq down 1k") << none << Hex("55 AA 03 52 0A 00 5F") << ok << "rx1" << 44012400;
+    QTest::newRow("freq up 100") << none << Hex("55 AA 03 71 00 00 74") << ok << "tx1" << 43312510;
     QTest::newRow("freq down 100 counted")
         << none << Hex("55 AA 03 72 00 00 75") << ok << "trim" << -1;
     QTest::newRow("trim on working channel 7")
-        << Hex("55 AA 06 07 07 00 00 00 00 14") << Hex("55 AA 03 51 0A 00 5E") << ok
-        << "tx7" << 43387600;
+        << Hex("55 AA 06 07 07 00 00 00 00 14") << Hex("55 AA 03 51 0A 00 5E") << ok << "tx7"
+        << 43387600;
     QTest::newRow("test rx") << none << Hex("55AA0366000069") << ok << "test"
                              << int(RadioTest::Receive);
     QTest::newRow("test carrier") << none << Hex("55 AA 03 67 00 00 6A") << ok << "test"
@@ -140,16 +140,13 @@ void TestSimLogic::respond_data() {
     QTest::newRow("write freq 2 tx")
         << none << Hex("55AA0B58024339250043392500 01A7") << ok << "tx2" << 43392500;
     QTest::newRow("write freq 2 rx")
-        << none << Hex("55 AA 0B 58 02 43 39 25 00 45 00 00 10 01 5B")
-        << ok << "rx2" << 45000010;
+        << none << Hex("55 AA 0B 58 02 43 39 25 00 45 00 00 10 01 5B") << ok << "rx2" << 45000010;
     QTest::newRow("read after write freq")
-        << Hex("55 AA 0B 58 05 12 34 56 78 87 65 43 21 02 CC")
-        << Hex("55 AA 04 59 05 00 00 62")
-        << Hex("55 AA 0B 59 05 12 34 56 78 87 65 43 21 02 CD") << "tx5"
-        << 12345678;
+        << Hex("55 AA 0B 58 05 12 34 56 78 87 65 43 21 02 CC") << Hex("55 AA 04 59 05 00 00 62")
+        << Hex("55 AA 0B 59 05 12 34 56 78 87 65 43 21 02 CD") << "tx5" << 12345678;
     QTest::newRow("write freq 33 not stored")
-        << none << Hex("55 AA 0B 58 21 43 39 25 00 43 39 25 00 01 C6") << none
-        << "tx32" << 43700000;
+        << none << Hex("55 AA 0B 58 21 43 39 25 00 43 39 25 00 01 C6") << none << "tx32"
+        << 43700000;
     QTest::newRow("air set channel not answered")
         << none << Hex("55AA06960300000000 9F") << none << "channel" << 1;
     QTest::newRow("unknown code") << none << Hex("55 AA 03 42 01 00 46") << none << "channel" << 1;
@@ -367,8 +364,7 @@ void TestSimLogic::describe_data() {
     QTest::newRow("frame head") << false << Hex("55AA0382A5012A") << "SET_FRAME_HEAD 0xA5";
     QTest::newRow("set power") << false << Hex("55 AA 03 33 04 00 3A") << "SET_POWER 4";
     QTest::newRow("unknown") << false << Hex("55 AA 03 42 00 00 45") << "UNKNOWN 0x42";
-    QTest::newRow("too short") << false << Hex("55 AA 03 58 01 00 5C")
-                               << "WRITE_FREQ (too short)";
+    QTest::newRow("too short") << false << Hex("55 AA 03 58 01 00 5C") << "WRITE_FREQ (too short)";
     QTest::newRow("rpl channel") << true << Hex("55AA032405002C") << "CHANNEL 5";
     QTest::newRow("rpl ok") << true << Hex("55AA02200022") << "OK";
     QTest::newRow("rpl air rate odd code")
@@ -407,7 +403,8 @@ void TestSimLogic::options_data() {
     QTest::addColumn<int>("latency");
     QTest::addColumn<WriteReplyMode>("writeReply");
     QTest::addColumn<int>("drop");
-    QTest::addColumn<QString>("switches");  // log split echo flood strict, as letters
+    // log split echo flood lenient-parity loopback, as letters
+    QTest::addColumn<QString>("switches");
     QTest::addColumn<QByteArray>("garbage");
 
     QTest::newRow("defaults") << QStringList{} << "ttySIM0" << 9600 << SimParity::None << 10
@@ -417,10 +414,15 @@ void TestSimLogic::options_data() {
                                                "--latency", "25",       "--write-reply",
                                                "both",      "--drop",   "3",
                                                "--split",   "--echo",   "--garbage",
-                                               "--flood",   "--log",    "--strict-parity"}
+                                               "--flood",   "--log",    "--lenient-parity",
+                                               "--loopback"}
                                 << "ttySIM3" << 19200 << SimParity::Odd << 25
-                                << WriteReplyMode::Both << 3 << "lsefx"
+                                << WriteReplyMode::Both << 3 << "lsefxb"
                                 << RadioSim::DefaultGarbage();
+    // Strict parity is the default; old scripts that ask for it still run.
+    QTest::newRow("strict parity asked for")
+        << QStringList{"--strict-parity"} << "ttySIM0" << 9600 << SimParity::None << 10
+        << WriteReplyMode::Ok << 0 << "" << QByteArray();
     QTest::newRow("garbage bytes") << QStringList{"--garbage-bytes", "01 02 ff", "--parity", "even",
                                                   "--write-reply",   "written"}
                                    << "ttySIM0" << 9600 << SimParity::Even << 10
@@ -450,7 +452,8 @@ void TestSimLogic::options() {
     QCOMPARE(o.split, switches.contains('s'));
     QCOMPARE(o.echo, switches.contains('e'));
     QCOMPARE(o.flood, switches.contains('f'));
-    QCOMPARE(o.strictParity, switches.contains('x'));
+    QCOMPARE(o.strictParity, !switches.contains('x'));
+    QCOMPARE(o.loopback, switches.contains('b'));
     QCOMPARE(o.garbage, garbage);
 }
 
@@ -483,7 +486,8 @@ void TestSimLogic::helpListsEveryOption() {
     QVERIFY(r.options.help);
     for (const char* option :
          {"--name", "--baud", "--parity", "--latency", "--log", "--write-reply", "--drop",
-          "--split", "--echo", "--garbage", "--flood", "--help"}) {
+          "--split", "--echo", "--garbage", "--flood", "--help", "--loopback", "--lenient-parity",
+          "swap SILENT_MS"}) {
         QVERIFY2(r.helpText.contains(option), option);
     }
 }
@@ -500,6 +504,109 @@ void TestSimLogic::applyOptions() {
     QCOMPARE(int(sim.State().channel), 12);
     QCOMPARE(int(sim.State().power), 2);
     QCOMPARE(int(sim.State().airRate), 0x38);
+}
+
+// settings: what the request holds, as "key=value" words in a fixed order; error: a piece of
+// the complaint, empty when the line is fine.
+void TestSimLogic::controlLine_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("swap");
+    QTest::addColumn<int>("silentMs");
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("blank") << "   " << false << 0 << ""
+                           << "";
+    QTest::newRow("silence only") << "swap 500" << true << 500 << ""
+                                  << "";
+    QTest::newRow("no silence") << " swap   0 " << true << 0 << ""
+                                << "";
+    QTest::newRow("every setting")
+        << "swap 1200 baud=19200 parity=even channel=7 power=2 air-rate=2400 latency=300" << true
+        << 1200 << "baud=19200 parity=even channel=7 power=2 air=0x24 latency=300"
+        << "";
+    QTest::newRow("some settings")
+        << "swap 300 parity=odd latency=900" << true << 300 << "parity=odd latency=900"
+        << "";
+    QTest::newRow("unknown word") << "swop 500" << false << 0 << ""
+                                  << "unknown control line";
+    QTest::newRow("missing time") << "swap" << false << 0 << ""
+                                  << "SILENT_MS";
+    QTest::newRow("negative time") << "swap -5" << false << 0 << ""
+                                   << "SILENT_MS";
+    QTest::newRow("odd bit rate") << "swap 5 baud=14400" << false << 0 << ""
+                                  << "'baud=14400'";
+    QTest::newRow("mark parity") << "swap 5 parity=mark" << false << 0 << ""
+                                 << "'parity=mark'";
+    QTest::newRow("misspelt key") << "swap 5 chanel=3" << false << 0 << ""
+                                  << "'chanel=3'";
+    QTest::newRow("power 5") << "swap 5 power=5" << false << 0 << ""
+                             << "'power=5'";
+    QTest::newRow("channel 256") << "swap 5 channel=256" << false << 0 << ""
+                                 << "'channel=256'";
+    QTest::newRow("air rate") << "swap 5 air-rate=9601" << false << 0 << ""
+                              << "'air-rate=9601'";
+    QTest::newRow("no value") << "swap 5 latency" << false << 0 << ""
+                              << "'latency'";
+}
+
+void TestSimLogic::controlLine() {
+    QFETCH(QString, line);
+    QFETCH(bool, swap);
+    QFETCH(int, silentMs);
+    QFETCH(QString, settings);
+    QFETCH(QString, error);
+    const ControlLineResult r = ParseControlLine(line);
+    QCOMPARE(r.swap.has_value(), swap);
+    if (error.isEmpty()) {
+        QCOMPARE(r.error, QString());
+    } else {
+        QVERIFY2(r.error.contains(error), qPrintable(r.error));
+    }
+    if (!swap) return;
+    QCOMPARE(r.swap->silentMs, silentMs);
+    QStringList got;
+    if (r.swap->baud) got << QString("baud=%1").arg(*r.swap->baud);
+    if (r.swap->parity) got << "parity=" + ParityName(*r.swap->parity);
+    if (r.swap->channel) got << QString("channel=%1").arg(*r.swap->channel);
+    if (r.swap->power) got << QString("power=%1").arg(*r.swap->power);
+    if (r.swap->airRateCode)
+        got << QString("air=0x%1").arg(*r.swap->airRateCode, 2, 16, QChar('0'));
+    if (r.swap->latencyMs) got << QString("latency=%1").arg(*r.swap->latencyMs);
+    QCOMPARE(got.join(' '), settings);
+}
+
+// The radio a swap brings keeps what the line does not name, and has other memory.
+void TestSimLogic::swappedRadio() {
+    RadioState current;
+    current.serial = {4800, SimParity::Odd};
+    current.channel = 9;
+    current.power = 3;
+    current.mode = 0x22;
+    current.trim100Hz = 40;
+    current.test = RadioTest::Receive;
+    current.Freq(5).tx = PackFreq(45000000);
+    const ControlLineResult r = ParseControlLine("swap 400 parity=even channel=12");
+    QVERIFY(r.swap);
+    const RadioState first = SwappedRadio(current, *r.swap, 1);
+    QCOMPARE(first.serial, (SerialSettings{4800, SimParity::Even}));
+    QCOMPARE(int(first.channel), 12);
+    QCOMPARE(int(first.power), 3);
+    QCOMPARE(int(first.airRate), int(current.airRate));
+    QCOMPARE(int(first.mode), 0x22);
+    QCOMPARE(first.trim100Hz, 0);
+    QCOMPARE(first.test, RadioTest::None);
+    // Every frequency 1 kHz above the first radio's, then 2 kHz for the next one.
+    QCOMPARE(FreqText(first.Freq(1).tx), QString("433.12600"));
+    QCOMPARE(FreqText(first.Freq(1).rx), QString("440.12600"));
+    QCOMPARE(FreqText(first.Freq(5).tx), QString("433.62600"));
+    const RadioState second = SwappedRadio(first, *ParseControlLine("swap 0").swap, 2);
+    QCOMPARE(second.serial, first.serial);
+    QCOMPARE(int(second.channel), 12);
+    QCOMPARE(FreqText(second.Freq(32).tx), QString("437.00200"));
+    QCOMPARE(FreqText(second.Freq(32).rx), QString("444.00200"));
+    QCOMPARE(DescribeSwap(*r.swap, first, 10),
+             QString("swap: silent for 400 ms, then 4800 even, channel 12, power 3, air rate "
+                     "9600, latency 10 ms, channel 1 TX 433.12600"));
 }
 
 QTEST_GUILESS_MAIN(TestSimLogic)

@@ -1,14 +1,15 @@
 // The radiosim program: its help, its command line, its traffic log, and its link, which it
 // removes when it is told to stop.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <csignal>
 
 #include "platform/portinfo.h"
@@ -41,6 +42,8 @@ class TestSimProgram : public QObject {
     void stopsOnSignalAndRemovesLink();
     void killedSimulatorsLinkNotListed();
     void optionsReachTheRadio();
+    void swapOnStandardInput();
+    void loopbackOption();
 
   private:
     // Starts radiosim with args and waits until its link points at the pseudo-terminal it
@@ -123,12 +126,18 @@ void TestSimProgram::refusesAnUntrustedFolder_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("mentions");
-    QTest::newRow("folder readable by all") << "0755" << "ttySIMp" << "is not private (mode 0755";
-    QTest::newRow("parent writable by its group") << "parent 0770" << "ttySIMp"
+    QTest::newRow("folder readable by all") << "0755"
+                                            << "ttySIMp"
+                                            << "is not private (mode 0755";
+    QTest::newRow("parent writable by its group") << "parent 0770"
+                                                  << "ttySIMp"
                                                   << "is not private (mode 0770";
-    QTest::newRow("folder of another user") << "owner" << "ttySIMp"
+    QTest::newRow("folder of another user") << "owner"
+                                            << "ttySIMp"
                                             << "is not a directory of this user";
-    QTest::newRow("a system port's name") << "" << "ttyS0" << "name of a system port";
+    QTest::newRow("a system port's name") << ""
+                                          << "ttyS0"
+                                          << "name of a system port";
 }
 
 void TestSimProgram::refusesAnUntrustedFolder() {
@@ -140,10 +149,10 @@ void TestSimProgram::refusesAnUntrustedFolder() {
     QVERIFY(runtime.isValid());
     const QString parent = runtime.path() + "/radiosetup";
     const QString folder = parent + "/ports";
-    QVERIFY(QDir().mkdir(parent, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                     QFileDevice::ExeOwner));
-    QVERIFY(QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                     QFileDevice::ExeOwner));
+    QVERIFY(QDir().mkdir(parent,
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(QDir().mkdir(folder,
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     if (fault == "0755") QCOMPARE(::chmod(QFile::encodeName(folder), 0755), 0);
     if (fault == "parent 0770") QCOMPARE(::chmod(QFile::encodeName(parent), 0770), 0);
     if (fault == "owner") QCOMPARE(::chown(QFile::encodeName(folder), 65534, 65534), 0);
@@ -233,6 +242,75 @@ void TestSimProgram::optionsReachTheRadio() {
     sim.terminate();
     QVERIFY(sim.waitForFinished(5000));
     QCOMPARE(sim.exitCode(), 0);
+}
+
+// A control line swaps the radio on the open line; a bad line is refused with a reason, and
+// the end of standard input changes nothing.
+void TestSimProgram::swapOnStandardInput() {
+    QProcess sim;
+    QVERIFY(StartSim(sim, {}, "ttySIMctl"));
+    TestLine line;
+    QVERIFY(line.Open(Link("ttySIMctl"), 9600, SimParity::None, true));
+    line.Write(DETECT);
+    QVERIFY(line.WaitForBytes(DETECT_REPLY.size()));
+
+    sim.write("swap x\n");
+    QString err;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            err += QString::fromLocal8Bit(sim.readAllStandardError());
+            return err.contains("radiosim: swap: bad or missing SILENT_MS in 'swap x'\n");
+        },
+        2000));
+    QVERIFY(!sim.canReadLine());  // no swap
+    const auto swappedAt = std::chrono::steady_clock::now();
+    sim.write("swap 400 baud=19200 parity=even channel=3 latency=30\n");
+    QVERIFY(QTest::qWaitFor([&] { return sim.canReadLine(); }, 2000));
+    const QString said = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    QVERIFY2(said.endsWith("-- swap: silent for 400 ms, then 19200 even, channel 3, power 4, "
+                           "air rate 9600, latency 30 ms, channel 1 TX 433.12600"),
+             qPrintable(said));
+    QVERIFY(line.Configure(19200, SimParity::Even, true));
+    line.Clear();
+    double answeredAfter = -1;  // the answer's arrival
+    while (answeredAfter < 0 &&
+           std::chrono::steady_clock::now() - swappedAt < std::chrono::seconds(5)) {
+        line.Write(Hex("55AA0324000027"));
+        line.Idle(60);
+        if (!line.Received().isEmpty())
+            answeredAfter = TestLine::Ms(line.Chunks().first().at - swappedAt);
+    }
+    QVERIFY2(answeredAfter >= 400 && answeredAfter < 400 + 1500,
+             qPrintable(QString::number(answeredAfter)));
+    QCOMPARE(line.Received(), Hex("55AA032403002A"));  // channel 3
+    QVERIFY(QTest::qWaitFor([&] { return sim.canReadLine(); }, 2000));
+    QVERIFY(QString::fromLocal8Bit(sim.readLine())
+                .trimmed()
+                .endsWith("-- swap: another radio on the line, 19200 even"));
+
+    sim.closeWriteChannel();
+    QTest::qWait(100);
+    QCOMPARE(sim.state(), QProcess::Running);
+    line.Clear();
+    line.Write(DETECT);
+    QVERIFY(line.WaitForBytes(DETECT_REPLY.size()));
+    QCOMPARE(line.Received(), DETECT_REPLY);
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitCode(), 0);
+}
+
+void TestSimProgram::loopbackOption() {
+    QProcess sim;
+    QVERIFY(StartSim(sim, {"--loopback"}, "ttySIMlb"));
+    TestLine line;
+    QVERIFY(line.Open(Link("ttySIMlb"), 38400, SimParity::Odd, true));
+    line.Write(DETECT);
+    QVERIFY(line.WaitForBytes(DETECT.size()));
+    line.Idle(150);
+    QCOMPARE(line.Received(), DETECT);
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(5000));
 }
 
 QTEST_GUILESS_MAIN(TestSimProgram)

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class AppendFile;
+
+// The CSV record of apply --record: one row per radio, in these columns. A row is given as
+// column name -> text; a column it does not name stays empty.
+inline const QStringList RecordColumns = {
+    "time",       "port",   "line",  "channel",       "power",  "air-rate",    "mode",
+    "frame-head", "serial", "table", "asks-repeated", "result", "reason-code", "reason"};
+
+// One record file, shared with other processes that record into it: opened (and its header
+// checked) before a radio is touched; the header and each row are written under an exclusive
+// lock, the header only into an empty file, after the UTF-8 mark that tells a spreadsheet the
+// encoding; a row after a last line without a line end starts on a line of its own.
+class Record {
+  public:
+    Record();
+    ~Record();
+
+    // False with *error (the whole message) when the file cannot be used: not a regular file,
+    // a link another user planted, no write permission, or a header that is not this
+    // version's (a new file starts the new format).
+    bool Open(const QString& fileName, QString* error);
+    // False with *error when the row could not be written.
+    bool Append(const QMap<QString, QString>& row, QString* error);
+
+  private:
+    QString CheckHeader(qint64 size);  // a refusal; empty when the header is this version's
+    QString fileName_;
+    std::unique_ptr<AppendFile> file_;
+};
+
+// A cell as it is written: a text a spreadsheet would take for a formula (it begins with =,
+// +, -, @, a tab or a carriage return) gets a leading apostrophe, then the CSV quotes when it
+// holds a quote, a comma or a line break.
+QString RecordCell(const QString& text);
+// The texts of one line of the tool's own record: quotes undone, that apostrophe removed.
+QStringList RecordCells(const QString& line);
