@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#ifdef Q_OS_WIN
+#include <QSerialPortInfo>
+#endif
 
 #include "app/answerwatch.h"
 #include "app/mainwindow.h"
@@ -49,7 +52,14 @@ QString DeviceIdentity::PortNow() const {
         case ByPath:
             return DeviceBehind(folders.byPath, key);
         case DeviceName:
+#ifdef Q_OS_WIN
+            // No device files there: the system's list of ports says whether it is back.
+            for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+                if (info.portName() == key) return key;
+            return {};
+#else
             return QFileInfo::exists(DevicePath(key, folders)) ? key : QString();
+#endif
         case Unknown:
             break;
     }
