@@ -6,6 +6,7 @@
 
 #include "app/commandline.h"
 #include "app/mainwindow.h"
+#include "app/remembered.h"
 #include "platform/errors.h"
 
 namespace {
@@ -42,6 +43,7 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("io.github.radiosetup.RadioSetup"));
     try {
         TForm1 form;
+        RememberedSettings remembered(form);  // after the window's own start-up
         ExitAfterFirstPaint exitAfterShow;
         if (qEnvironmentVariableIsSet("RADIOSETUP_EXIT_AFTER_SHOW"))
             form.installEventFilter(&exitAfterShow);

@@ -7,9 +7,11 @@
 #include <QTabBar>
 #include <QMenuBar>
 
+#include "app/accessiblenames.h"
 #include "app/appicon.h"
 #include "app/caretblink.h"
 #include "app/frequencywiring.h"
+#include "app/menukeys.h"
 #include "app/portitemdelegate.h"
 #include "app/trafficmonitor.h"
 #include "link/codes.h"
@@ -84,7 +86,10 @@ TForm1::TForm1(TFormSeams seams, QWidget* parent) : QMainWindow(parent) {
     air_ = std::make_unique<AirChange>(*link_, *Timer3, *Timer4, airChangeHost_);
     freq_ = std::make_unique<FrequencyWiring>(GroupBox5, GroupBox6, *link_, linkHost_,
                                               blockHost_, *lastFolder_);
+    // Before the window's own handler of a lost device, which may wait in a message box.
+    reopen_ = std::make_unique<PortReopener>(*device_, *port_, reopenHost_);
     WireEvents();
+    new MenuKeys(*this, *N6, *N5);
 
     FillPortList();
     ChooseStartupLanguage();
@@ -379,6 +384,8 @@ void TForm1::CreateMenu() {
     N8 = newItem(N7, "N8", {}, false);
     ToolsMenu = newMenu("ToolsMenu");
     TrafficMonitorItem = newItem(ToolsMenu, "TrafficMonitorItem", {}, false);
+    ReopenItem = newItem(ToolsMenu, "ReopenItem", {}, true);
+    ReopenItem->setChecked(true);
 }
 
 void TForm1::CreateTimers() {
@@ -585,6 +592,8 @@ void TForm1::ApplyLanguage(int index) {
     qtTexts_.Apply(index);  // message box buttons, file dialogs, context menus
     ToolsMenu->setTitle(OwnText(OWN_TOOLS_MENU, index));
     TrafficMonitorItem->setText(OwnText(OWN_MONITOR_ITEM, index));
+    ReopenItem->setText(OwnText(OWN_REOPEN_ITEM, index));
+    ApplyAccessibleNames(*this, index);
     if (monitor_) monitor_->ApplyLanguage(index);
     ShowPortDetails();
     ShowLinkState();
@@ -626,6 +635,7 @@ void TForm1::ComboBox9Change() {
 void TForm1::ShowPortState(bool open) {
     Buttons[1]->setText(Text(open ? TXT_CLOSE : TXT_OPEN));
     if (!open && freq_) freq_->Blocks().PortClosed();
+    if (open && reopen_) reopen_->PortOpened();
     ShowLinkState();
     answers_->PortChanged();
 }

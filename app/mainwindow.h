@@ -18,6 +18,7 @@
 #include "app/lastfolder.h"
 #include "app/owntexts.h"
 #include "app/qttexts.h"
+#include "app/reopen.h"
 #include "app/widgets.h"
 #include "app/windowhosts.h"
 #include "freq/blocksequences.h"
@@ -33,6 +34,7 @@
 #include "serial/portcontrol.h"
 
 class FrequencyWiring;
+class MenuKeys;
 class TrafficMonitor;
 
 // The seams of the window; a null entry means the real one.
@@ -143,6 +145,7 @@ public:
     QAction *N2, *N3, *English1, *N5, *N6, *N8;
     QMenu* ToolsMenu;  // after the original menus
     QAction* TrafficMonitorItem;
+    QAction* ReopenItem;  // reopen the port when its device comes back; on by default
     QTimer *Timer1, *Timer2, *Timer3, *Timer4;
 
     QPushButton* Button(int n) const { return Buttons[n]; }
@@ -217,6 +220,8 @@ private:
     std::unique_ptr<DetectScan> detect_;
     std::unique_ptr<AirChange> air_;
     std::unique_ptr<FrequencyWiring> freq_;
+    WindowReopenHost reopenHost_{*this};
+    std::unique_ptr<PortReopener> reopen_;
     QHash<QString, PortDetails> knownPorts_;  // read with the port list
     TrafficMonitor* monitor_ = nullptr;
     QString configFile_;

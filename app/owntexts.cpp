@@ -8,8 +8,8 @@ namespace {
 constexpr std::array<TextRow<OwnTxtId>, OWN_ROW_COUNT_END> kRows = {{
     {OWN_PORT_OPEN, {"已打开", "已打開", "open"}},
     {OWN_PORT_CLOSED, {"已关闭", "已關閉", "closed"}},
-    {OWN_TOOLS_MENU, {"工具", "工具", "Tools"}},
-    {OWN_MONITOR_ITEM, {"通信监视...", "通訊監視...", "Traffic monitor..."}},
+    {OWN_TOOLS_MENU, {"工具(&T)", "工具(&T)", "&Tools"}},
+    {OWN_MONITOR_ITEM, {"通信监视(&M)...", "通訊監視(&M)...", "Traffic &monitor..."}},
     {OWN_MONITOR_TITLE, {"通信监视", "通訊監視", "Traffic monitor"}},
     {OWN_PAUSE, {"暂停", "暫停", "Pause"}},
     {OWN_CLEAR, {"清除", "清除", "Clear"}},
@@ -75,6 +75,17 @@ constexpr std::array<TextRow<OwnTxtId>, OWN_ROW_COUNT_END> kRows = {{
     {OWN_BYTE_RANGE,
      {"“%1”超出 0–255 的范围，未发送", "「%1」超出 0–255 的範圍，未發送",
       "'%1' is outside 0–255: nothing was sent"}},
+    {OWN_REOPEN_ITEM,
+     {"设备重新接入时自动打开(&R)", "裝置重新接入時自動打開(&R)",
+      "&Reopen when the device comes back"}},
+    {OWN_REOPENED, {"已重新打开", "已重新打開", "reopened"}},
+    {OWN_REOPENED_TIP,
+     {"设备已重新接入，%1 已按 %2 重新打开", "裝置已重新接入，%1 已按 %2 重新打開",
+      "The device came back: %1 was reopened at %2"}},
+    {OWN_ACC_BIT_RATE, {"%1 波特率", "%1 波特率", "%1: bit rate"}},
+    {OWN_ACC_PARITY, {"%1 校验", "%1 校驗", "%1: parity"}},
+    {OWN_ACC_TX_CHANNEL, {"发射 %1", "發射 %1", "Transmit %1"}},
+    {OWN_ACC_RX_CHANNEL, {"接收 %1", "接收 %1", "Receive %1"}},
 }};
 static_assert(RowsInIdOrder(kRows), "kRows must list the rows in the order of OwnTxtId");
 }  // namespace

@@ -54,7 +54,16 @@ enum OwnTxtId {
     OWN_CMD_SET_POWER,
     OWN_CMD_SET_MODE,
     OWN_CMD_SET_SERIAL,
-    OWN_BYTE_RANGE,  // message: the typed number %1 does not fit 0..255, nothing was sent
+    OWN_BYTE_RANGE,    // message: the typed number %1 does not fit 0..255, nothing was sent
+    OWN_REOPEN_ITEM,   // Tools item: reopen the port when its device comes back
+    OWN_REOPENED,      // status panel 0 after the port was reopened so
+    OWN_REOPENED_TIP,  // its tooltip: %1 the port, %2 its line settings
+    // Accessible names where no label stands beside the control: %1 the group's title, or
+    // the channel number.
+    OWN_ACC_BIT_RATE,
+    OWN_ACC_PARITY,
+    OWN_ACC_TX_CHANNEL,
+    OWN_ACC_RX_CHANNEL,
     OWN_ROW_COUNT_END
 };
 

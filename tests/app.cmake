@@ -10,3 +10,7 @@ radiosetup_test(app_reach rs_app)
 radiosetup_test(app_looks rs_app)
 radiosetup_test(app_feedback rs_app)
 radiosetup_test(app_answers rs_app)
+# Keys and accessible names; the names are read from the README's table.
+radiosetup_test(app_keys rs_app)
+target_compile_definitions(app_keys PRIVATE RS_README="${PROJECT_SOURCE_DIR}/README.md")
+radiosetup_test(app_reopen rs_app)

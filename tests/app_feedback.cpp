@@ -46,14 +46,6 @@ static QString OutputDir() {
 }
 
 // A person opens a menu item: a click on the menu's title, then on the item.
-static void ClickMenuItem(TForm1& f, QMenu* menu, QAction* item) {
-    QMenuBar* bar = f.menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    QTRY_VERIFY(menu->isVisible());
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-    QTRY_VERIFY(!menu->isVisible());
-}
-
 static TrafficMonitor* OpenMonitor(WindowFixture& w) {
     ClickMenuItem(*w.form, w.form->ToolsMenu, w.form->TrafficMonitorItem);
     TrafficMonitor* m = w.form->Monitor();
@@ -343,19 +335,21 @@ void AppFeedbackTest::monitorSaves() {
 void AppFeedbackTest::monitorLanguages_data() {
     QTest::addColumn<int>("lang");
     QTest::addColumn<QStringList>("texts");  // menu, item, title, pause, clear, save, columns, sent
-    QTest::newRow("zh_CN") << 0 << QStringList{"工具", "通信监视...", "通信监视",
-                                               "暂停", "清除",        "保存...",
-                                               "时间", "方向",        "字节（十六进制）",
-                                               "含义", "发送"};
-    QTest::newRow("zh_TW") << 1 << QStringList{"工具", "通訊監視...", "通訊監視",
-                                               "暫停", "清除",        "保存...",
-                                               "時間", "方向",        "位元組（十六進位）",
-                                               "含義", "發送"};
+    QTest::newRow("zh_CN")
+        << 0
+        << QStringList{
+               "工具(&T)", "通信监视(&M)...",  "通信监视", "暂停", "清除", "保存...", "时间",
+               "方向",     "字节（十六进制）", "含义",     "发送"};
+    QTest::newRow("zh_TW")
+        << 1
+        << QStringList{
+               "工具(&T)", "通訊監視(&M)...",    "通訊監視", "暫停", "清除", "保存...", "時間",
+               "方向",     "位元組（十六進位）", "含義",     "發送"};
     QTest::newRow("en")
         << 2
         << QStringList{
-               "Tools", "Traffic monitor...", "Traffic monitor", "Pause",   "Clear", "Save...",
-               "Time",  "Direction",          "Bytes (hex)",     "Meaning", "sent"};
+               "&Tools", "Traffic &monitor...", "Traffic monitor", "Pause",   "Clear", "Save...",
+               "Time",   "Direction",           "Bytes (hex)",     "Meaning", "sent"};
 }
 
 // The monitor in each language, rendered for a look; its captions fit their buttons and columns.

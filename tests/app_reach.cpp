@@ -3,6 +3,7 @@
 // edits), which still exist for the program. Real key and wheel events throughout.
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QTabBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -209,8 +210,9 @@ void AppReachTest::mnemonicsReachNothingHidden_data() {
     QTest::newRow("en") << 2;
 }
 
-// Alt with any letter or digit presses no button, hidden or not (no caption carries an access
-// key), and takes the focus to nothing hidden.
+// Alt with any letter or digit presses no button, hidden or not (no caption of the window
+// carries an access key), and takes the focus to nothing hidden. Only the added Tools menu has
+// one: Alt+T opens it, and Escape closes it again.
 void AppReachTest::mnemonicsReachNothingHidden() {
     QFETCH(int, lang);
     WindowFixture w;
@@ -225,6 +227,12 @@ void AppReachTest::mnemonicsReachNothingHidden() {
         for (Qt::KeyboardModifiers m : {Qt::KeyboardModifiers(Qt::AltModifier),
                                         Qt::KeyboardModifiers(Qt::AltModifier | Qt::ShiftModifier)}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), m);
+            if (key == Qt::Key_T && m == Qt::AltModifier) {
+                QTRY_COMPARE(QApplication::activePopupWidget(), f.ToolsMenu);
+                QTest::keyClick(f.ToolsMenu, Qt::Key_Escape);
+                QTest::keyClick(f.menuBar(), Qt::Key_Escape);
+                ClickInto(f.Memo1);
+            }
             QVERIFY(QApplication::activePopupWidget() == nullptr);
             QVERIFY(f.PageControl1->currentIndex() != 2);
             const QString why = Unreachable(f, QApplication::focusWidget());

@@ -4,6 +4,7 @@
 // texts, dialogs that answer with a chosen path, a fixed port list and language identifier.
 
 #include <QCoreApplication>
+#include <QMenuBar>
 #include <QStringList>
 #include <QTest>
 #include <functional>
@@ -50,14 +51,24 @@ public:
     uint16_t Id;
 };
 
+// Opens menu in the window's menu bar and clicks item, with the mouse.
+inline void ClickMenuItem(TForm1& f, QMenu* menu, QAction* item) {
+    QMenuBar* bar = f.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    QTRY_VERIFY(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    QTRY_VERIFY(!menu->isVisible());
+}
+
 // Builds the window; Show() runs the first-show handler as the real start-up does.
 struct WindowFixture {
+    // realDialogs: the window asks through Qt's real file dialogs (dialogs answers nothing).
     explicit WindowFixture(uint16_t langId = 2052, QStringList ports = {"ttyS0", "ttyS1"},
-                           ICommDevice* realDevice = nullptr)
+                           ICommDevice* realDevice = nullptr, bool realDialogs = false)
         : lister(std::move(ports)), langId(langId) {
         TFormSeams seams;
         seams.messageBox = &box;
-        seams.fileDialogs = &dialogs;
+        seams.fileDialogs = realDialogs ? nullptr : &dialogs;
         seams.portLister = &lister;
         seams.langIdSource = &this->langId;
         seams.device = realDevice ? realDevice : &device;

@@ -1,0 +1,79 @@
+#include "app/accessiblenames.h"
+
+#include <QAccessibleWidget>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <utility>
+
+#include "app/mainwindow.h"
+#include "app/owntexts.h"
+
+namespace {
+// Qt's own interface of a drop-down gives, on Linux, the shown text as its name (a screen
+// reader there is to take the name from a label that points at it, and two of the window's
+// drop-downs have none). This one gives the accessible name set on it, the shown text as its
+// value, and opens the list when asked.
+class AccessibleDropDown : public QAccessibleWidget {
+  public:
+    explicit AccessibleDropDown(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && !Box()->accessibleName().isEmpty())
+            return Box()->accessibleName();
+        if (t == QAccessible::Value) return Box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override {
+        return QAccessibleWidget::actionNames() << showMenuAction();
+    }
+    void doAction(const QString& action) override {
+        if (action == showMenuAction())
+            Box()->showPopup();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+  private:
+    QComboBox* Box() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* DropDownFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String("EditCombo") || !object->isWidgetType()) return nullptr;
+    return new AccessibleDropDown(static_cast<QComboBox*>(object));
+}
+
+// Before any drop-down is made: an interface, once made, is kept for the widget's life.
+void InstallDropDownFactory() {
+    QAccessible::installFactory(DropDownFactory);
+}
+Q_CONSTRUCTOR_FUNCTION(InstallDropDownFactory)
+
+// A label's text without the colon or semicolon that ends it on screen.
+QString Spoken(const QString& caption) {
+    QString text = caption.trimmed();
+    while (!text.isEmpty() && QStringLiteral(":;：；").contains(text.back())) text.chop(1);
+    return text.trimmed();
+}
+
+}  // namespace
+
+void ApplyAccessibleNames(TForm1& f, int lang) {
+    const std::pair<QWidget*, const QLabel*> byLabel[] = {
+        {f.ComboBox1, f.Label1}, {f.ComboBox2, f.Label2}, {f.ComboBox3, f.Label3},
+        {f.ComboBox4, f.Label4}, {f.ComboBox5, f.Label5}, {f.Edit3, f.Label42},
+    };
+    for (const auto& [control, label] : byLabel) control->setAccessibleName(Spoken(label->text()));
+    const std::pair<QWidget*, const QGroupBox*> byGroup[] = {
+        {f.ComboBox7, f.GroupBox3}, {f.Edit1, f.GroupBox4},  {f.ComboBox10, f.GroupBox12},
+        {f.ComboBox9, f.GroupBox8}, {f.Edit5, f.GroupBox15}, {f.Edit4, f.GroupBox14},
+        {f.Edit2, f.GroupBox7},     {f.Memo1, f.GroupBox13},
+    };
+    for (const auto& [control, group] : byGroup) control->setAccessibleName(Spoken(group->title()));
+    const QString serialGroup = Spoken(f.GroupBox2->title());
+    f.ComboBox6->setAccessibleName(OwnText(OWN_ACC_BIT_RATE, lang).arg(serialGroup));
+    f.ComboBox8->setAccessibleName(OwnText(OWN_ACC_PARITY, lang).arg(serialGroup));
+    for (int ch = 1; ch <= 32; ++ch) {
+        f.TxEdits[ch]->setAccessibleName(OwnText(OWN_ACC_TX_CHANNEL, lang).arg(ch));
+        f.RxEdits[ch]->setAccessibleName(OwnText(OWN_ACC_RX_CHANNEL, lang).arg(ch));
+    }
+}

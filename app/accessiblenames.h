@@ -1,0 +1,9 @@
+#pragma once
+
+class TForm1;
+
+// Gives every edit and drop-down of the window an accessible name in the window's language,
+// so a screen reader says what each one sets; nothing shown changes. A control with a label
+// beside it takes the label's text; the others take their group's title, the two drop-downs
+// of the serial-rate group also what each sets, the channel edits the direction and channel.
+void ApplyAccessibleNames(TForm1& form, int lang);
