@@ -17,6 +17,7 @@
 #include "link/codes.h"
 #include "link/commands.h"
 #include "link/fixedtexts.h"
+#include "link/protocol.h"
 #include "platform/handler.h"
 #include "platform/qzcommdevice.h"
 #include "platform/widgets/qtfiledialogs.h"
@@ -25,9 +26,22 @@
 TForm1* Form1 = nullptr;
 
 namespace {
-const QStringList kBaudItems = {"1200", "2400", "4800", "9600", "19200", "38400"};
-const QStringList kRateItems = {"1200bps", "2400bps", "4800bps", "9600bps", "19200bps", "38400bps"};
-const QStringList kParityItems = {"None", "Odd", "Even"};
+// The lists' items from the protocol table: "9600", "9600bps", "None", "0DB".
+QStringList BitRateItems(const char* suffix) {
+    QStringList items;
+    for (int baud : protocol::BitRates) items << QString::number(baud) + QLatin1String(suffix);
+    return items;
+}
+template <class Table, class Text>
+QStringList Items(const Table& table, Text text) {
+    QStringList items;
+    for (const auto& row : table) items << QLatin1String(text(row));
+    return items;
+}
+const QStringList kBaudItems = BitRateItems("");
+const QStringList kRateItems = BitRateItems("bps");
+const QStringList kParityItems = Items(protocol::Parities, [](const auto& p) { return p.caption; });
+const QStringList kPowerItems = Items(protocol::PowerNames, [](const char* name) { return name; });
 
 // Families asked for the window: the designed face first, then faces that show Chinese, in
 // the order that suits the language (Traditional Chinese glyph shapes for Traditional text).
@@ -237,7 +251,7 @@ void TForm1::CreateParametersTab() {
 
     GroupBox12 = NewGroup("GroupBox12", TabSheet1, 16, 200, 457, 65);
     NewButton(23, GroupBox12, 72, 24);
-    ComboBox10 = NewCombo("ComboBox10", GroupBox12, 184, 26, 137, {"0DB", "5DB", "10DB", "15DB"}, -1);
+    ComboBox10 = NewCombo("ComboBox10", GroupBox12, 184, 26, 137, kPowerItems, -1);
     NewButton(24, GroupBox12, 352, 24);
 
     GroupBox8 = NewGroup("GroupBox8", TabSheet1, 16, 264, 457, 89);
