@@ -2,6 +2,7 @@
 // pseudo-terminal: each verb's result value, its failure kinds and its progress.
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "link/codes.h"
 #include "radio/station.h"
@@ -67,6 +68,8 @@ class RadioVerbsTest : public QObject {
     void initTestCase();
     void init();
     void cleanup();
+    void detectScansToTheRadiosLine();
+    void portLostNamesThePort();
     void getReadsEachValue_data();
     void getReadsEachValue();
     void getRefusesAValueOutsideTheTables();
@@ -102,6 +105,41 @@ void RadioVerbsTest::init() {
 
 void RadioVerbsTest::cleanup() {
     sim_.reset();
+}
+
+// The scan steps from the start combination through the parities, then the next bit rate, until
+// the radio answers: progress step n of the 19 tries, each with its line.
+void RadioVerbsTest::detectScansToTheRadiosLine() {
+    sim_->SetSerial(19200, SimParity::None);
+    Radio radio(Name(), kWaitMs);
+    QStringList lines;
+    const ProgressFn progress = [&](const Progress& p) {
+        lines << (p.step == Progress::Step::Scanning
+                      ? QStringLiteral("%1/%2 %3").arg(p.n).arg(p.of).arg(p.line.Text())
+                      : QStringLiteral("idle"));
+    };
+    const Outcome<LineSettings> found = radio.Detect({9600, ptOddParity}, progress);
+    QVERIFY(found.Ok());
+    QCOMPARE(found.Value(), (LineSettings{19200, ptNoParity}));
+    QCOMPARE(lines, (QStringList{"1/19 9600 8O1", "2/19 9600 8E1", "3/19 19200 8N1", "idle"}));
+    QVERIFY(!radio.FoundAt().isEmpty());
+}
+
+// The radio's device goes away while it is asked: port-lost, with the port.
+void RadioVerbsTest::portLostNamesThePort() {
+    Radio radio(Name(), kWaitMs);
+    QVERIFY(!radio.OpenChecked({9600, ptNoParity}));
+    connect(sim_.get(), &RadioSim::FrameReceived, this, [this](const SimRecord& r) {
+        if (r.code == CMD_SET_POWER) QTimer::singleShot(0, sim_.get(), [this] { sim_->HangUp(); });
+    });
+    RadioSettings settings;
+    settings.power = 1;
+    const SetResult set = SetSettings(radio, settings);
+    QVERIFY(set.failure);
+    QCOMPARE(set.failure->kind, FailureKind::PortLost);
+    QCOMPARE(ReasonCode(set.failure->kind), QStringLiteral("port-lost"));
+    QCOMPARE(set.failure->port, Name());
+    QVERIFY(!set.failure->cause.isEmpty());
 }
 
 void RadioVerbsTest::getReadsEachValue_data() {
