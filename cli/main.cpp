@@ -2,7 +2,7 @@
 #include <QCoreApplication>
 
 #include "cli/radioctl.h"
-#include "cli/session.h"
+#include "radio/session.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>

@@ -4,7 +4,7 @@
 #include <QEventLoop>
 #include <cstdio>
 
-#include "cli/session.h"
+#include "radio/session.h"
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>

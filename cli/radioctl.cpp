@@ -2,7 +2,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -15,18 +14,16 @@
 #include "cli/operatorline.h"
 #include "cli/radiosettings.h"
 #include "cli/record.h"
-#include "cli/session.h"
 #include "cli/texts.h"
-#include "freq/freqcodec.h"
 #include "freq/frequencyplan.h"
 #include "link/codes.h"
-#include "link/commands.h"
+#include "link/protocol.h"
 #include "platform/errors.h"
 #include "platform/portinfo.h"
 #include "platform/profilefile.h"
 #include "platform/qzcommdevice.h"
-#include "serial/detectscan.h"
-#include "serial/portcontrol.h"
+#include "radio/station.h"
+#include "radio/verbs.h"
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -35,10 +32,6 @@
 #endif
 
 namespace {
-
-constexpr int kDetectStepMs = DetectScan::StepMs;        // the window's scan step
-constexpr int kCombinations = DetectScan::Combinations;  // six bit rates, three parities
-constexpr int kChannels = FrequencyPlan::Channels;
 
 // A command that cannot go on: its exit status, the reason in fixed words (no-answer,
 // mismatch, port-lost, interrupted, echo, bad-frequency, ...) and the message.
@@ -86,10 +79,10 @@ bool StderrIsTerminal() {
 }
 
 // Progress goes to the standard error, and only when that is a terminal.
-class Progress {
+class ProgressLine {
   public:
-    Progress() : on_(StderrIsTerminal()) {}
-    ~Progress() { Done(); }
+    ProgressLine() : on_(StderrIsTerminal()) {}
+    ~ProgressLine() { Done(); }
     void Show(const QString& text) {
         if (!on_) return;
         Print(stderr, QStringLiteral("\r\033[K") + text);
@@ -99,8 +92,27 @@ class Progress {
         if (shown_) Print(stderr, QStringLiteral("\r\033[K"));
         shown_ = false;
     }
+    // The verbs' progress, worded.
+    ProgressFn Fn() {
+        return [this](const Progress& p) { Step(p); };
+    }
 
   private:
+    void Step(const Progress& p) {
+        switch (p.step) {
+            case Progress::Step::Idle:
+                return Done();
+            case Progress::Step::Scanning:
+                return Show(Text(Msg::Scanning).arg(p.line.Text()));
+            case Progress::Step::Reading:
+                return Show(Text(Msg::Reading).arg(p.n).arg(p.of));
+            case Progress::Step::Writing:
+                return Show(Text(Msg::Writing).arg(p.n).arg(p.of));
+            case Progress::Step::Verifying:
+                return Show(Text(Msg::Verifying).arg(p.n).arg(p.of));
+        }
+    }
+
     bool on_;
     bool shown_ = false;
 };
@@ -232,261 +244,18 @@ class Result {
     QStringList lines_;
 };
 
-// ---- talking to the radio ----------------------------------------------------------------
+// ---- the radio's failures, worded -------------------------------------------------------
 
-CommandRequest Command(uint8_t code, QByteArray params, QList<uint8_t> answers,
-                       std::optional<uint8_t> firstParam = std::nullopt) {
-    return {code, std::move(params), std::move(answers), firstParam, 0};
-}
-
-CommandRequest DetectRequest(int timeoutMs = 0) {
-    return {CMD_DETECT, QByteArray(2, '\0'), {RPL_DETECT}, std::nullopt, timeoutMs};
-}
-
-// The time a radio was found, with its offset from UTC, as records and results carry it.
-QString TimeNow() {
-    const QDateTime now = QDateTime::currentDateTime();
-    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
-}
-
-class Radio {
-  public:
-    explicit Radio(const Options& o) : o_(o), session_(o.timeoutMs) {}
-
-    RadioSession& Session() { return session_; }
-    QString PortName() const { return o_.parser.value(o_.port).trimmed(); }
-    // When the radio last answered a detect command that found it.
-    QString FoundAt() const { return foundAt_; }
-    void ForgetFound() { foundAt_.clear(); }
-    // The radio's line settings as far as known: where it was opened, then where its serial
-    // change sent it (once the radio has confirmed the change).
-    std::optional<LineSettings> RadioLine() const { return radioLine_; }
-    void Moved(const LineSettings& line) { radioLine_ = line; }
-
-    void Open(const LineSettings& line) {
-        try {
-            session_.Open(PortName(), line);
-        } catch (const Exception& e) {
-            Fail(ExitPort, QStringLiteral("port-open"),
-                 Say(Msg::PortOpenFailed).arg(PortName(), e.Message()));
-        }
-        radioLine_ = line;
-    }
-
-    // Opens line and, the first time, finds out with the detect command whether the line
-    // echoes; fails when nothing but the frame's own copy comes back.
-    void OpenChecked(const LineSettings& line) {
-        Open(line);
-        if (session_.LineEchoes() != RadioSession::Echo::Unknown) return;
-        const CommandRequest detect = DetectRequest();
-        const auto result = session_.Ask(detect, nullptr);
-        if (result == RadioSession::Result::NoAnswer && session_.CopySeen())
-            Fail(ExitFailed, QStringLiteral("echo"),
-                 Say(Msg::LineEchoes).arg(o_.command, PortName()));
-        Require("detect", detect, result);
-        foundAt_ = TimeNow();
-    }
-
-    // Sends the command (once more when it gets no answer) and returns its answer, or fails
-    // naming the command and what it asked.
-    RadioReply Ask(const QString& what, const CommandRequest& command) {
-        RadioReply reply;
-        Require(what, command, session_.Ask(command, &reply));
-        return reply;
-    }
-
-    // The detection scan: the detect command at the start combination, then one step every
-    // 800 ms through the 18 combinations of bit rate and parity (wrapping, the start tried
-    // again last), until the radio answers. Returns the line it answered at.
-    std::optional<LineSettings> Scan(const LineSettings& start) {
-        constexpr TParity kParities[] = {ptNoParity, ptOddParity, ptEvenParity};
-        const int first = BaudIndex(start.baud) * 3 + int(start.parity);
-        Progress progress;
-        for (int step = 0; step <= kCombinations; ++step) {
-            const int k = (first + step) % kCombinations;
-            const LineSettings line{BaudForIndex(k / 3), kParities[k % 3]};
-            Open(line);
-            progress.Show(Text(Msg::Scanning).arg(LineText(line)));
-            switch (session_.Exchange(DetectRequest(kDetectStepMs), nullptr)) {
-                case RadioSession::Result::Answered:
-                    foundAt_ = TimeNow();
-                    return line;
-                case RadioSession::Result::Stopped:
-                    Fail(ExitInterrupted, QStringLiteral("interrupted"), Say(Msg::Interrupted));
-                default:
-                    break;  // the step's time is up (or the device went): the next combination
-            }
-        }
-        return std::nullopt;
-    }
-
-    LineSettings Detect(const LineSettings& start) {
-        const auto found = Scan(start);
-        if (found) return *found;
-        if (session_.LineEchoes() == RadioSession::Echo::Echoes)
-            Fail(ExitFailed, QStringLiteral("echo"), Say(Msg::NoRadioEcho).arg(PortName()));
-        Fail(ExitFailed, QStringLiteral("no-radio"), Say(Msg::NoRadio).arg(PortName()));
-    }
-
-    // One detect command at the line the port is open at, asked once: whether a radio is there.
-    bool Answers(int timeoutMs) {
-        switch (session_.Exchange(DetectRequest(timeoutMs), nullptr)) {
-            case RadioSession::Result::Answered:
-                foundAt_ = TimeNow();
-                return true;
-            case RadioSession::Result::Stopped:
-                Fail(ExitInterrupted, QStringLiteral("interrupted"), Say(Msg::Interrupted));
-            default:
-                return false;
-        }
-    }
-
-  private:
-    void Require(const QString& what, const CommandRequest& command, RadioSession::Result result) {
-        switch (result) {
-            case RadioSession::Result::Answered:
-                return;
-            case RadioSession::Result::NoAnswer:
-                Fail(ExitFailed, QStringLiteral("no-answer"),
-                     Say(Msg::NoAnswer)
-                         .arg(Said::Both(o_.command), Phrase(what))
-                         .arg(session_.TimeoutFor(command)));
-            case RadioSession::Result::PortClosed:
-                Fail(ExitFailed, QStringLiteral("port-lost"),
-                     Say(Msg::PortLost).arg(PortName(), session_.LostCause()));
-            case RadioSession::Result::Stopped:
-                break;
-        }
-        Fail(ExitInterrupted, QStringLiteral("interrupted"), Say(Msg::Interrupted));
-    }
-
-    const Options& o_;
-    RadioSession session_;
-    QString foundAt_;
-    std::optional<LineSettings> radioLine_;
-};
-
-QByteArray Bytes(std::initializer_list<uint8_t> bytes) {
-    QByteArray out;
-    for (uint8_t b : bytes) out.append(char(b));
-    return out;
-}
-
-// The three values the radio reports.
-uint8_t ReadChannel(Radio& r) {
-    return r.Ask("read channel", Command(CMD_READ_CHANNEL, Bytes({0}), {RPL_CHANNEL})).Param(0);
-}
-uint8_t ReadPower(Radio& r) {
-    return r.Ask("read power", Command(CMD_READ_POWER, Bytes({0}), {RPL_POWER})).Param(0);
-}
-uint8_t ReadAirRateCode(Radio& r) {
-    return r.Ask("read air-rate", Command(CMD_READ_AIR_RATE, Bytes({0}), {RPL_AIR_RATE})).Param(0);
-}
-// The air rate in bit/s of an air-rate code, 0 for a code outside the table.
-int AirRateOf(uint8_t code) {
-    const int index = AirRateIndex(code);
-    return index < 0 ? 0 : BaudForIndex(index);  // the air rates are the same six rates
-}
-int ReadAirRate(Radio& r) {
-    return AirRateOf(ReadAirRateCode(r));
-}
-
-void Check(const QString& what, const QString& read, const QString& expected) {
-    if (read != expected)
-        Fail(ExitFailed, QStringLiteral("mismatch"),
-             Say(Msg::Mismatch).arg(Phrase(what), Said::Both(read), Said::Both(expected)));
-}
-
-// A value the radio reports that it could never have been set to (blank memory reads FF).
-[[noreturn]] void BadValue(const Options& o, const QString& what, uint8_t code) {
-    Fail(ExitFailed, QStringLiteral("bad-value"),
-         Say(Msg::BadValue)
-             .arg(o.command, what, QStringLiteral("%1").arg(code, 2, 16, QChar('0')).toUpper()));
-}
-
-// Sets every setting but the serial line, each answered by the radio's OK and read back where
-// the radio can report it. record is told of each value once it is confirmed.
-void SetSettings(
-    Radio& r, const RadioSettings& s,
-    const std::function<void(const QString&, const QJsonValue&, const QString&)>& record) {
-    if (s.channel) {
-        r.Ask("set channel", Command(CMD_SET_CHANNEL, Bytes({*s.channel, 0, 0, 0}), {RPL_OK}));
-        Check("channel", QString::number(ReadChannel(r)), QString::number(*s.channel));
-        record("channel", *s.channel, QString::number(*s.channel));
-    }
-    if (s.power) {
-        r.Ask("set power", Command(CMD_SET_POWER, Bytes({*s.power}), {RPL_OK}));
-        Check("power", PowerText(ReadPower(r)), PowerText(*s.power));
-        record("power", *s.power, PowerText(*s.power));
-    }
-    if (s.airRate) {
-        const uint8_t code = *AirRateCode(BaudIndex(*s.airRate));
-        r.Ask("set air-rate", Command(CMD_SET_AIR_RATE, Bytes({0x05, code}), {RPL_OK}));
-        Check("air-rate", QString::number(ReadAirRate(r)), QString::number(*s.airRate));
-        record("air-rate", *s.airRate, QString::number(*s.airRate));
-    }
-    if (s.mode) {
-        r.Ask("set mode", Command(CMD_SET_MODE, Bytes({*s.mode}), {RPL_OK}));
-        record("mode", ModeText(*s.mode), ModeText(*s.mode));
-    }
-    if (s.frameHead) {
-        r.Ask("set frame-head", Command(CMD_SET_FRAME_HEAD, Bytes({*s.frameHead}), {RPL_OK}));
-        const QString text = QStringLiteral("%1").arg(*s.frameHead, 2, 16, QChar('0')).toUpper();
-        record("frame-head", text, text);
-    }
-}
-
-// The serial settings go last: the radio answers at its old settings and then listens at the
-// new ones, so the port follows it there and a detect answer confirms them.
-void SetSerial(
-    Radio& r, const LineSettings& line,
-    const std::function<void(const QString&, const QJsonValue&, const QString&)>& record) {
-    const uint8_t value = SerialSettingsByte(BaudIndex(line.baud), int(line.parity));
-    try {
-        r.Ask("set serial", Command(CMD_SET_SERIAL, Bytes({value}), {RPL_OK}));
-    } catch (const Failure& f) {
-        // The radio may have taken the change and only its OK was lost: the second ask, at the
-        // old settings, it no longer hears. Then it answers at the new ones.
-        if (f.code != QLatin1String("no-answer")) throw;
-        r.Open(line);
-        if (!r.Answers(0)) throw;
-    }
-    r.Moved(line);
-    r.Open(line);
-    r.Ask(QStringLiteral("detect at %1").arg(LineText(line)), DetectRequest());
-    record("serial", SerialText(line), SerialText(line));
-}
-
-// Reads the 32 channel pairs.
-QList<QByteArray> ReadTable(Radio& r) {
-    Progress progress;
-    QList<QByteArray> pairs;
-    for (int n = 1; n <= kChannels; ++n) {
-        progress.Show(Text(Msg::Reading).arg(n).arg(kChannels));
-        const RadioReply reply =
-            r.Ask(QStringLiteral("read channel %1 frequencies").arg(n),
-                  Command(CMD_READ_FREQ, Bytes({uint8_t(n), 0}), {RPL_FREQ}, uint8_t(n)));
-        pairs << reply.params.mid(1, 8);
-    }
-    return pairs;
-}
-
-QByteArray PairBytes(const PackedPair& pair) {
-    QByteArray bytes;
-    for (uint8_t b : pair.tx) bytes.append(char(b));
-    for (uint8_t b : pair.rx) bytes.append(char(b));
-    return bytes;
-}
-
-QString PairText(const QByteArray& eight) {
-    const auto* b = reinterpret_cast<const uint8_t*>(eight.constData());
-    return FrequencyText(b) + u' ' + FrequencyText(b + 4);
-}
-
-// Whether both frequencies of a pair are decimal digits (blank memory reads FF FF FF FF).
-bool PairIsDecimal(const QByteArray& eight) {
-    const auto* b = reinterpret_cast<const uint8_t*>(eight.constData());
-    return eight.size() == 8 && UnpackFrequencyUnits(b) && UnpackFrequencyUnits(b + 4);
+// What was asked, as the messages name it: "read channel", "read channel 5 frequencies".
+QString Asked(const RadioFailure& f) {
+    if (f.command == CMD_READ_FREQ)
+        return QStringLiteral("read channel %1 frequencies").arg(f.channel);
+    if (f.command == CMD_WRITE_FREQ)
+        return QStringLiteral("write channel %1 frequencies").arg(f.channel);
+    if (f.command == CMD_DETECT && f.line)
+        return QStringLiteral("detect at %1").arg(f.line->Text());
+    const protocol::Command* command = protocol::FindCommand(f.command);
+    return command ? QLatin1String(command->shortName) : QString::number(f.command);
 }
 
 // Channel numbers as runs: "3", "3, 5", "1-32".
@@ -502,49 +271,96 @@ QString ChannelList(const QList<int>& channels) {
     return runs.join(QStringLiteral(", "));
 }
 
-[[noreturn]] void NotDecimal(const Options& o, const QList<int>& channels) {
-    Fail(ExitFailed, QStringLiteral("bad-frequency"),
-         Say(Msg::NotDecimal).arg(o.command, ChannelList(channels)));
-}
-
-// How far a table write got.
-struct TableProgress {
-    int written = 0;
-    int verified = 0;
-};
-
-// Writes the 32 pairs, each answered by OK or "written"; a failure on the way says how much
-// of the table was written.
-void WriteTable(Radio& r, const QList<PackedPair>& pairs, TableProgress& done) {
-    Progress progress;
-    try {
-        for (int n = 1; n <= kChannels; ++n) {
-            progress.Show(Text(Msg::Writing).arg(n).arg(kChannels));
-            r.Ask(QStringLiteral("write channel %1 frequencies").arg(n),
-                  Command(CMD_WRITE_FREQ, QByteArray(1, char(n)) + PairBytes(pairs[n - 1]),
-                          {RPL_OK, RPL_FREQ_WRITTEN}));
-            done.written = n;
+Said Message(const Options& o, const RadioFailure& f) {
+    switch (f.kind) {
+        case FailureKind::NoAnswer:
+            return Say(Msg::NoAnswer).arg(Said::Both(o.command), Phrase(Asked(f))).arg(f.waitMs);
+        case FailureKind::Mismatch: {
+            const QString what =
+                f.setting.isEmpty() ? QStringLiteral("channel %1").arg(f.channel) : f.setting;
+            return Say(Msg::Mismatch).arg(Phrase(what), Said::Both(f.read), Said::Both(f.expected));
         }
-    } catch (Failure& f) {
-        progress.Done();
-        f.message = f.message.Then(Say(Msg::HalfWritten).arg(done.written).arg(done.written + 1));
-        throw;
+        case FailureKind::PortOpen:
+            return Say(Msg::PortOpenFailed).arg(f.port, f.cause);
+        case FailureKind::PortLost:
+            return Say(Msg::PortLost).arg(f.port, f.cause);
+        case FailureKind::Interrupted:
+            break;
+        case FailureKind::Echo:
+            return Say(Msg::LineEchoes).arg(o.command, f.port);
+        case FailureKind::NoRadio:
+            return Say(Msg::NoRadio).arg(f.port);
+        case FailureKind::NoRadioEcho:
+            return Say(Msg::NoRadioEcho).arg(f.port);
+        case FailureKind::BadFrequency:
+            return Say(Msg::NotDecimal).arg(o.command, ChannelList(f.channels));
+        case FailureKind::BadValue:
+            return Say(Msg::BadValue)
+                .arg(o.command, f.setting,
+                     QStringLiteral("%1").arg(f.value, 2, 16, QChar('0')).toUpper());
+    }
+    return Say(Msg::Interrupted);
+}
+
+int StatusOf(FailureKind kind) {
+    switch (kind) {
+        case FailureKind::PortOpen:
+            return ExitPort;
+        case FailureKind::Interrupted:
+            return ExitInterrupted;
+        default:
+            return ExitFailed;
     }
 }
 
-void VerifyTable(Radio& r, const Options& o, const QList<PackedPair>& pairs, TableProgress& done) {
-    Progress progress;
-    for (int n = 1; n <= kChannels; ++n) {
-        progress.Show(Text(Msg::Verifying).arg(n).arg(kChannels));
-        const RadioReply reply =
-            r.Ask(QStringLiteral("read channel %1 frequencies").arg(n),
-                  Command(CMD_READ_FREQ, Bytes({uint8_t(n), 0}), {RPL_FREQ}, uint8_t(n)));
-        if (!PairIsDecimal(reply.params.mid(1, 8))) NotDecimal(o, {n});
-        Check(QStringLiteral("channel %1").arg(n), PairText(reply.params.mid(1, 8)),
-              PairText(PairBytes(pairs[n - 1])));
-        done.verified = n;
-    }
+// A failure of the radio as radioctl says it; a table write that stopped says how far it got.
+Failure Worded(const Options& o, const RadioFailure& f) {
+    Said message = Message(o, f);
+    if (f.written)
+        message = message.Then(Say(Msg::HalfWritten).arg(*f.written).arg(*f.written + 1));
+    return {StatusOf(f.kind), message, ReasonCode(f.kind)};
 }
+
+void Take(const Options& o, const Done& done) {
+    if (done) throw Worded(o, *done);
+}
+
+template <class T>
+T Take(const Options& o, const Outcome<T>& outcome) {
+    if (!outcome.Ok()) throw Worded(o, outcome.Failure());
+    return outcome.Value();
+}
+
+QString PortName(const Options& o) {
+    return o.parser.value(o.port).trimmed();
+}
+
+// A confirmed setting as it is printed (key, JSON value, text).
+struct SettingValue {
+    QString key;
+    QJsonValue value;
+    QString text;
+};
+SettingValue ValueOf(const RadioSettings& s, Setting setting) {
+    const QString key = SettingKeys[int(setting)];
+    switch (setting) {
+        case Setting::Channel:
+            return {key, int(*s.channel), QString::number(*s.channel)};
+        case Setting::Power:
+            return {key, int(*s.power), PowerText(*s.power)};
+        case Setting::AirRate:
+            return {key, *s.airRate, QString::number(*s.airRate)};
+        case Setting::Mode:
+            return {key, ModeText(*s.mode), ModeText(*s.mode)};
+        case Setting::FrameHead:
+            return {key, FrameHeadText(*s.frameHead), FrameHeadText(*s.frameHead)};
+        case Setting::Serial:
+            break;
+    }
+    return {key, SerialText(*s.serial), SerialText(*s.serial)};
+}
+
+constexpr int kChannels = FrequencyPlan::Channels;
 
 QList<PackedPair> PackedTable(const FrequencyPlan& plan) {
     QString error;
@@ -625,12 +441,13 @@ int Ports(Options& o) {
 }
 
 int DetectCommand(Options& o) {
-    Radio r(o);
-    const LineSettings line = r.Detect(o.line);
+    Radio r(PortName(o), o.timeoutMs);
+    ProgressLine progress;
+    const LineSettings line = Take(o, r.Detect(o.line, progress.Fn()));
     Result result(o.parser.isSet(o.json));
     result.Add("port", r.PortName(), r.PortName());
     result.Add("baud", line.baud, QString::number(line.baud));
-    result.Add("parity", ParityWord(line.parity), ParityWord(line.parity));
+    result.Add("parity", line.ParityWord(), line.ParityWord());
     result.Print();
     return ExitOk;
 }
@@ -641,23 +458,14 @@ int Get(Options& o) {
     for (const QString& item : items)
         if (!QStringList{"channel", "power", "air-rate"}.contains(item))
             UsageError(o.command, QStringLiteral("unknown setting: %1").arg(item));
-    Radio r(o);
-    r.OpenChecked(o.line);
+    Radio r(PortName(o), o.timeoutMs);
+    Take(o, r.OpenChecked(o.line));
     Result result(o.parser.isSet(o.json));
     for (const QString& item : items) {
-        if (item == "channel") {
-            const uint8_t channel = ReadChannel(r);
-            result.Add(item, channel, QString::number(channel));
-        } else if (item == "power") {
-            const uint8_t level = ReadPower(r);
-            if (level < 1 || level > 4) BadValue(o, QStringLiteral("power"), level);
-            result.Add(item, level, PowerText(level));
-        } else {
-            const uint8_t code = ReadAirRateCode(r);
-            const int rate = AirRateOf(code);
-            if (!rate) BadValue(o, QStringLiteral("air-rate"), code);
-            result.Add(item, rate, QString::number(rate));
-        }
+        const Setting setting = Setting(SettingKeys.indexOf(item));
+        const int value = Take(o, Get(r, setting));
+        result.Add(item, value,
+                   setting == Setting::Power ? PowerText(value) : QString::number(value));
     }
     result.Print();
     return ExitOk;
@@ -675,40 +483,37 @@ RadioSettings ParseSettings(const Options& o, const QStringList& assignments) {
 int Set(Options& o) {
     const RadioSettings settings = ParseSettings(o, o.parser.positionalArguments());
     if (settings.Empty()) UsageError(o.command, QStringLiteral("nothing to set"));
-    Radio r(o);
-    r.OpenChecked(o.line);
+    Radio r(PortName(o), o.timeoutMs);
+    Take(o, r.OpenChecked(o.line));
     Result result(o.parser.isSet(o.json));
-    auto record = [&](const QString& key, const QJsonValue& value, const QString& text) {
-        result.Add(key, value, text);
-    };
-    try {
-        SetSettings(r, settings, record);
-        if (settings.serial) SetSerial(r, *settings.serial, record);
-    } catch (Failure&) {
-        result.Print();  // what was set before the failure
-        throw;
+    const SetResult set = SetSettings(r, settings);
+    QList<Setting> confirmed = set.confirmed;
+    Done failure = set.failure;
+    if (!failure && settings.serial) {
+        failure = SetSerial(r, *settings.serial);
+        if (!failure) confirmed << Setting::Serial;
     }
-    result.Print();
+    for (Setting setting : confirmed) {
+        const SettingValue v = ValueOf(settings, setting);
+        result.Add(v.key, v.value, v.text);
+    }
+    result.Print();  // on a failure: what was set before it
+    Take(o, failure);
     return ExitOk;
 }
 
 int ReadTableCommand(Options& o) {
-    Radio r(o);
-    r.OpenChecked(o.line);
-    const QList<QByteArray> pairs = ReadTable(r);
+    Radio r(PortName(o), o.timeoutMs);
+    Take(o, r.OpenChecked(o.line));
+    const Outcome<FrequencyPlan> read = [&] {
+        ProgressLine progress;
+        return ReadTable(r, progress.Fn());
+    }();
     r.Session().Close();
-    // Text that could not be written back is not saved: the channels are named instead.
-    QList<int> unreadable;
-    for (int n = 1; n <= kChannels; ++n)
-        if (!PairIsDecimal(pairs[n - 1])) unreadable << n;
-    if (!unreadable.isEmpty()) NotDecimal(o, unreadable);
-    FrequencyPlan plan;
+    const FrequencyPlan plan = Take(o, read);
     QJsonArray channels;
     QStringList lines;
     for (int n = 1; n <= kChannels; ++n) {
-        const auto* b = reinterpret_cast<const uint8_t*>(pairs[n - 1].constData());
-        plan.Tx(n) = FrequencyText(b);
-        plan.Rx(n) = FrequencyText(b + 4);
         channels.append(QJsonObject{{"channel", n}, {"tx", plan.Tx(n)}, {"rx", plan.Rx(n)}});
         lines << QStringLiteral("%1 %2 %3").arg(n).arg(plan.Tx(n), plan.Rx(n));
     }
@@ -743,12 +548,13 @@ int WriteTableCommand(Options& o) {
     const QStringList args = o.parser.positionalArguments();
     if (args.size() != 1) UsageError(o.command, QStringLiteral("one table file is needed"));
     const QList<PackedPair> pairs = PackedTable(LoadTableFile(args[0]));
-    Radio r(o);
-    r.OpenChecked(o.line);
+    Radio r(PortName(o), o.timeoutMs);
+    Take(o, r.OpenChecked(o.line));
     TableProgress done;
-    WriteTable(r, pairs, done);
+    ProgressLine progress;
+    Take(o, WriteTable(r, pairs, done, progress.Fn()));
     const bool verify = o.parser.isSet(o.verify);
-    if (verify) VerifyTable(r, o, pairs, done);
+    if (verify) Take(o, VerifyTable(r, pairs, done, progress.Fn()));
     Result result(o.parser.isSet(o.json));
     result.Add("written", kChannels, QString::number(kChannels));
     if (verify) result.Add("verified", kChannels, QString::number(kChannels));
@@ -759,6 +565,7 @@ int WriteTableCommand(Options& o) {
 // ---- apply -------------------------------------------------------------------------------
 
 struct Applied {
+    ApplyResult result;
     int status = ExitOk;
     QMap<QString, QString> values;  // the record's row, by column
     QJsonObject json;
@@ -774,56 +581,40 @@ QString TableText(const TableProgress& done) {
     return {};
 }
 
-// Opens the radio for one apply: the line it was found at, else the scan with --detect, else
-// the given line with the check for an echoing line.
-void OpenForApply(Radio& r, const Options& o, std::optional<LineSettings> found) {
-    if (found) {
-        r.Open(*found);
-    } else if (o.parser.isSet(o.detect)) {
-        r.Open(r.Detect(o.line));
-    } else {
-        r.ForgetFound();
-        r.OpenChecked(o.line);
-    }
-}
-
-// One radio: found (or taken at line), set, table written and verified, serial settings last.
+// One radio: found (or taken at line, or scanned for with --detect), set, table written and
+// verified, serial settings last; its row and result worded.
 Applied ApplyOne(Radio& r, const Options& o, const Profile& profile,
                  const std::optional<QList<PackedPair>>& pairs, std::optional<LineSettings> found) {
     Applied a;
-    const QString started = TimeNow();
-    const int asksBefore = r.Session().AsksRepeated();
-    TableProgress done;
+    {
+        ProgressLine progress;
+        a.result = Apply(r, {profile.settings, pairs, found, o.parser.isSet(o.detect), o.line},
+                         progress.Fn());
+    }
     QJsonObject settings;
-    auto record = [&](const QString& key, const QJsonValue& value, const QString& text) {
-        a.values[key] = text;
-        settings.insert(key, value);
-    };
-    try {
-        OpenForApply(r, o, found);
-        SetSettings(r, profile.settings, record);
-        if (pairs) {
-            WriteTable(r, *pairs, done);
-            VerifyTable(r, o, *pairs, done);
-        }
-        if (profile.settings.serial) SetSerial(r, *profile.settings.serial, record);
-        a.values["result"] = QStringLiteral("pass");
-    } catch (const Failure& f) {
+    for (Setting setting : a.result.confirmed) {
+        const SettingValue v = ValueOf(profile.settings, setting);
+        a.values[v.key] = v.text;
+        settings.insert(v.key, v.value);
+    }
+    if (a.result.failure) {
+        const Failure f = Worded(o, *a.result.failure);
         a.status = f.status;
         a.values["result"] = QStringLiteral("fail");
         a.values["reason-code"] = f.code;
         a.values["reason"] = QString(f.message.english).replace(u'\n', QStringLiteral("; "));
         a.shownReason = QString(f.message.shown).replace(u'\n', QStringLiteral("; "));
+    } else {
+        a.values["result"] = QStringLiteral("pass");
     }
-    a.values["time"] = r.FoundAt().isEmpty() ? started : r.FoundAt();
+    a.values["time"] = a.result.time;
     a.values["port"] = r.PortName();
-    if (const auto line = r.RadioLine()) a.values["line"] = LineText(*line);
-    a.values["table"] = TableText(done);
-    const int asksRepeated = r.Session().AsksRepeated() - asksBefore;
-    a.values["asks-repeated"] = QString::number(asksRepeated);
+    if (const auto line = a.result.line) a.values["line"] = line->Text();
+    a.values["table"] = TableText(a.result.table);
+    a.values["asks-repeated"] = QString::number(a.result.asksRepeated);
     for (const char* key : {"time", "port", "line", "table", "result", "reason-code", "reason"})
         if (!a.values.value(key).isEmpty()) a.json.insert(QLatin1String(key), a.values[key]);
-    a.json.insert("asks-repeated", asksRepeated);
+    a.json.insert("asks-repeated", a.result.asksRepeated);
     a.json.insert("settings", settings);
     return a;
 }
@@ -852,116 +643,26 @@ bool Report(const Options& o, const Applied& a, Record* record) {
 
 // ---- a station: --repeat and --ask --------------------------------------------------------
 
-// What tells the radio just set up from the next one on the same line: where it listens and
-// the values it reports (a radio set up identically cannot be told apart).
-struct Fingerprint {
-    LineSettings line;
-    uint8_t channel = 0;
-    uint8_t power = 0;
-    uint8_t airRate = 0;
-    bool operator==(const Fingerprint&) const = default;
-};
-
-// One value read, asked once: none when it gets no answer (the radio is going, or gone). A
-// second ask could be answered by the next radio and mix two radios' values.
-std::optional<uint8_t> ReadOnce(Radio& r, uint8_t code, uint8_t replyCode) {
-    RadioReply reply;
-    switch (r.Session().Exchange(Command(code, Bytes({0}), {replyCode}), &reply)) {
-        case RadioSession::Result::Answered:
-            return reply.Param(0);
-        case RadioSession::Result::Stopped:
-            Fail(ExitInterrupted, QStringLiteral("interrupted"), Say(Msg::Interrupted));
-        default:
-            return std::nullopt;
-    }
-}
-
-std::optional<Fingerprint> ReadFingerprint(Radio& r) {
-    const auto channel = ReadOnce(r, CMD_READ_CHANNEL, RPL_CHANNEL);
-    const auto power = channel ? ReadOnce(r, CMD_READ_POWER, RPL_POWER) : std::nullopt;
-    const auto airRate = power ? ReadOnce(r, CMD_READ_AIR_RATE, RPL_AIR_RATE) : std::nullopt;
-    if (!airRate) return std::nullopt;
-    return Fingerprint{r.Session().Line(), *channel, *power, *airRate};
-}
-
-// The poll's wait for the radio just set up: twice its measured answer time plus 100 ms, at
-// least 300 ms, so a slow answer is not taken for a removed radio.
-int PollWaitMs(int answerMs) {
-    return std::max(2 * answerMs + 100, 300);
-}
-
-bool IsSameRadio(Radio& r, const Fingerprint& last, int waitMs) {
-    if (r.Session().Line() != last.line || !r.Answers(waitMs)) return false;
-    return ReadFingerprint(r) == last;
-}
-
-void RadioGone(Radio& r) {
-    r.Session().Close();
+void SayRadioGone(const Radio& r) {
     Print(stderr, Text(Msg::RadioRemoved).arg(r.PortName()) + u'\n');
 }
 
-// Polls the radio just set up with the detect command, each poll sent as soon as the last
-// was answered, until one gets no answer (or the device goes away). A radio powered off for
-// longer than the poll's wait misses at least one poll. A poll without an answer that the
-// radio just set up answers again at once was a lost answer, not a removal.
-void WatchUntilGone(Radio& r, const std::optional<Fingerprint>& last) {
-    const int waitMs = PollWaitMs(r.Session().LastAnswerMs());
-    while (r.Session().IsOpen()) {
-        const auto result = r.Session().Exchange(DetectRequest(waitMs), nullptr);
-        if (result == RadioSession::Result::Stopped) return;
-        if (result == RadioSession::Result::Answered) continue;
-        if (result == RadioSession::Result::NoAnswer && last && IsSameRadio(r, *last, waitMs))
-            continue;
-        break;
-    }
-    RadioGone(r);
-}
-
-// After a radio without --ask: its removal seen, or waited for. A radio that went silent (or
-// whose device went) during its apply is taken as removed already: the next radio may be on
-// the line by now, and polls would take it for the last one. Returns what tells the radio
+// After a radio without --ask: its removal seen, or waited for. Returns what tells the radio
 // just set up from the next.
-std::optional<Fingerprint> AwaitRemoval(Radio& r, const Applied& a) {
-    const QString reason = a.values.value("reason-code");
-    if (reason == QLatin1String("no-answer") || reason == QLatin1String("port-lost")) {
-        RadioGone(r);
-        return std::nullopt;
-    }
-    const auto last = a.status == ExitOk ? ReadFingerprint(r) : std::nullopt;
-    if (a.status == ExitOk && !last)
-        RadioGone(r);  // silent right after its apply
-    else
-        WatchUntilGone(r, last);
-    return last;
+std::optional<Fingerprint> AwaitRemoval(Radio& r, const Options& o, const Applied& a) {
+    const Removal removal = Take(o, AwaitRemoval(r, a.result));
+    if (removal.gone) SayRadioGone(r);
+    return removal.last;
 }
 
-// Waits for a radio on the port: the device opened again and the detect command answered at
-// the given line, or the scan with --detect.
 std::optional<LineSettings> WaitForRadio(Radio& r, const Options& o) {
-    StopRequest& stop = StopRequest::Instance();
-    Progress progress;
-    while (!stop.Requested()) {
-        try {
-            if (o.parser.isSet(o.detect)) {
-                if (const auto line = r.Scan(o.line)) return line;
-            } else {
-                r.Open(o.line);
-                progress.Show(Text(Msg::Scanning).arg(LineText(o.line)));
-                if (r.Answers(0)) return o.line;
-            }
-        } catch (const Failure& f) {
-            if (f.status == ExitInterrupted) return std::nullopt;
-            // Any other failure: the device is not there (yet); try again shortly.
-        }
-        r.Session().Close();
-        r.Session().Pause(kDetectStepMs / 4);
-    }
-    return std::nullopt;
+    ProgressLine progress;
+    return WaitForRadio(r, o.line, o.parser.isSet(o.detect), progress.Fn());
 }
 
 // --ask: the operator says the next radio is on (Enter, or a scanned label); false at the end
 // of the input or on a stop request.
-bool OperatorReady(Radio& r) {
+bool OperatorReady(const Radio& r) {
     Print(stderr, Text(Msg::AskNext).arg(r.PortName()) + u'\n');
     return ReadOperatorLine().has_value();
 }
@@ -986,7 +687,8 @@ int ApplyEach(Radio& r, const Options& o, const Profile& profile,
             if (!ask) Print(stderr, Text(Msg::WaitingForRadio).arg(r.PortName()) + u'\n');
             const auto line = WaitForRadio(r, o);
             if (!line) break;
-            if (ask && last && IsSameRadio(r, *last, PollWaitMs(r.Session().LastAnswerMs()))) {
+            if (ask && last &&
+                Take(o, IsSameRadio(r, *last, PollWaitMs(r.Session().LastAnswerMs())))) {
                 Print(stderr, Text(Msg::SameRadio).arg(r.PortName()) + u'\n');
                 continue;
             }
@@ -1004,9 +706,9 @@ int ApplyEach(Radio& r, const Options& o, const Profile& profile,
             }
             if (a.status != ExitOk) status = ExitFailed;
             if (ask)
-                last = a.status == ExitOk ? ReadFingerprint(r) : std::nullopt;
+                last = a.status == ExitOk ? Take(o, ReadFingerprint(r)) : std::nullopt;
             else
-                last = AwaitRemoval(r, a);
+                last = AwaitRemoval(r, o, a);
         }
     } catch (const Failure& f) {
         if (f.status != ExitInterrupted) throw;
@@ -1038,7 +740,7 @@ int Apply(Options& o) {
         record = std::make_unique<Record>();
         if (!record->Open(o.parser.value(o.record), &error)) Fail(ExitUsage, error);
     }
-    Radio r(o);
+    Radio r(PortName(o), o.timeoutMs);
     if (o.parser.isSet(o.repeat)) return ApplyEach(r, o, *profile, pairs, record.get());
     if (o.parser.isSet(o.ask) && !OperatorReady(r))
         Fail(ExitInterrupted, QStringLiteral("interrupted"), Say(Msg::Interrupted));

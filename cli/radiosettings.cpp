@@ -5,10 +5,11 @@
 
 #include "cli/texts.h"
 #include "link/codes.h"
+#include "link/protocol.h"
+#include "platform/checkedfile.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "platform/profilefile.h"
-#include "platform/checkedfile.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ bool ParseLine(const QString& baud, const QString& parity, LineSettings* line) {
     bool ok = false;
     const int rate = baud.trimmed().toInt(&ok);
     const auto p = ParityFrom(parity);
-    if (!ok || BaudIndex(rate) < 0 || !p) return false;
+    if (!ok || protocol::BitRateIndex(rate) < 0 || !p) return false;
     *line = {rate, *p};
     return true;
 }
@@ -64,7 +65,7 @@ bool ParseSetting(const QString& assignment, RadioSettings& s, QString* error) {
     } else if (key == "air-rate") {
         bool ok = false;
         const int rate = QString(value).remove(QStringLiteral("bps")).toInt(&ok);
-        if (!ok || BaudIndex(rate) < 0) return bad();
+        if (!ok || protocol::BitRateIndex(rate) < 0) return bad();
         s.airRate = rate;
     } else if (key == "mode") {
         const QString m = value.toLower();
@@ -87,19 +88,6 @@ bool ParseSetting(const QString& assignment, RadioSettings& s, QString* error) {
         return bad();
     }
     return true;
-}
-
-QString PowerText(uint8_t level) {
-    const QString name = level >= 1 && level <= 4 ? kPowerNames[level - 1] : QStringLiteral("?");
-    return QStringLiteral("%1 (%2)").arg(level).arg(name);
-}
-
-QString ModeText(uint8_t mode) {
-    return mode == 0x11 ? QStringLiteral("transparent") : QStringLiteral("frame-head");
-}
-
-QString SerialText(const LineSettings& line) {
-    return QStringLiteral("%1,%2").arg(line.baud).arg(ParityWord(line.parity));
 }
 
 namespace {

@@ -7,35 +7,20 @@
 #include <cstdint>
 #include <optional>
 
-#include "cli/session.h"
 #include "freq/freqcodec.h"
 #include "freq/frequencyplan.h"
+#include "radio/settings.h"
 
 class TIniFile;
 
-// The radio's settings that radioctl sets, each optional. Written as key=value, the same in
-// `set` arguments and in a profile's parameter section:
+// The radio's settings (radio/settings.h) are written as key=value, the same in `set`
+// arguments and in a profile's parameter section:
 //   channel=0..255   power=1..4 (or 0DB, 5DB, 10DB, 15DB)   air-rate=1200..38400
 //   mode=transparent|frame-head (or 0|1)   frame-head=00..FF (hexadecimal)
 //   serial=<bit rate>,<none|odd|even>
-struct RadioSettings {
-    std::optional<uint8_t> channel;
-    std::optional<uint8_t> power;  // level 1..4
-    std::optional<int> airRate;    // bit/s
-    std::optional<uint8_t> mode;   // 0x11 or 0x22
-    std::optional<uint8_t> frameHead;
-    std::optional<LineSettings> serial;
-
-    bool Empty() const { return !channel && !power && !airRate && !mode && !frameHead && !serial; }
-};
-
+//
 // Sets one key=value; false with *error naming the bad part.
 bool ParseSetting(const QString& assignment, RadioSettings& settings, QString* error);
-
-// Value texts as they are printed and recorded.
-QString PowerText(uint8_t level);              // "3 (10DB)"
-QString ModeText(uint8_t mode);                // "transparent", "frame-head"
-QString SerialText(const LineSettings& line);  // "19200,even"
 
 // "1200".."38400" with "none"/"odd"/"even": false for anything else.
 bool ParseLine(const QString& baud, const QString& parity, LineSettings* line);
@@ -46,15 +31,9 @@ inline const QString ParameterSection = QStringLiteral("参数");
 inline const QStringList SettingKeys = {"channel", "power",      "air-rate",
                                         "mode",    "frame-head", "serial"};
 
-// A channel pair checked and packed for the write command; the parse and range check of the
+// The channel pairs checked and packed for the write command; the parse and range check of the
 // window's write (the point and the regional separator both accepted, 100..1000 MHz, and the
-// value must fit three integer digits).
-struct PackedPair {
-    PackedFrequency tx{};
-    PackedFrequency rx{};
-    bool operator==(const PackedPair&) const = default;
-};
-// All 32 pairs, or *error naming the first bad channel.
+// value must fit three integer digits). All 32 pairs, or *error naming the first bad channel.
 std::optional<QList<PackedPair>> PackPlan(const FrequencyPlan& plan, QString* error);
 
 // A profile: the settings of its parameter section, and its table when it has a TX or RX

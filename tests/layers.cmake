@@ -1,11 +1,12 @@
 # The layers below the window hold no widgets, so a program without a window can use them, and
 # the command-line tool is one.
-#  - layers_check is built from every object of rs_platform, rs_link, rs_serial, rs_freq and
-#    rs_cli with Qt Core and Qt Serial Port only: a widget used anywhere in them fails the build.
+#  - layers_check is built from every object of rs_platform, rs_link, rs_serial, rs_freq,
+#    rs_radio and rs_cli with Qt Core and Qt Serial Port only: a widget used anywhere in them
+#    fails the build.
 #  - What those targets link is checked when the build is configured: no Qt Gui, no Qt Widgets.
 #  - layers_no_widgets checks their sources: every Qt header they include is one of Qt Core or
 #    Qt Serial Port, and each layer includes only the layers below it.
-set(RS_CORE_LAYERS rs_platform rs_link rs_serial rs_freq rs_cli)
+set(RS_CORE_LAYERS rs_platform rs_link rs_serial rs_freq rs_radio rs_cli)
 
 add_executable(layers_check layers_check.cpp)
 foreach(layer ${RS_CORE_LAYERS})

@@ -1,16 +1,17 @@
 # cmake -DROOT=<project root> -DQT_INCLUDES=<Qt Core and Serial Port include folders>
 #       -P layers_check.cmake
-# Fails when a source of platform/ (its widgets part aside), link/, serial/, freq/ or cli/
-# includes a Qt header that is not one of Qt Core or Qt Serial Port, or a layer that is not below
-# its own.
+# Fails when a source of platform/ (its widgets part aside), link/, serial/, freq/, radio/ or
+# cli/ includes a Qt header that is not one of Qt Core or Qt Serial Port, or a layer that is not
+# below its own.
 set(allowed_platform "platform/")
 set(allowed_link "platform/|link/")
 set(allowed_serial "platform/|link/|serial/")
 set(allowed_freq "platform/|link/|freq/")
-set(allowed_cli "platform/|link/|serial/|freq/|cli/")
+set(allowed_radio "platform/|link/|serial/|freq/|radio/")
+set(allowed_cli "platform/|link/|serial/|freq/|radio/|cli/")
 
 set(faults "")
-foreach(layer platform link serial freq cli)
+foreach(layer platform link serial freq radio cli)
   file(GLOB sources "${ROOT}/${layer}/*.h" "${ROOT}/${layer}/*.cpp")
   foreach(source ${sources})
     file(RELATIVE_PATH name "${ROOT}" "${source}")
@@ -50,4 +51,4 @@ list(LENGTH QT_INCLUDES count)
 if(count EQUAL 0)
   message(FATAL_ERROR "no Qt include folders given")
 endif()
-message(STATUS "platform/, link/, serial/, freq/ and cli/ include no widgets")
+message(STATUS "platform/, link/, serial/, freq/, radio/ and cli/ include no widgets")

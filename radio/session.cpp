@@ -1,4 +1,4 @@
-#include "cli/session.h"
+#include "radio/session.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -7,32 +7,17 @@
 #include "link/codes.h"
 #include "serial/portcontrol.h"
 
-QString ParityWord(TParity parity) {
-    switch (parity) {
-        case ptOddParity:
-            return QStringLiteral("odd");
-        case ptEvenParity:
-            return QStringLiteral("even");
-        case ptNoParity:
-            break;
-    }
-    return QStringLiteral("none");
+QString LineSettings::Text() const {
+    return protocol::LineSettingsText(baud, int(parity));
 }
 
-QString LineText(const LineSettings& line) {
-    const char parity = line.parity == ptOddParity ? 'O' : line.parity == ptEvenParity ? 'E' : 'N';
-    return QString::number(line.baud) + QStringLiteral(" 8") + QChar(parity) + u'1';
+QString LineSettings::ParityWord() const {
+    return QString::fromLatin1(protocol::Parities[size_t(parity)].word);
 }
 
-// The window's own tables of bit rates and idle gaps (serial/portcontrol.h).
+// The window's table of idle gaps (serial/portcontrol.h).
 int IdleGapMs(int baud) {
-    return PackageIntervalForIndex(BaudIndex(baud));
-}
-
-int BaudIndex(int baud) {
-    for (int i = 0; BaudForIndex(i) != 0; ++i)
-        if (BaudForIndex(i) == baud) return i;
-    return -1;
+    return PackageIntervalForIndex(protocol::BitRateIndex(baud));
 }
 
 StopRequest& StopRequest::Instance() {

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "link/protocol.h"
 #include "link/radiolink.h"
 #include "link/replies.h"
 #include "link/request.h"
@@ -12,20 +13,19 @@
 #include "platform/messagebox.h"
 #include "platform/qzcommdevice.h"
 
-// The line settings radioctl opens a port with: 8 data bits, 1 stop bit, the given bit rate
+// The line settings a session opens a port with: 8 data bits, 1 stop bit, the given bit rate
 // and parity.
 struct LineSettings {
     int baud = 9600;
     TParity parity = ptNoParity;
     bool operator==(const LineSettings&) const = default;
+
+    QString Text() const;        // "9600 8N1", "19200 8E1"
+    QString ParityWord() const;  // "none", "odd", "even"
 };
 
-QString ParityWord(TParity parity);          // "none", "odd", "even"
-QString LineText(const LineSettings& line);  // "9600 8N1", "19200 8E1"
 // The idle gap that ends a package: 100 ms up to 4800 bit/s, 50 ms above.
 int IdleGapMs(int baud);
-// Index 0..5 of a bit rate the radio knows ("1200".."38400"), -1 for any other.
-int BaudIndex(int baud);
 
 // Set when the user asks the program to stop (Ctrl+C): every wait ends at once.
 class StopRequest : public QObject {

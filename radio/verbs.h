@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "freq/frequencyplan.h"
+#include "radio/outcome.h"
+#include "radio/session.h"
+#include "radio/settings.h"
+
+// The time a radio was found, with its offset from UTC, as records and results carry it.
+QString TimeNow();
+
+// One radio on a named port: the session, when it was last found, and where it listens.
+class Radio {
+  public:
+    // timeoutMs 0: each command waits the default for its bit rate.
+    Radio(const QString& port, int timeoutMs) : port_(port), session_(timeoutMs) {}
+
+    RadioSession& Session() { return session_; }
+    const RadioSession& Session() const { return session_; }
+    QString PortName() const { return port_; }
+    // When the radio last answered a detect command that found it.
+    QString FoundAt() const { return foundAt_; }
+    void ForgetFound() { foundAt_.clear(); }
+    // The radio's line settings as far as known: where it was opened, then where its serial
+    // change sent it (once the radio has confirmed the change).
+    std::optional<LineSettings> RadioLine() const { return radioLine_; }
+
+    Done Open(const LineSettings& line);
+    // Opens line and, the first time, finds out with the detect command whether the line
+    // echoes; fails when nothing but the frame's own copy comes back.
+    Done OpenChecked(const LineSettings& line);
+    // The detection scan: the detect command at the start combination, then one step every
+    // 800 ms through the 18 combinations of bit rate and parity (wrapping, the start tried
+    // again last), until the radio answers. None when no combination was answered.
+    Outcome<std::optional<LineSettings>> Scan(const LineSettings& start,
+                                              const ProgressFn& progress);
+    // The scan, failing when it finds no radio.
+    Outcome<LineSettings> Detect(const LineSettings& start, const ProgressFn& progress);
+    // One detect command at the line the port is open at, asked once: whether a radio is there.
+    Outcome<bool> Answers(int timeoutMs);
+
+  private:
+    friend class RadioSteps;
+    QString port_;
+    RadioSession session_;
+    QString foundAt_;
+    std::optional<LineSettings> radioLine_;
+};
+
+// The values the radio reports.
+enum class Setting { Channel, Power, AirRate, Mode, FrameHead, Serial };
+// The value of one of Channel, Power, AirRate as the radio reports it: the channel, the power
+// level 1..4, the air rate in bit/s; bad-value for a level or code outside the tables.
+Outcome<int> Get(Radio& radio, Setting setting);
+
+// What a set got to: the settings the radio confirmed, in the order they were set, and why it
+// stopped when it did.
+struct SetResult {
+    QList<Setting> confirmed;
+    Done failure;
+};
+// Sets every setting but the serial line, each answered by the radio's OK and read back where
+// the radio can report it.
+SetResult SetSettings(Radio& radio, const RadioSettings& settings);
+// The serial settings go last: the radio answers at its old settings and then listens at the
+// new ones, so the port follows it there and a detect answer confirms them.
+Done SetSerial(Radio& radio, const LineSettings& line);
+
+// The 32 channel pairs; bad-frequency names the channels that are not decimal digits.
+Outcome<FrequencyPlan> ReadTable(Radio& radio, const ProgressFn& progress);
+
+// How far a table write got.
+struct TableProgress {
+    int written = 0;
+    int verified = 0;
+};
+// Writes the 32 pairs, each answered by OK or "written"; a failure says how many were written.
+Done WriteTable(Radio& radio, const QList<PackedPair>& pairs, TableProgress& done,
+                const ProgressFn& progress);
+// Reads the 32 pairs back and compares them with pairs.
+Done VerifyTable(Radio& radio, const QList<PackedPair>& pairs, TableProgress& done,
+                 const ProgressFn& progress);
+
+// One radio's apply: where to find it, what to set.
+struct ApplyJob {
+    RadioSettings settings;
+    std::optional<QList<PackedPair>> pairs;  // the table, when there is one
+    std::optional<LineSettings> found;       // the line it was found at, if it was
+    bool detect = false;                     // else: scan for it from line
+    LineSettings line;                       // else: open line and check it for an echo
+};
+struct ApplyResult {
+    Done failure;
+    QString time;  // when the radio was found, else when the apply started
+    std::optional<LineSettings> line;
+    TableProgress table;
+    int asksRepeated = 0;
+    QList<Setting> confirmed;
+};
+// Found (or taken at its line), set, table written and verified, serial settings last.
+ApplyResult Apply(Radio& radio, const ApplyJob& job, const ProgressFn& progress);
