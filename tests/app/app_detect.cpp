@@ -9,7 +9,7 @@
 static const QByteArray kDetect = Hex("55 AA 04 27 00 00 00 2B");
 static const QByteArray kDetectReply = Hex("55 AA 02 27 00 29");
 
-class SerialDetectTest : public QObject {
+class AppDetectTest : public QObject {
     Q_OBJECT
 private slots:
     void labels();
@@ -37,7 +37,7 @@ static void Start(WindowFixture& w, int baud, int parity) {
     w.Click(2);
 }
 
-void SerialDetectTest::labels() {
+void AppDetectTest::labels() {
     const QStringList& l = DetectScan::DetectLabels();
     QCOMPARE(l.size(), 18);
     QCOMPARE(l[0], QStringLiteral("1200  None "));
@@ -47,7 +47,7 @@ void SerialDetectTest::labels() {
     QCOMPARE(l[17], QStringLiteral("38400  Even "));
 }
 
-void SerialDetectTest::workedSequence() {
+void AppDetectTest::workedSequence() {
     WindowFixture w;
     w.Show();
     TForm1& f = *w.form;
@@ -77,7 +77,7 @@ void SerialDetectTest::workedSequence() {
     QCOMPARE(w.box.Texts, QStringList());
 }
 
-void SerialDetectTest::startAt17WrapsTo0() {
+void AppDetectTest::startAt17WrapsTo0() {
     WindowFixture w;
     w.Show();
     Start(w, 5, 2);
@@ -88,7 +88,7 @@ void SerialDetectTest::startAt17WrapsTo0() {
     QCOMPARE(w.device.PackageInterval(), 100);
 }
 
-void SerialDetectTest::noAnswerFailsAfter18Steps() {
+void AppDetectTest::noAnswerFailsAfter18Steps() {
     WindowFixture w;
     w.Show();
     Start(w, 0, 0);
@@ -109,7 +109,7 @@ void SerialDetectTest::noAnswerFailsAfter18Steps() {
     QCOMPARE(w.device.Parity(), ptNoParity);
 }
 
-void SerialDetectTest::answerToFirstSend() {
+void AppDetectTest::answerToFirstSend() {
     WindowFixture w;
     w.Show();
     Start(w, 3, 1);
@@ -122,7 +122,7 @@ void SerialDetectTest::answerToFirstSend() {
     QCOMPARE(w.form->ComboBox8->currentText(), QStringLiteral("Odd"));
 }
 
-void SerialDetectTest::twoRepliesLogOnce() {
+void AppDetectTest::twoRepliesLogOnce() {
     WindowFixture w;
     w.Show();
     Start(w, 3, 0);
@@ -131,7 +131,7 @@ void SerialDetectTest::twoRepliesLogOnce() {
     QCOMPARE(w.form->Memo1->Lines().count(QStringLiteral("检测到电台")), 1);
 }
 
-void SerialDetectTest::lateReplyAfterFailureAccepted() {
+void AppDetectTest::lateReplyAfterFailureAccepted() {
     WindowFixture w;
     w.Show();
     Start(w, 2, 2);
@@ -143,7 +143,7 @@ void SerialDetectTest::lateReplyAfterFailureAccepted() {
     QCOMPARE(w.form->ComboBox8->currentText(), QStringLiteral("Even"));
 }
 
-void SerialDetectTest::englishLines() {
+void AppDetectTest::englishLines() {
     WindowFixture w(1033);
     w.Show();
     Start(w, 3, 0);
@@ -157,7 +157,7 @@ void SerialDetectTest::englishLines() {
     QCOMPARE(failing.box.Texts, QStringList{QStringLiteral("Connect err")});
 }
 
-void SerialDetectTest::portClosedStart() {
+void AppDetectTest::portClosedStart() {
     WindowFixture w;
     w.Show();
     w.form->Memo1->AddLine("earlier");
@@ -170,13 +170,13 @@ void SerialDetectTest::portClosedStart() {
 
 // Typed text in the bit-rate or parity box: the boxes are set to 1200 and None and the port is
 // reopened there before the first detect frame goes out.
-void SerialDetectTest::typedSelectionStartsAtZero_data() {
+void AppDetectTest::typedSelectionStartsAtZero_data() {
     QTest::addColumn<QString>("box");
     QTest::newRow("parity typed") << "ComboBox4";
     QTest::newRow("bit rate typed") << "ComboBox2";
 }
 
-void SerialDetectTest::typedSelectionStartsAtZero() {
+void AppDetectTest::typedSelectionStartsAtZero() {
     QFETCH(QString, box);
     WindowFixture w;
     w.Show();
@@ -200,7 +200,7 @@ void SerialDetectTest::typedSelectionStartsAtZero() {
 }
 
 // The port cannot be reopened there: the scan does not start, with the open error only.
-void SerialDetectTest::typedSelectionReopenFails() {
+void AppDetectTest::typedSelectionReopenFails() {
     WindowFixture w;
     w.Show();
     w.Click(1);
@@ -215,7 +215,7 @@ void SerialDetectTest::typedSelectionReopenFails() {
 
 // A step whose port cannot be reopened (the device gone) ends the scan with that one message:
 // no "请打开串口" for the frame, no further steps.
-void SerialDetectTest::reopenFailureEndsScan() {
+void AppDetectTest::reopenFailureEndsScan() {
     WindowFixture w;
     w.Show();
     Start(w, 3, 0);
@@ -231,7 +231,7 @@ void SerialDetectTest::reopenFailureEndsScan() {
 }
 
 // Another command sent while the scan runs does not go out again at every bit rate.
-void SerialDetectTest::stepsResendDetectFrame() {
+void AppDetectTest::stepsResendDetectFrame() {
     WindowFixture w;
     w.Show();
     Start(w, 3, 0);
@@ -242,7 +242,7 @@ void SerialDetectTest::stepsResendDetectFrame() {
     QCOMPARE(w.device.Writes, QList<QByteArray>{kDetect});
 }
 
-void SerialDetectTest::restartWhileRunning() {
+void AppDetectTest::restartWhileRunning() {
     WindowFixture w;
     w.Show();
     Start(w, 3, 0);
@@ -253,5 +253,5 @@ void SerialDetectTest::restartWhileRunning() {
     QCOMPARE(w.form->Detect().Tries(), 0);
 }
 
-QTEST_MAIN(SerialDetectTest)
-#include "serial_detect.moc"
+QTEST_MAIN(AppDetectTest)
+#include "app_detect.moc"

@@ -11,7 +11,7 @@
 static const QByteArray kReadChannel = Hex("55 AA 03 24 00 00 27");
 static const QByteArray kBurst = Hex("55 55 55 55 55 55 55");
 
-class SerialAirChangeTest : public QObject {
+class AppAirChangeTest : public QObject {
     Q_OBJECT
 private slots:
     void repeatsAndStops();
@@ -39,7 +39,7 @@ struct TimedWrites {
     QList<qint64> at;
 };
 
-void SerialAirChangeTest::repeatsAndStops() {
+void AppAirChangeTest::repeatsAndStops() {
     WindowFixture w;
     w.Show();
     w.OpenPort();
@@ -84,7 +84,7 @@ void SerialAirChangeTest::repeatsAndStops() {
              Hex("55 55 55 55 55 55 55 00 00 A0").toHex(' '));
 }
 
-void SerialAirChangeTest::channelBytes_data() {
+void AppAirChangeTest::channelBytes_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("byte");  // -1: refused as out of range
     QTest::newRow("33") << "33" << 33;
@@ -95,7 +95,7 @@ void SerialAirChangeTest::channelBytes_data() {
     QTest::newRow("hex") << "$1F" << 31;
 }
 
-void SerialAirChangeTest::channelBytes() {
+void AppAirChangeTest::channelBytes() {
     QFETCH(QString, text);
     QFETCH(int, byte);
     WindowFixture w;
@@ -116,7 +116,7 @@ void SerialAirChangeTest::channelBytes() {
     w.Click(29);
 }
 
-void SerialAirChangeTest::startWithPortClosed() {
+void AppAirChangeTest::startWithPortClosed() {
     for (uint16_t id : {2052, 1028, 1033}) {
         WindowFixture w(id);
         w.Show();
@@ -145,7 +145,7 @@ static void HoldBoxesOpen(WindowFixture& w, int holdMs, int* deepest) {
 // The failures of a run show one box; while it is open and after it is dismissed the repeats
 // that fail show on the message line only. A send that goes out ends the run: the next failure
 // opens a box again. The repeat goes on throughout.
-void SerialAirChangeTest::closedPortWhileRunningOneBoxPerRun() {
+void AppAirChangeTest::closedPortWhileRunningOneBoxPerRun() {
     WindowFixture w;
     w.Show();
     w.OpenPort();
@@ -175,7 +175,7 @@ void SerialAirChangeTest::closedPortWhileRunningOneBoxPerRun() {
     QVERIFY(w.form->FormCloseQuery());
 }
 
-void SerialAirChangeTest::badChannelWhileRunningOneBoxPerRun() {
+void AppAirChangeTest::badChannelWhileRunningOneBoxPerRun() {
     WindowFixture w;
     w.Show();
     w.OpenPort();
@@ -200,7 +200,7 @@ void SerialAirChangeTest::badChannelWhileRunningOneBoxPerRun() {
 
 // The port closes between the last repeat and the stop: the first stop step opens the one box,
 // the second shows on the message line; Button1 comes back all the same.
-void SerialAirChangeTest::stopSequenceWithPortClosedOneBox() {
+void AppAirChangeTest::stopSequenceWithPortClosedOneBox() {
     WindowFixture w;
     w.Show();
     w.OpenPort();
@@ -213,7 +213,7 @@ void SerialAirChangeTest::stopSequenceWithPortClosedOneBox() {
     QCOMPARE(w.device.Writes.size(), 1);  // the start's change only
 }
 
-void SerialAirChangeTest::restartWithinStopSequence() {
+void AppAirChangeTest::restartWithinStopSequence() {
     WindowFixture w;
     w.Show();
     w.OpenPort();
@@ -229,7 +229,7 @@ void SerialAirChangeTest::restartWithinStopSequence() {
     w.Click(29);
 }
 
-void SerialAirChangeTest::button28SendsOnceAndRepeats() {
+void AppAirChangeTest::button28SendsOnceAndRepeats() {
     WindowFixture w;
     w.Show();
     w.OpenPort();
@@ -242,7 +242,7 @@ void SerialAirChangeTest::button28SendsOnceAndRepeats() {
     w.form->Timer3->stop();
 }
 
-void SerialAirChangeTest::closeGuard() {
+void AppAirChangeTest::closeGuard() {
     WindowFixture w;
     w.Show();
     w.OpenPort();
@@ -254,5 +254,5 @@ void SerialAirChangeTest::closeGuard() {
     QVERIFY(w.form->close());
 }
 
-QTEST_MAIN(SerialAirChangeTest)
-#include "serial_airchange.moc"
+QTEST_MAIN(AppAirChangeTest)
+#include "app_airchange.moc"

@@ -6,7 +6,7 @@ if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
   return()
 endif()
 
-add_executable(reliability_helper reliability_helper.cpp)
+add_executable(reliability_helper ${RS_TEST_DIR}/reliability_helper.cpp)
 target_link_libraries(reliability_helper PRIVATE rs_channeledits)
 
 radiosetup_test(reliability_hangup rs_app rs_sim)

@@ -6,7 +6,7 @@
 
 #include "tests/windowfixture.h"
 
-class LinkRepliesTest : public QObject {
+class AppRepliesTest : public QObject {
     Q_OBJECT
 private slots:
     void packages_data();
@@ -31,7 +31,7 @@ static Effects Read(TForm1& f) {
             f.MessageLine()};
 }
 
-void LinkRepliesTest::packages_data() {
+void AppRepliesTest::packages_data() {
     QTest::addColumn<QByteArray>("package");
     QTest::addColumn<QString>("edit1");  // Edit1 and Edit4
     QTest::addColumn<QString>("comboBox7");
@@ -58,7 +58,7 @@ void LinkRepliesTest::packages_data() {
     QTest::newRow("unknown code") << Hex("55 AA 02 44 00 46") << "x" << "2400bps" << "10DB" << "-";
 }
 
-void LinkRepliesTest::packages() {
+void AppRepliesTest::packages() {
     QFETCH(QByteArray, package);
     QFETCH(QString, edit1);
     QFETCH(QString, comboBox7);
@@ -84,7 +84,7 @@ void LinkRepliesTest::packages() {
     QCOMPARE(f.Memo1->toPlainText(), QString());  // no RSSI lines without the receive test
 }
 
-void LinkRepliesTest::rssiLines() {
+void AppRepliesTest::rssiLines() {
     WindowFixture w;
     w.Show();
     w.OpenPort();
@@ -98,7 +98,7 @@ void LinkRepliesTest::rssiLines() {
     QCOMPARE(w.form->Edit1->text(), QStringLiteral("5"));
 }
 
-void LinkRepliesTest::discardingEndsAfterQuietSecond() {
+void AppRepliesTest::discardingEndsAfterQuietSecond() {
     WindowFixture w;
     w.Show();
     w.OpenPort();
@@ -119,7 +119,7 @@ void LinkRepliesTest::discardingEndsAfterQuietSecond() {
     QCOMPARE(w.form->Edit1->text(), QStringLiteral("6"));
 }
 
-void LinkRepliesTest::discardingLastsWhileEventsKeepComing() {
+void AppRepliesTest::discardingLastsWhileEventsKeepComing() {
     WindowFixture w;
     w.Show();
     w.OpenPort();
@@ -136,7 +136,7 @@ void LinkRepliesTest::discardingLastsWhileEventsKeepComing() {
     QVERIFY(clock.elapsed() >= 2500 + 990);
 }
 
-void LinkRepliesTest::emptyEventOnlyRearmsTimer2() {
+void AppRepliesTest::emptyEventOnlyRearmsTimer2() {
     WindowFixture w;
     w.Show();
     w.OpenPort();
@@ -149,7 +149,7 @@ void LinkRepliesTest::emptyEventOnlyRearmsTimer2() {
 
 // A message box opened by an effect runs a nested loop in which another package is handled;
 // the outer scan then goes on with its own bytes.
-void LinkRepliesTest::nestedPackageDuringMessageBox() {
+void AppRepliesTest::nestedPackageDuringMessageBox() {
     WindowFixture w;
     w.Show();
     w.OpenPort();
@@ -173,7 +173,7 @@ void LinkRepliesTest::nestedPackageDuringMessageBox() {
     QCOMPARE(f.Edit1->text(), QStringLiteral("5"));  // the outer scan went on
 }
 
-void LinkRepliesTest::truncatedFrequencyReplyIgnored() {
+void AppRepliesTest::truncatedFrequencyReplyIgnored() {
     WindowFixture w;
     w.Show();
     w.OpenPort();
@@ -186,7 +186,7 @@ void LinkRepliesTest::truncatedFrequencyReplyIgnored() {
 // An RPL_FREQ with L = 9 is 13 bytes, offsets 0..12, just what the channel and both frequency
 // fields need (the receive field ends in the two sum bytes). Ending the package, it is shown;
 // one byte short of that, it is not.
-void LinkRepliesTest::shortFrequencyReplyEndingThePackage_data() {
+void AppRepliesTest::shortFrequencyReplyEndingThePackage_data() {
     QTest::addColumn<QByteArray>("package");
     QTest::addColumn<QString>("tx");
     QTest::addColumn<QString>("rx");
@@ -202,7 +202,7 @@ void LinkRepliesTest::shortFrequencyReplyEndingThePackage_data() {
         << "";
 }
 
-void LinkRepliesTest::shortFrequencyReplyEndingThePackage() {
+void AppRepliesTest::shortFrequencyReplyEndingThePackage() {
     QFETCH(QByteArray, package);
     QFETCH(QString, tx);
     QFETCH(QString, rx);
@@ -215,7 +215,7 @@ void LinkRepliesTest::shortFrequencyReplyEndingThePackage() {
     QCOMPARE(w.box.Texts, QStringList());
 }
 
-void LinkRepliesTest::longPackageParsedInFirst1000Bytes() {
+void AppRepliesTest::longPackageParsedInFirst1000Bytes() {
     WindowFixture w;
     w.Show();
     w.OpenPort();
@@ -227,5 +227,5 @@ void LinkRepliesTest::longPackageParsedInFirst1000Bytes() {
     QCOMPARE(w.form->Edit1->text(), QStringLiteral("7"));
 }
 
-QTEST_MAIN(LinkRepliesTest)
-#include "link_replies.moc"
+QTEST_MAIN(AppRepliesTest)
+#include "app_replies.moc"

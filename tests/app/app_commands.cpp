@@ -10,7 +10,7 @@
 #include "tests/captiontable.h"
 #include "tests/windowfixture.h"
 
-class LinkCommandsTest : public QObject {
+class AppCommandsTest : public QObject {
     Q_OBJECT
 private slots:
     void workedFrames_data();
@@ -53,7 +53,7 @@ static void Apply(TForm1& form, const QString& setup) {
     }
 }
 
-void LinkCommandsTest::workedFrames_data() {
+void AppCommandsTest::workedFrames_data() {
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QByteArray>("frame");
@@ -83,7 +83,7 @@ void LinkCommandsTest::workedFrames_data() {
     QTest::newRow("air channel once") << 28 << "Edit5:3" << Hex("55 AA 06 96 03 00 00 00 00 9F");
 }
 
-void LinkCommandsTest::workedFrames() {
+void AppCommandsTest::workedFrames() {
     QFETCH(int, button);
     QFETCH(QString, setup);
     QFETCH(QByteArray, frame);
@@ -99,7 +99,7 @@ void LinkCommandsTest::workedFrames() {
     QCOMPARE(w.form->MessageLine(), QStringLiteral(" "));
 }
 
-void LinkCommandsTest::channelText_data() {
+void AppCommandsTest::channelText_data() {
     QTest::addColumn<int>("field");  // 1: Edit1 and its Set, 4: Edit4 and the factory tab's Set
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("byte");  // -1: conversion error, -2: refused as out of range
@@ -124,7 +124,7 @@ void LinkCommandsTest::channelText_data() {
     }
 }
 
-void LinkCommandsTest::channelText() {
+void AppCommandsTest::channelText() {
     QFETCH(int, field);
     QFETCH(QString, text);
     QFETCH(int, byte);
@@ -147,7 +147,7 @@ void LinkCommandsTest::channelText() {
     }
 }
 
-void LinkCommandsTest::frameHeadText_data() {
+void AppCommandsTest::frameHeadText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("byte");  // -1: conversion error, -2: refused as out of range
     QTest::newRow("A5") << "A5" << 0xA5;
@@ -159,7 +159,7 @@ void LinkCommandsTest::frameHeadText_data() {
     QTest::newRow("100 refused") << "100" << -2;
 }
 
-void LinkCommandsTest::frameHeadText() {
+void AppCommandsTest::frameHeadText() {
     QFETCH(QString, text);
     QFETCH(int, byte);
     const QString rangeText = QStringLiteral("out of range");
@@ -182,7 +182,7 @@ void LinkCommandsTest::frameHeadText() {
     }
 }
 
-void LinkCommandsTest::serialSettingsByte_data() {
+void AppCommandsTest::serialSettingsByte_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<int>("byte");
     QTest::newRow("no selection") << "" << 0x00;
@@ -192,7 +192,7 @@ void LinkCommandsTest::serialSettingsByte_data() {
     QTest::newRow("typed rate, Odd") << "ComboBox6:57600;ComboBox8=1" << 0x20;
 }
 
-void LinkCommandsTest::serialSettingsByte() {
+void AppCommandsTest::serialSettingsByte() {
     QFETCH(QString, setup);
     QFETCH(int, byte);
     WindowFixture w;
@@ -204,7 +204,7 @@ void LinkCommandsTest::serialSettingsByte() {
     QCOMPARE(uint8_t(w.LastWrite().at(4)), uint8_t(byte));
 }
 
-void LinkCommandsTest::modeWithoutSelection() {
+void AppCommandsTest::modeWithoutSelection() {
     WindowFixture w;
     w.Show();
     w.OpenPort();
@@ -213,7 +213,7 @@ void LinkCommandsTest::modeWithoutSelection() {
     QCOMPARE(w.LastWrite().toHex(' '), Hex("55 AA 03 81 22 00 A6").toHex(' '));
 }
 
-void LinkCommandsTest::powerRules() {
+void AppCommandsTest::powerRules() {
     WindowFixture w;
     w.Show();
     w.OpenPort();
@@ -231,7 +231,7 @@ void LinkCommandsTest::powerRules() {
     QCOMPARE(w.LastWrite().toHex(' '), Hex("55 AA 03 33 00 00 36").toHex(' '));
 }
 
-void LinkCommandsTest::airRateWithoutSelectionSendsNothing() {
+void AppCommandsTest::airRateWithoutSelectionSendsNothing() {
     WindowFixture w;
     w.Show();
     w.OpenPort();
@@ -244,7 +244,7 @@ void LinkCommandsTest::airRateWithoutSelectionSendsNothing() {
     QCOMPARE(w.box.Texts, QStringList{QStringLiteral("请选择")});
 }
 
-void LinkCommandsTest::portClosed_data() {
+void AppCommandsTest::portClosed_data() {
     QTest::addColumn<uint16_t>("langId");
     QTest::addColumn<QString>("text");
     QTest::newRow("Simplified") << uint16_t(2052) << "请打开串口";
@@ -252,7 +252,7 @@ void LinkCommandsTest::portClosed_data() {
     QTest::newRow("English") << uint16_t(1033) << "COM Err";
 }
 
-void LinkCommandsTest::portClosed() {
+void AppCommandsTest::portClosed() {
     QFETCH(uint16_t, langId);
     QFETCH(QString, text);
     WindowFixture w(langId);
@@ -268,7 +268,7 @@ void LinkCommandsTest::portClosed() {
     QCOMPARE(w.form->Button(29)->text(), WrittenText(TXT_SEND, w.form->LangIndex));
 }
 
-void LinkCommandsTest::portClosedStillClearsAndSetsRssiLogging() {
+void AppCommandsTest::portClosedStillClearsAndSetsRssiLogging() {
     WindowFixture w;
     w.Show();
     w.form->Edit1->setText("9");
@@ -282,7 +282,7 @@ void LinkCommandsTest::portClosedStillClearsAndSetsRssiLogging() {
     QVERIFY(w.form->Dispatcher().LogsRssi());
 }
 
-void LinkCommandsTest::shorterFrameKeepsTail() {
+void AppCommandsTest::shorterFrameKeepsTail() {
     WindowFixture w;
     w.Show();
     w.OpenPort();
@@ -296,7 +296,7 @@ void LinkCommandsTest::shorterFrameKeepsTail() {
     QCOMPARE(after.mid(7).toHex(' '), write.mid(7).toHex(' '));
 }
 
-void LinkCommandsTest::conversionErrorLeavesHeadWritten() {
+void AppCommandsTest::conversionErrorLeavesHeadWritten() {
     WindowFixture w;
     w.Show();
     w.OpenPort();
@@ -309,7 +309,7 @@ void LinkCommandsTest::conversionErrorLeavesHeadWritten() {
              Hex("55 AA 06 07 EE EE").toHex(' '));
 }
 
-void LinkCommandsTest::hiddenButtonsWithoutCommand() {
+void AppCommandsTest::hiddenButtonsWithoutCommand() {
     WindowFixture w;
     w.Show();
     w.OpenPort();
@@ -319,5 +319,5 @@ void LinkCommandsTest::hiddenButtonsWithoutCommand() {
     QCOMPARE(w.box.Texts, QStringList());
 }
 
-QTEST_MAIN(LinkCommandsTest)
-#include "link_commands.moc"
+QTEST_MAIN(AppCommandsTest)
+#include "app_commands.moc"

@@ -18,7 +18,7 @@ public:
 };
 }  // namespace
 
-class SerialPortTest : public QObject {
+class AppPortTest : public QObject {
     Q_OBJECT
 private slots:
     void openAppliesChoices_data();
@@ -34,7 +34,7 @@ private slots:
     void startupPortNo();
 };
 
-void SerialPortTest::openAppliesChoices_data() {
+void AppPortTest::openAppliesChoices_data() {
     QTest::addColumn<int>("baudIndex");
     QTest::addColumn<int>("dataIndex");
     QTest::addColumn<int>("parityIndex");
@@ -52,7 +52,7 @@ void SerialPortTest::openAppliesChoices_data() {
     QTest::newRow("38400") << 5 << 1 << 1 << 1 << 38400 << 50 << 8 << int(ptOddParity) << int(sbTwoStopBit);
 }
 
-void SerialPortTest::openAppliesChoices() {
+void AppPortTest::openAppliesChoices() {
     QFETCH(int, baudIndex);
     QFETCH(int, dataIndex);
     QFETCH(int, parityIndex);
@@ -74,7 +74,7 @@ void SerialPortTest::openAppliesChoices() {
     QCOMPARE(f.Button(1)->text(), QStringLiteral("关闭"));
 }
 
-void SerialPortTest::typedBaudKeepsPrevious() {
+void AppPortTest::typedBaudKeepsPrevious() {
     WindowFixture w;
     w.Show();
     TForm1& f = *w.form;
@@ -88,7 +88,7 @@ void SerialPortTest::typedBaudKeepsPrevious() {
     QCOMPARE(w.device.PackageInterval(), 100);
 }
 
-void SerialPortTest::button1OpensAndCloses() {
+void AppPortTest::button1OpensAndCloses() {
     WindowFixture w(1033);
     w.Show();
     w.Click(1);
@@ -100,7 +100,7 @@ void SerialPortTest::button1OpensAndCloses() {
     QCOMPARE(w.box.Texts, QStringList());
 }
 
-void SerialPortTest::lineSettingChangeOpens() {
+void AppPortTest::lineSettingChangeOpens() {
     const char* boxes[] = {"ComboBox2", "ComboBox3", "ComboBox4", "ComboBox5"};
     for (const char* name : boxes) {
         WindowFixture w;
@@ -114,7 +114,7 @@ void SerialPortTest::lineSettingChangeOpens() {
     }
 }
 
-void SerialPortTest::portChangeClosesAndNamesPort() {
+void AppPortTest::portChangeClosesAndNamesPort() {
     WindowFixture w;
     w.Show();
     w.Click(1);
@@ -126,7 +126,7 @@ void SerialPortTest::portChangeClosesAndNamesPort() {
     QCOMPARE(w.form->Button(1)->text(), QStringLiteral("打开"));
 }
 
-void SerialPortTest::typedPortName() {
+void AppPortTest::typedPortName() {
     WindowFixture w;
     w.Show();
     QLineEdit* edit = w.form->ComboBox1->lineEdit();
@@ -141,7 +141,7 @@ void SerialPortTest::typedPortName() {
     QCOMPARE(w.device.PortNo(), QString());
 }
 
-void SerialPortTest::failedOpenShowsCause() {
+void AppPortTest::failedOpenShowsCause() {
     WindowFixture w;
     w.Show();
     w.device.OpenError = "port ttyS0 not found";
@@ -154,7 +154,7 @@ void SerialPortTest::failedOpenShowsCause() {
     QCOMPARE(w.box.Texts.size(), 2);
 }
 
-void SerialPortTest::closeFailureShowsRealState() {
+void AppPortTest::closeFailureShowsRealState() {
     RecordingBox box;
     ScriptedDialogs dialogs;
     FixedPorts ports({"ttyS0"});
@@ -174,7 +174,7 @@ void SerialPortTest::closeFailureShowsRealState() {
     QVERIFY(device.Active());
 }
 
-void SerialPortTest::dropDownRefreshesList() {
+void AppPortTest::dropDownRefreshesList() {
     WindowFixture w;
     w.Show();
     EditCombo* c = w.form->ComboBox1;
@@ -194,11 +194,11 @@ void SerialPortTest::dropDownRefreshesList() {
     QCOMPARE(c->SelectedIndex(), -1);
 }
 
-void SerialPortTest::startupPortNo() {
+void AppPortTest::startupPortNo() {
     WindowFixture w(2052, {"ttyUSB0", "ttyUSB1"});
     QCOMPARE(w.device.PortNo(), QStringLiteral("ttyUSB0"));
     QVERIFY(!w.device.Active());
 }
 
-QTEST_MAIN(SerialPortTest)
-#include "serial_port.moc"
+QTEST_MAIN(AppPortTest)
+#include "app_port.moc"
