@@ -117,15 +117,8 @@ class RadioSteps {
             const LineSettings line{BaudForIndex(k / 3), kParities[k % 3]};
             Open(r, line);
             progress.Show(Progress::Step::Scanning, step + 1, kCombinations + 1, line);
-            switch (r.session_.Exchange(DetectRequest(kDetectStepMs), nullptr)) {
-                case RadioSession::Result::Answered:
-                    r.foundAt_ = TimeNow();
-                    return line;
-                case RadioSession::Result::Stopped:
-                    Fail(FailureKind::Interrupted);
-                default:
-                    break;  // the step's time is up (or the device went): the next combination
-            }
+            // No answer in the step's time (or the device went): the next combination.
+            if (Answers(r, kDetectStepMs)) return line;
         }
         return std::nullopt;
     }
