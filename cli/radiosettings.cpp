@@ -13,7 +13,6 @@
 
 namespace {
 
-const QStringList kPowerNames = {"0DB", "5DB", "10DB", "15DB"};
 
 std::optional<int> Number(const QString& text, int min, int max) {
     try {
@@ -25,12 +24,23 @@ std::optional<int> Number(const QString& text, int min, int max) {
     }
 }
 
+// "none", "odd", "even", or their first letter.
 std::optional<TParity> ParityFrom(const QString& text) {
     const QString t = text.trimmed().toLower();
-    if (t == "none" || t == "n") return ptNoParity;
-    if (t == "odd" || t == "o") return ptOddParity;
-    if (t == "even" || t == "e") return ptEvenParity;
+    for (size_t i = 0; i < protocol::Parities.size(); ++i) {
+        const protocol::Parity& p = protocol::Parities[i];
+        if (t == QLatin1String(p.word) || t == QChar(QLatin1Char(p.letter)).toLower())
+            return TParity(i);
+    }
     return std::nullopt;
+}
+
+// The level 1-4 of a power name ("0DB" .. "15DB"), 0 for none.
+int PowerLevelNamed(const QString& text) {
+    const QString t = text.toUpper();
+    for (size_t i = 0; i < protocol::PowerNames.size(); ++i)
+        if (t == QLatin1String(protocol::PowerNames[i])) return int(i) + 1;
+    return 0;
 }
 
 }  // namespace
@@ -58,8 +68,8 @@ bool ParseSetting(const QString& assignment, RadioSettings& s, QString* error) {
         if (!v) return bad();
         s.channel = uint8_t(*v);
     } else if (key == "power") {
-        const qsizetype named = kPowerNames.indexOf(value.toUpper());
-        const auto v = named >= 0 ? std::optional<int>(int(named) + 1) : Number(value, 1, 4);
+        const int named = PowerLevelNamed(value);
+        const auto v = named > 0 ? std::optional<int>(named) : Number(value, 1, 4);
         if (!v) return bad();
         s.power = uint8_t(*v);
     } else if (key == "air-rate") {
