@@ -1,7 +1,9 @@
 #include "sim/radiologic.h"
 
-#include "link/codes.h"
+#include "sim/simcodes.h"
 #include "sim/simframe.h"
+
+using namespace simcodes;
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numeric>
 
-#include "link/codes.h"
 #include "sim/simframe.h"
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <QCommandLineParser>
 
-#include "link/codes.h"
 #include "sim/radiosim.h"
 
 namespace {
