@@ -765,7 +765,8 @@ int Apply(Options& o) {
     const std::unique_ptr<Record> record = OpenRecord(o);
     Radio r(PortName(o), o.timeoutMs);
     return EachRadio(
-        r, o, [&](std::optional<LineSettings> found) { return ApplyOne(r, o, profile, pairs, found); },
+        r, o,
+        [&](std::optional<LineSettings> found) { return ApplyOne(r, o, profile, pairs, found); },
         record.get());
 }
 
@@ -805,8 +806,8 @@ Applied CheckOne(Radio& r, const Options& o, const CheckJob& job) {
         a.values["reason"] = english.join(QStringLiteral("; "));
         a.shownReason = Text(Msg::Differences).arg(c.differences.size());
     }
-    a.values["result"] = a.status == ExitOk ? QStringLiteral("check-pass")
-                                            : QStringLiteral("check-fail");
+    a.values["result"] =
+        a.status == ExitOk ? QStringLiteral("check-pass") : QStringLiteral("check-fail");
     a.values["time"] = c.time;
     a.values["port"] = r.PortName();
     if (c.line) a.values["line"] = c.line->Text();
