@@ -7,6 +7,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 #include "tests/cli_fixture.h"
 #include "tests/testfiles.h"
@@ -26,6 +27,7 @@ class CliCheckTest : public QObject {
     void checkSendsOnlyReads_data();
     void checkSendsOnlyReads();
     void exportCheckApplyCheck();
+    void repeatChecksEachRadio();
 
   private:
     QString Port(const char* tag) const {
@@ -165,6 +167,42 @@ void CliCheckTest::exportCheckApplyCheck() {
     const CtlResult checked = RunCtl({"check", "-p", second.Name(), profile});
     QVERIFY2(checked.status == 0, qPrintable(checked.out + checked.err));
     QVERIFY(checked.out.endsWith(" pass\n"));
+}
+
+// A station that only checks: two radios swapped on an open line, a row each, the second with
+// its difference; the totals at Ctrl+C and status 1, as one radio failed.
+void CliCheckTest::repeatChecksEachRadio() {
+    SimProcess sim;
+    QVERIFY(sim.Start(Port("r")));
+    const QString profile = files_.filePath("settings.ini");
+    {
+        QFile file(profile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringEncoder("GBK").encode("[参数]\r\nchannel=1\r\npower=4\r\n"));
+    }
+    const QString record = files_.filePath("station.csv");
+    auto rows = [&] {
+        return QString::fromUtf8(ReadAll(record)).split("\r\n", Qt::SkipEmptyParts).mid(1);
+    };
+    QProcess ctl;
+    ctl.start(RADIOCTL_PATH, {"check", "-p", sim.Name(), "--repeat", "--record", record, profile});
+    QVERIFY(ctl.waitForStarted());
+    QVERIFY2(QTest::qWaitFor([&] { return rows().size() == 1; }, 30000),
+             qPrintable(QString::fromUtf8(ctl.readAllStandardError())));
+    sim.Control("swap 500 channel=9");
+    QVERIFY2(QTest::qWaitFor([&] { return rows().size() == 2; }, 30000),
+             qPrintable(QString::fromUtf8(ctl.readAllStandardError())));
+    QCOMPARE(::kill(pid_t(ctl.processId()), SIGINT), 0);
+    QVERIFY(ctl.waitForFinished(10000));
+    QCOMPARE(ctl.exitCode(), 1);
+    const QStringList r = rows();
+    QVERIFY2(r[0].endsWith(",9600 8N1,,,,,,,,0,check-pass,,"), qPrintable(r[0]));
+    QVERIFY2(
+        r[1].endsWith(",9600 8N1,,,,,,,,0,check-fail,mismatch,\"channel: profile 1, radio 9\""),
+        qPrintable(r[1]));
+    const QString err = QString::fromUtf8(ctl.readAllStandardError());
+    QVERIFY2(err.contains("2 radios: 1 passed, 1 failed"), qPrintable(err));
+    QCOMPARE(sim.Heard().filter(QRegularExpression("^55 AA .. (07|33|20|28|58)")), QStringList{});
 }
 
 QTEST_MAIN(CliCheckTest)

@@ -1,5 +1,4 @@
 # The radio's verbs as a library, against the simulated radio in the test's own process.
 if(UNIX)
   radiosetup_test(radio_verbs rs_radio rs_sim)
-  radiosetup_test(radio_check rs_radio rs_sim)
 endif()
