@@ -772,6 +772,38 @@ int Apply(Options& o) {
 
 // ---- check and export --------------------------------------------------------------------
 
+// The differences as they are printed and recorded: one said line each.
+QList<Said> DifferenceLines(const CheckResult& c) {
+    QList<Said> lines;
+    for (const Difference& d : c.differences)
+        lines << Say(Msg::CheckDiffers).arg(d.field, d.profile, d.radio);
+    return lines;
+}
+
+// The differences and what was not checked, before the result line.
+void PrintDifferences(const CheckResult& c) {
+    QString text;
+    for (const Said& line : DifferenceLines(c)) text += line.shown + u'\n';
+    if (!c.notChecked.isEmpty())
+        text += Text(Msg::NotChecked).arg(c.notChecked.join(QStringLiteral(", "))) + u'\n';
+    Print(stdout, text);
+}
+
+QJsonObject CheckJson(const Applied& a, const CheckResult& c) {
+    QJsonObject json;
+    for (const char* key : {"time", "port", "line", "table", "reason-code", "reason"})
+        if (!a.values.value(key).isEmpty()) json.insert(QLatin1String(key), a.values[key]);
+    json.insert("result", a.status == ExitOk ? "pass" : "fail");
+    json.insert("asks-repeated", c.asksRepeated);
+    QJsonArray differences;
+    for (const Difference& d : c.differences)
+        differences.append(
+            QJsonObject{{"field", d.field}, {"profile", d.profile}, {"radio", d.radio}});
+    json.insert("differences", differences);
+    json.insert("not-checked", QJsonArray::fromStringList(c.notChecked));
+    return json;
+}
+
 // One radio's check: read, compared, its row and result worded. The row is of its own kind:
 // its result says check-pass or check-fail, its reason the differences.
 Applied CheckOne(Radio& r, const Options& o, const CheckJob& job) {
@@ -785,15 +817,6 @@ Applied CheckOne(Radio& r, const Options& o, const CheckJob& job) {
     a.result.time = c.time;
     a.result.line = c.line;
     a.result.asksRepeated = c.asksRepeated;
-    QStringList shown, english;
-    QJsonArray differences;
-    for (const Difference& d : c.differences) {
-        const Said said = Say(Msg::CheckDiffers).arg(d.field, d.profile, d.radio);
-        shown << said.shown;
-        english << said.english;
-        differences.append(
-            QJsonObject{{"field", d.field}, {"profile", d.profile}, {"radio", d.radio}});
-    }
     if (c.failure) {
         const Failure f = Worded(o, *c.failure);
         a.status = f.status;
@@ -801,6 +824,8 @@ Applied CheckOne(Radio& r, const Options& o, const CheckJob& job) {
         a.values["reason"] = QString(f.message.english).replace(u'\n', QStringLiteral("; "));
         a.shownReason = QString(f.message.shown).replace(u'\n', QStringLiteral("; "));
     } else if (!c.differences.isEmpty()) {
+        QStringList english;
+        for (const Said& line : DifferenceLines(c)) english << line.english;
         a.status = ExitFailed;
         a.values["reason-code"] = ReasonCode(FailureKind::Mismatch);
         a.values["reason"] = english.join(QStringLiteral("; "));
@@ -813,20 +838,8 @@ Applied CheckOne(Radio& r, const Options& o, const CheckJob& job) {
     if (c.line) a.values["line"] = c.line->Text();
     if (job.pairs && !c.failure) a.values["table"] = QStringLiteral("%1 checked").arg(kChannels);
     a.values["asks-repeated"] = QString::number(c.asksRepeated);
-    for (const char* key : {"time", "port", "line", "table", "reason-code", "reason"})
-        if (!a.values.value(key).isEmpty()) a.json.insert(QLatin1String(key), a.values[key]);
-    a.json.insert("result", a.status == ExitOk ? "pass" : "fail");
-    a.json.insert("asks-repeated", c.asksRepeated);
-    a.json.insert("differences", differences);
-    a.json.insert("not-checked", QJsonArray::fromStringList(c.notChecked));
-    // Printed before the result line (the JSON object carries them itself).
-    if (!o.parser.isSet(o.json)) {
-        QString lines;
-        for (const QString& line : shown) lines += line + u'\n';
-        if (!c.notChecked.isEmpty())
-            lines += Text(Msg::NotChecked).arg(c.notChecked.join(QStringLiteral(", "))) + u'\n';
-        Print(stdout, lines);
-    }
+    a.json = CheckJson(a, c);
+    if (!o.parser.isSet(o.json)) PrintDifferences(c);  // the JSON object carries them itself
     return a;
 }
 
@@ -853,7 +866,7 @@ int ExportCommand(Options& o) {
     Radio r(PortName(o), o.timeoutMs);
     const Outcome<RadioReadout> read = [&] {
         ProgressLine progress;
-        return ReadRadio(r, {std::nullopt, o.parser.isSet(o.detect), o.line}, progress.Fn());
+        return ReadRadio(r, {std::nullopt, o.parser.isSet(o.detect), o.line}, true, progress.Fn());
     }();
     r.Session().Close();
     const RadioReadout state = Take(o, read);

@@ -26,7 +26,8 @@ void Compare(QList<Difference>& out, const QString& field, const QString& profil
 
 }  // namespace
 
-Outcome<RadioReadout> ReadRadio(Radio& radio, const FindJob& find, const ProgressFn& progress) {
+Outcome<RadioReadout> ReadRadio(Radio& radio, const FindJob& find, bool withTable,
+                                const ProgressFn& progress) {
     if (const Done opened = OpenToRead(radio, find, progress)) return *opened;
     RadioReadout state;
     state.line = radio.Session().Line();
@@ -36,11 +37,12 @@ Outcome<RadioReadout> ReadRadio(Radio& radio, const FindJob& find, const Progres
     if (!power.Ok()) return power.Failure();
     const auto airRate = Get(radio, Setting::AirRate);
     if (!airRate.Ok()) return airRate.Failure();
-    const auto table = ReadTable(radio, progress);
-    if (!table.Ok()) return table.Failure();
     state.channel = uint8_t(channel.Value());
     state.power = uint8_t(power.Value());
     state.airRate = airRate.Value();
+    if (!withTable) return state;
+    const auto table = ReadTable(radio, progress);
+    if (!table.Ok()) return table.Failure();
     state.table = table.Value();
     return state;
 }
@@ -68,7 +70,7 @@ CheckResult Check(Radio& radio, const CheckJob& job, const ProgressFn& progress)
     CheckResult c;
     const QString started = TimeNow();
     const int asksBefore = radio.Session().AsksRepeated();
-    const Outcome<RadioReadout> state = ReadRadio(radio, job.find, progress);
+    const Outcome<RadioReadout> state = ReadRadio(radio, job.find, job.pairs.has_value(), progress);
     if (state.Ok())
         c.differences = Differences(job, state.Value());
     else

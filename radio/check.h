@@ -27,8 +27,10 @@ struct FindJob {
     LineSettings line;                  // else: open line and check it for an echo
 };
 
-// Reads what the radio reports, sending no set and no write.
-Outcome<RadioReadout> ReadRadio(Radio& radio, const FindJob& find, const ProgressFn& progress);
+// Reads what the radio reports, sending no set and no write; the table only when withTable is
+// set (it stays empty otherwise).
+Outcome<RadioReadout> ReadRadio(Radio& radio, const FindJob& find, bool withTable,
+                                const ProgressFn& progress);
 
 // One value that differs: its field ("channel", "power", "air-rate", "serial", "TX5", "RX5")
 // and the texts of the profile and of the radio, as they are printed and recorded.
@@ -54,8 +56,8 @@ struct CheckResult {
     int asksRepeated = 0;
     bool Passed() const { return !failure && differences.isEmpty(); }
 };
-// Reads the radio (ReadRadio) and compares with the job's settings and table; what the profile
-// does not give is not compared.
+// Reads the radio (ReadRadio, the table when the job has one) and compares with the job's
+// settings and table; what the profile does not give is not compared.
 CheckResult Check(Radio& radio, const CheckJob& job, const ProgressFn& progress);
 // The comparison alone.
 QList<Difference> Differences(const CheckJob& job, const RadioReadout& state);

@@ -203,6 +203,7 @@ void CliCheckTest::repeatChecksEachRadio() {
     const QString err = QString::fromUtf8(ctl.readAllStandardError());
     QVERIFY2(err.contains("2 radios: 1 passed, 1 failed"), qPrintable(err));
     QCOMPARE(sim.Heard().filter(QRegularExpression("^55 AA .. (07|33|20|28|58)")), QStringList{});
+    QCOMPARE(sim.Heard().filter(QRegularExpression("^55 AA 04 59")), QStringList{});  // no table
 }
 
 QTEST_MAIN(CliCheckTest)

@@ -412,24 +412,33 @@ void RadioVerbsTest::stationTellsTheSameRadio() {
 void RadioVerbsTest::checkComparesWhatTheRadioReports_data() {
     QTest::addColumn<CheckJob>("job");
     QTest::addColumn<QList<Difference>>("differences");
-    QTest::newRow("matches") << MatchingJob() << QList<Difference>{};
+    QTest::addColumn<int>("tableReads");
+    QTest::newRow("matches") << MatchingJob() << QList<Difference>{} << 32;
+    CheckJob settingsOnly = MatchingJob();
+    settingsOnly.pairs.reset();
+    settingsOnly.settings.airRate = 9600;
+    QTest::newRow("a profile without a table: none read")
+        << settingsOnly << QList<Difference>{{"air-rate", "9600", "4800"}} << 0;
     CheckJob changed = MatchingJob();
     changed.settings.channel = 8;
     (*changed.pairs)[4].tx = {0x43, 0x35, 0x00, 0x00};  // 433.50000
     QTest::newRow("a setting and a channel differ")
-        << changed << QList<Difference>{{"channel", "8", "7"}, {"TX5", "433.50000", "433.00500"}};
+        << changed << QList<Difference>{{"channel", "8", "7"}, {"TX5", "433.50000", "433.00500"}}
+        << 32;
     CheckJob line = MatchingJob();
     line.settings.serial = LineSettings{19200, ptEvenParity};
     line.settings.power = 4;
     QTest::newRow("power and the serial line differ")
         << line
         << QList<Difference>{{"power", "4 (15DB)", "2 (5DB)"},
-                             {"serial", "19200,even", "9600,none"}};
+                             {"serial", "19200,even", "9600,none"}}
+        << 32;
 }
 
 void RadioVerbsTest::checkComparesWhatTheRadioReports() {
     QFETCH(CheckJob, job);
     QFETCH(QList<Difference>, differences);
+    QFETCH(int, tableReads);
     SetUpKnownRadio(*sim_);
     Radio radio(Name(), kWaitMs);
     const CheckResult c = Check(radio, job, nullptr);
@@ -438,13 +447,14 @@ void RadioVerbsTest::checkComparesWhatTheRadioReports() {
     QCOMPARE(c.Passed(), differences.isEmpty());
     QCOMPARE(c.notChecked, QStringList{"mode"});
     QCOMPARE(c.line, (LineSettings{9600, ptNoParity}));
-    // Detect, the three reads, the 32 frequency reads: nothing that sets or writes.
+    // Detect, the three reads, the frequency reads: nothing that sets or writes.
     const QList<QByteArray> heard = Heard(*sim_);
-    QCOMPARE(heard.size(), 36);
+    QCOMPARE(heard.size(), 4 + tableReads);
     QCOMPARE(heard.mid(0, 4),
              (QList<QByteArray>{Hex("55 AA 04 27 00 00 00 2B"), Hex("55 AA 03 24 00 00 27"),
                                 Hex("55 AA 03 53 00 00 56"), Hex("55 AA 03 23 00 00 26")}));
-    for (int n = 1; n <= 32; ++n) QCOMPARE(heard[3 + n].left(5), Hex("55 AA 04 59") + char(n));
+    for (int n = 1; n <= tableReads; ++n)
+        QCOMPARE(heard[3 + n].left(5), Hex("55 AA 04 59") + char(n));
     QCOMPARE(int(sim_->State().channel), 7);
 }
 
