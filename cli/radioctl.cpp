@@ -12,16 +12,19 @@
 #include <functional>
 
 #include "cli/operatorline.h"
+#include "cli/profilewriter.h"
 #include "cli/radiosettings.h"
 #include "cli/record.h"
 #include "cli/texts.h"
 #include "freq/frequencyplan.h"
 #include "link/codes.h"
 #include "link/protocol.h"
+#include "platform/checkedfile.h"
 #include "platform/errors.h"
 #include "platform/portinfo.h"
 #include "platform/profilefile.h"
 #include "platform/qzcommdevice.h"
+#include "radio/check.h"
 #include "radio/station.h"
 #include "radio/verbs.h"
 
@@ -129,6 +132,7 @@ struct Options {
     QCommandLineOption parity{"parity", Text(Msg::OptParity), "parity", "none"};
     QCommandLineOption timeout{{"t", "timeout"}, Text(Msg::OptTimeout), "ms"};
     QCommandLineOption output{{"o", "output"}, Text(Msg::OptOutput), "file"};
+    QCommandLineOption profileOut{{"o", "output"}, Text(Msg::OptExportOutput), "profile"};
     QCommandLineOption verify{"verify", Text(Msg::OptVerify)};
     QCommandLineOption detect{"detect", Text(Msg::OptDetect)};
     QCommandLineOption record{"record", Text(Msg::OptRecord), "file.csv"};
@@ -674,8 +678,8 @@ struct Totals {
 
 // --repeat: one radio after another until Ctrl+C (or, with --ask, the end of the input).
 // Status 0 only when every radio passed.
-int ApplyEach(Radio& r, const Options& o, const Profile& profile,
-              const std::optional<QList<PackedPair>>& pairs, Record* record) {
+using OneRadio = std::function<Applied(std::optional<LineSettings> found)>;
+int ApplyEach(Radio& r, const Options& o, const OneRadio& one, Record* record) {
     const bool ask = o.parser.isSet(o.ask);
     StopRequest& stop = StopRequest::Instance();
     Totals totals;
@@ -692,7 +696,7 @@ int ApplyEach(Radio& r, const Options& o, const Profile& profile,
                 Print(stderr, Text(Msg::SameRadio).arg(r.PortName()) + u'\n');
                 continue;
             }
-            const Applied a = ApplyOne(r, o, profile, pairs, line);
+            const Applied a = one(line);
             const bool recorded = Report(o, a, record);
             ++totals.radios;
             if (a.status == ExitOk) ++totals.passed;
@@ -720,7 +724,8 @@ int ApplyEach(Radio& r, const Options& o, const Profile& profile,
     return status;
 }
 
-int Apply(Options& o) {
+// The one profile named on the command line, read strictly.
+Profile ProfileArgument(const Options& o) {
     const QStringList args = o.parser.positionalArguments();
     if (args.size() != 1) UsageError(o.command, QStringLiteral("one profile is needed"));
     QString error;
@@ -731,21 +736,160 @@ int Apply(Options& o) {
         Fail(ExitUsage, e.Message());
     }
     if (!profile) Fail(ExitUsage, error);
-    std::optional<QList<PackedPair>> pairs;
-    if (profile->table) pairs = PackedTable(*profile->table);
-    // The record is opened, and its header checked, before the radio is touched: a radio is
-    // never set up that could not be recorded.
-    std::unique_ptr<Record> record;
-    if (o.parser.isSet(o.record)) {
-        record = std::make_unique<Record>();
-        if (!record->Open(o.parser.value(o.record), &error)) Fail(ExitUsage, error);
-    }
-    Radio r(PortName(o), o.timeoutMs);
-    if (o.parser.isSet(o.repeat)) return ApplyEach(r, o, *profile, pairs, record.get());
+    return *profile;
+}
+
+// The record is opened, and its header checked, before the radio is touched: a radio is never
+// set up (or checked) that could not be recorded.
+std::unique_ptr<Record> OpenRecord(const Options& o) {
+    if (!o.parser.isSet(o.record)) return nullptr;
+    auto record = std::make_unique<Record>();
+    QString error;
+    if (!record->Open(o.parser.value(o.record), &error)) Fail(ExitUsage, error);
+    return record;
+}
+
+// One radio, or one after another with --repeat (and --ask).
+int EachRadio(Radio& r, const Options& o, const OneRadio& one, Record* record) {
+    if (o.parser.isSet(o.repeat)) return ApplyEach(r, o, one, record);
     if (o.parser.isSet(o.ask) && !OperatorReady(r))
         Fail(ExitInterrupted, QStringLiteral("interrupted"), Say(Msg::Interrupted));
-    const Applied a = ApplyOne(r, o, *profile, pairs, std::nullopt);
-    return Report(o, a, record.get()) ? a.status : ExitUsage;
+    const Applied a = one(std::nullopt);
+    return Report(o, a, record) ? a.status : ExitUsage;
+}
+
+int Apply(Options& o) {
+    const Profile profile = ProfileArgument(o);
+    std::optional<QList<PackedPair>> pairs;
+    if (profile.table) pairs = PackedTable(*profile.table);
+    const std::unique_ptr<Record> record = OpenRecord(o);
+    Radio r(PortName(o), o.timeoutMs);
+    return EachRadio(
+        r, o,
+        [&](std::optional<LineSettings> found) { return ApplyOne(r, o, profile, pairs, found); },
+        record.get());
+}
+
+// ---- check and export --------------------------------------------------------------------
+
+// The differences as they are printed and recorded: one said line each.
+QList<Said> DifferenceLines(const CheckResult& c) {
+    QList<Said> lines;
+    for (const Difference& d : c.differences)
+        lines << Say(Msg::CheckDiffers).arg(d.field, d.profile, d.radio);
+    return lines;
+}
+
+// The differences and what was not checked, before the result line.
+void PrintDifferences(const CheckResult& c) {
+    QString text;
+    for (const Said& line : DifferenceLines(c)) text += line.shown + u'\n';
+    if (!c.notChecked.isEmpty())
+        text += Text(Msg::NotChecked).arg(c.notChecked.join(QStringLiteral(", "))) + u'\n';
+    Print(stdout, text);
+}
+
+QJsonObject CheckJson(const Applied& a, const CheckResult& c) {
+    QJsonObject json;
+    for (const char* key : {"time", "port", "line", "table", "reason-code", "reason"})
+        if (!a.values.value(key).isEmpty()) json.insert(QLatin1String(key), a.values[key]);
+    json.insert("result", a.status == ExitOk ? "pass" : "fail");
+    json.insert("asks-repeated", c.asksRepeated);
+    QJsonArray differences;
+    for (const Difference& d : c.differences)
+        differences.append(
+            QJsonObject{{"field", d.field}, {"profile", d.profile}, {"radio", d.radio}});
+    json.insert("differences", differences);
+    json.insert("not-checked", QJsonArray::fromStringList(c.notChecked));
+    return json;
+}
+
+// One radio's check: read, compared, its row and result worded. The row is of its own kind:
+// its result says check-pass or check-fail, its reason the differences.
+Applied CheckOne(Radio& r, const Options& o, const CheckJob& job) {
+    CheckResult c;
+    {
+        ProgressLine progress;
+        c = Check(r, job, progress.Fn());
+    }
+    Applied a;
+    a.result.failure = c.failure;
+    a.result.time = c.time;
+    a.result.line = c.line;
+    a.result.asksRepeated = c.asksRepeated;
+    if (c.failure) {
+        const Failure f = Worded(o, *c.failure);
+        a.status = f.status;
+        a.values["reason-code"] = f.code;
+        a.values["reason"] = QString(f.message.english).replace(u'\n', QStringLiteral("; "));
+        a.shownReason = QString(f.message.shown).replace(u'\n', QStringLiteral("; "));
+    } else if (!c.differences.isEmpty()) {
+        QStringList english;
+        for (const Said& line : DifferenceLines(c)) english << line.english;
+        a.status = ExitFailed;
+        a.values["reason-code"] = ReasonCode(FailureKind::Mismatch);
+        a.values["reason"] = english.join(QStringLiteral("; "));
+        a.shownReason = Text(Msg::Differences).arg(c.differences.size());
+    }
+    a.values["result"] =
+        a.status == ExitOk ? QStringLiteral("check-pass") : QStringLiteral("check-fail");
+    a.values["time"] = c.time;
+    a.values["port"] = r.PortName();
+    if (c.line) a.values["line"] = c.line->Text();
+    if (job.pairs && !c.failure) a.values["table"] = QStringLiteral("%1 checked").arg(kChannels);
+    a.values["asks-repeated"] = QString::number(c.asksRepeated);
+    a.json = CheckJson(a, c);
+    if (!o.parser.isSet(o.json)) PrintDifferences(c);  // the JSON object carries them itself
+    return a;
+}
+
+int CheckCommand(Options& o) {
+    const Profile profile = ProfileArgument(o);
+    CheckJob job{profile.settings, std::nullopt, {std::nullopt, o.parser.isSet(o.detect), o.line}};
+    if (profile.table) job.pairs = PackedTable(*profile.table);
+    const std::unique_ptr<Record> record = OpenRecord(o);
+    Radio r(PortName(o), o.timeoutMs);
+    return EachRadio(
+        r, o,
+        [&](std::optional<LineSettings> found) {
+            CheckJob one = job;
+            one.find.found = found;
+            return CheckOne(r, o, one);
+        },
+        record.get());
+}
+
+int ExportCommand(Options& o) {
+    if (!o.parser.isSet(o.profileOut) || o.parser.value(o.profileOut).isEmpty())
+        UsageError(o.command, QStringLiteral("-o/--output is required"));
+    const QString file = o.parser.value(o.profileOut);
+    Radio r(PortName(o), o.timeoutMs);
+    const Outcome<RadioReadout> read = [&] {
+        ProgressLine progress;
+        return ReadRadio(r, {std::nullopt, o.parser.isSet(o.detect), o.line}, true, progress.Fn());
+    }();
+    r.Session().Close();
+    const RadioReadout state = Take(o, read);
+    QByteArray bytes;
+    try {
+        bytes = ProfileBytes(state);
+    } catch (const Exception& e) {
+        Fail(ExitUsage, QStringLiteral("file"), Phrase(e.Message()));
+    }
+    const CheckedFileSave saved = ReplaceCheckedFile(file, bytes);
+    if (!saved.saved) {
+        const QString why = saved.cause.isEmpty() ? QString() : QStringLiteral(": ") + saved.cause;
+        Fail(ExitUsage, QStringLiteral("file"),
+             Phrase(QStringLiteral("Unable to write to %1%2").arg(file, why)));
+    }
+    Result result(o.parser.isSet(o.json));
+    result.Add("saved", file, file);
+    result.Add("channel", int(state.channel), QString::number(state.channel));
+    result.Add("power", int(state.power), PowerText(state.power));
+    result.Add("air-rate", state.airRate, QString::number(state.airRate));
+    result.Add("serial", SerialText(state.line), SerialText(state.line));
+    result.Print();
+    return ExitOk;
 }
 
 void NoOptions(Options&) {}
@@ -767,6 +911,14 @@ const QList<CommandInfo>& Commands() {
          [](Options& o) {
              o.parser.addOptions({o.detect, o.record, o.repeat, o.ask});
          }},
+        {"check", Msg::SumCheck, "PROFILE", true,
+         [](Options& o) {
+             o.parser.addOptions({o.detect, o.record, o.repeat, o.ask});
+         }},
+        {"export", Msg::SumExport, "", true,
+         [](Options& o) {
+             o.parser.addOptions({o.profileOut, o.detect});
+         }},
     };
     return commands;
 }
@@ -779,6 +931,8 @@ int RunCommand(const CommandInfo& info, Options& o) {
     if (name == "set") return Set(o);
     if (name == "read-table") return ReadTableCommand(o);
     if (name == "write-table") return WriteTableCommand(o);
+    if (name == "check") return CheckCommand(o);
+    if (name == "export") return ExportCommand(o);
     return Apply(o);
 }
 

@@ -151,6 +151,17 @@ constexpr Row kRows[] = {
      "Write the 32 channel frequency pairs from a configuration file."},
     {Msg::SumApply, "按配置方案设置并校验电台 (生产线)。", "按配置方案設置並校驗電臺 (生產線)。",
      "Set a radio from a profile and verify it (production line)."},
+    {Msg::SumCheck, "把电台与配置方案比较, 不写入任何参数。",
+     "把電臺與配置方案比較, 不寫入任何參數。", "Compare a radio with a profile, writing nothing."},
+    {Msg::SumExport, "把电台的参数和频点表保存为配置方案。", "把電臺的參數和頻點表保存為配置方案。",
+     "Save a radio's settings and table as a profile."},
+    {Msg::OptExportOutput, "写入这个配置方案 (已有的文件被整个替换)。",
+     "寫入這個配置方案 (已有的文件被整個替換)。",
+     "Write the profile to this file (an existing file is replaced whole)."},
+    {Msg::CheckDiffers, "%1: 配置 %2, 电台 %3", "%1: 配置 %2, 電臺 %3", "%1: profile %2, radio %3"},
+    {Msg::NotChecked, "未检查 (电台无法读回): %1", "未檢查 (電臺無法讀回): %1",
+     "not checked (the radio cannot report it): %1"},
+    {Msg::Differences, "%1 处不同", "%1 處不同", "%1 differences"},
 };
 
 constexpr bool RowsInOrder() {

@@ -72,6 +72,12 @@ enum class Msg {
     SumReadTable,
     SumWriteTable,
     SumApply,
+    SumCheck,
+    SumExport,
+    OptExportOutput,
+    CheckDiffers,  // %1 field, %2 the profile's value, %3 the radio's
+    NotChecked,    // %1 the settings
+    Differences,   // %1 how many
     Count
 };
 

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "link/codes.h"
+#include "radio/check.h"
 #include "radio/station.h"
 #include "radio/verbs.h"
 #include "sim/radiosim.h"
@@ -60,7 +61,35 @@ QStringList Steps(const QString& word, int of) {
     return steps;
 }
 
+// The profile of the radio SetUpKnownRadio makes: channel 7, power 2, 4800 bit/s on air, the
+// line at 9600 none, the table above, and a mode the radio cannot report.
+CheckJob MatchingJob() {
+    CheckJob job;
+    job.settings.channel = 7;
+    job.settings.power = 2;
+    job.settings.airRate = 4800;
+    job.settings.serial = LineSettings{9600, ptNoParity};
+    job.settings.mode = 0x11;
+    job.pairs = Table();
+    job.find.line = {9600, ptNoParity};
+    return job;
+}
+
+void SetUpKnownRadio(RadioSim& sim) {
+    sim.State().channel = 7;
+    sim.State().power = 2;
+    sim.State().airRate = 0x48;  // 4800 bit/s
+    for (int n = 1; n <= 32; ++n) {
+        const PackedPair p = Pair(n);
+        sim.State().Freq(n).tx = {p.tx[0], p.tx[1], p.tx[2], p.tx[3]};
+        sim.State().Freq(n).rx = {p.rx[0], p.rx[1], p.rx[2], p.rx[3]};
+    }
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(CheckJob)
+Q_DECLARE_METATYPE(QList<Difference>)
 
 class RadioVerbsTest : public QObject {
     Q_OBJECT
@@ -83,6 +112,9 @@ class RadioVerbsTest : public QObject {
     void echoingLineIsEcho();
     void echoOfARadioTakenOut();
     void stationTellsTheSameRadio();
+    void checkComparesWhatTheRadioReports_data();
+    void checkComparesWhatTheRadioReports();
+    void checkOfASilentRadioFails();
 
   private:
     QString Name() const {
@@ -375,6 +407,66 @@ void RadioVerbsTest::stationTellsTheSameRadio() {
     QCOMPARE(IsSameRadio(radio, *last.Value(), PollWaitMs(0)).Value(), false);
     QCOMPARE(PollWaitMs(0), 300);
     QCOMPARE(PollWaitMs(250), 600);
+}
+
+void RadioVerbsTest::checkComparesWhatTheRadioReports_data() {
+    QTest::addColumn<CheckJob>("job");
+    QTest::addColumn<QList<Difference>>("differences");
+    QTest::addColumn<int>("tableReads");
+    QTest::newRow("matches") << MatchingJob() << QList<Difference>{} << 32;
+    CheckJob settingsOnly = MatchingJob();
+    settingsOnly.pairs.reset();
+    settingsOnly.settings.airRate = 9600;
+    QTest::newRow("a profile without a table: none read")
+        << settingsOnly << QList<Difference>{{"air-rate", "9600", "4800"}} << 0;
+    CheckJob changed = MatchingJob();
+    changed.settings.channel = 8;
+    (*changed.pairs)[4].tx = {0x43, 0x35, 0x00, 0x00};  // 433.50000
+    QTest::newRow("a setting and a channel differ")
+        << changed << QList<Difference>{{"channel", "8", "7"}, {"TX5", "433.50000", "433.00500"}}
+        << 32;
+    CheckJob line = MatchingJob();
+    line.settings.serial = LineSettings{19200, ptEvenParity};
+    line.settings.power = 4;
+    QTest::newRow("power and the serial line differ")
+        << line
+        << QList<Difference>{{"power", "4 (15DB)", "2 (5DB)"},
+                             {"serial", "19200,even", "9600,none"}}
+        << 32;
+}
+
+void RadioVerbsTest::checkComparesWhatTheRadioReports() {
+    QFETCH(CheckJob, job);
+    QFETCH(QList<Difference>, differences);
+    QFETCH(int, tableReads);
+    SetUpKnownRadio(*sim_);
+    Radio radio(Name(), kWaitMs);
+    const CheckResult c = Check(radio, job, nullptr);
+    QVERIFY(!c.failure);
+    QCOMPARE(c.differences, differences);
+    QCOMPARE(c.Passed(), differences.isEmpty());
+    QCOMPARE(c.notChecked, QStringList{"mode"});
+    QCOMPARE(c.line, (LineSettings{9600, ptNoParity}));
+    // Detect, the three reads, the frequency reads: nothing that sets or writes.
+    const QList<QByteArray> heard = Heard(*sim_);
+    QCOMPARE(heard.size(), 4 + tableReads);
+    QCOMPARE(heard.mid(0, 4),
+             (QList<QByteArray>{Hex("55 AA 04 27 00 00 00 2B"), Hex("55 AA 03 24 00 00 27"),
+                                Hex("55 AA 03 53 00 00 56"), Hex("55 AA 03 23 00 00 26")}));
+    for (int n = 1; n <= tableReads; ++n)
+        QCOMPARE(heard[3 + n].left(5), Hex("55 AA 04 59") + char(n));
+    QCOMPARE(int(sim_->State().channel), 7);
+}
+
+// A radio that does not answer is a failure, with nothing compared.
+void RadioVerbsTest::checkOfASilentRadioFails() {
+    sim_->SetSerial(19200, SimParity::Even);  // it does not hear 9600 none
+    Radio radio(Name(), kWaitMs);
+    const CheckResult c = Check(radio, MatchingJob(), nullptr);
+    QVERIFY(c.failure);
+    QCOMPARE(c.failure->kind, FailureKind::NoAnswer);
+    QVERIFY(c.differences.isEmpty());
+    QVERIFY(!c.Passed());
 }
 
 QTEST_MAIN(RadioVerbsTest)
