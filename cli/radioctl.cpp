@@ -14,7 +14,7 @@
 #include "cli/operatorline.h"
 #include "cli/profilewriter.h"
 #include "cli/radiosettings.h"
-#include "cli/record.h"
+#include "records/record.h"
 #include "cli/texts.h"
 #include "freq/frequencyplan.h"
 #include "link/codes.h"

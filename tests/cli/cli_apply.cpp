@@ -7,7 +7,7 @@
 #include <QTest>
 #include <csignal>
 
-#include "cli/record.h"
+#include "records/record.h"
 #include "tests/cli_fixture.h"
 #include "tests/testfiles.h"
 

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "cli/record.h"
+#include "records/record.h"
 #include "tests/cli_fixture.h"
 #include "tests/scratchfiles.h"
 #include "tests/testfiles.h"

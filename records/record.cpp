@@ -1,4 +1,4 @@
-#include "cli/record.h"
+#include "records/record.h"
 
 #include "platform/checkedfile.h"
 
