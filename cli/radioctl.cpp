@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,7 +15,8 @@
 #include "cli/operatorline.h"
 #include "cli/profilewriter.h"
 #include "cli/radiosettings.h"
-#include "records/record.h"
+#include "cli/recording.h"
+#include "cli/records.h"
 #include "cli/texts.h"
 #include "freq/frequencyplan.h"
 #include "link/codes.h"
@@ -27,6 +29,7 @@
 #include "radio/check.h"
 #include "radio/station.h"
 #include "radio/verbs.h"
+#include "records/store.h"
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -135,9 +138,21 @@ struct Options {
     QCommandLineOption profileOut{{"o", "output"}, Text(Msg::OptExportOutput), "profile"};
     QCommandLineOption verify{"verify", Text(Msg::OptVerify)};
     QCommandLineOption detect{"detect", Text(Msg::OptDetect)};
-    QCommandLineOption record{"record", Text(Msg::OptRecord), "file.csv"};
+    QCommandLineOption record{"record", Text(Msg::OptRecord), "store"};
     QCommandLineOption repeat{"repeat", Text(Msg::OptRepeat)};
     QCommandLineOption ask{"ask", Text(Msg::OptAsk)};
+    QCommandLineOption unitSerial{"unit-serial", Text(Msg::OptUnitSerial), "serial"};
+    QCommandLineOption operatorName{"operator", Text(Msg::OptOperator), "name"};
+    QCommandLineOption station{"station", Text(Msg::OptStation), "name"};
+    QCommandLineOption onResult{"on-result", Text(Msg::OptOnResult), "program"};
+    // radioctl records
+    QCommandLineOption recordsStore{"record", Text(Msg::OptRecordsStore), "store"};
+    QCommandLineOption unit{"unit", Text(Msg::OptUnit), "serial"};
+    QCommandLineOption yield{"yield", Text(Msg::OptYield)};
+    QCommandLineOption exportRecords{"export", Text(Msg::OptExportRecords)};
+    QCommandLineOption from{"from", Text(Msg::OptFrom), "day"};
+    QCommandLineOption to{"to", Text(Msg::OptTo), "day"};
+    QCommandLineOption flush{"flush", Text(Msg::OptFlush)};
 
     QString command;
     LineSettings line;
@@ -574,6 +589,7 @@ struct Applied {
     QMap<QString, QString> values;  // the record's row, by column
     QJsonObject json;
     QString shownReason;  // the failure in the chosen language, for the result line
+    qint64 elapsedMs = 0;  // from the start of the radio's step to its result
 };
 
 // How far the table got, as the record says it (the same in every language).
@@ -590,6 +606,8 @@ QString TableText(const TableProgress& done) {
 Applied ApplyOne(Radio& r, const Options& o, const Profile& profile,
                  const std::optional<QList<PackedPair>>& pairs, std::optional<LineSettings> found) {
     Applied a;
+    QElapsedTimer clock;
+    clock.start();
     {
         ProgressLine progress;
         a.result = Apply(r, {profile.settings, pairs, found, o.parser.isSet(o.detect), o.line},
@@ -620,28 +638,57 @@ Applied ApplyOne(Radio& r, const Options& o, const Profile& profile,
         if (!a.values.value(key).isEmpty()) a.json.insert(QLatin1String(key), a.values[key]);
     a.json.insert("asks-repeated", a.result.asksRepeated);
     a.json.insert("settings", settings);
+    a.elapsedMs = clock.elapsed();
     return a;
+}
+
+// The record of a run: its store (when there is one), who records, and the unit on the port.
+struct Recording {
+    std::unique_ptr<RecordStore> store;
+    RecordingStation station;
+    QString unit;  // --unit-serial, or the line typed (or scanned) at --ask
+};
+
+// The --on-result program runs first, so how it ended is in the row; it never changes the
+// radio's result.
+QString RunHook(const Options& o, const RecordRow& row) {
+    if (!o.parser.isSet(o.onResult)) return {};
+    const QString program = o.parser.value(o.onResult);
+    const QString failed = RunResultHook(program, row);
+    if (!failed.isEmpty())
+        Print(stderr, QStringLiteral("radioctl: ") + Text(Msg::HookFailed).arg(program, failed) +
+                          u'\n');
+    return failed;
 }
 
 // The radio's row goes to the record (when there is one), its result to the standard output
 // whether or not the row could be written. False when the row was not recorded.
-bool Report(const Options& o, const Applied& a, Record* record) {
-    QString error;
-    const bool recorded = !record || record->Append(a.values, &error);
+bool Report(const Options& o, const Applied& a, Recording& recording) {
+    RecordRow row = FinishedRow(a.values, recording.unit, recording.station, a.elapsedMs);
+    row.hook = RunHook(o, row);
+    StoreOutcome stored;
+    if (recording.store) stored = recording.store->Store(row);
+    if (!stored.notice.isEmpty()) Print(stderr, QStringLiteral("radioctl: ") + stored.notice + u'\n');
+    const bool later = stored.kind == StoreOutcome::Kind::Later;
     if (o.parser.isSet(o.json)) {
+        QJsonObject json = a.json;
+        if (!row.unit.isEmpty()) json.insert("unit", row.unit);
+        if (later) json.insert("recorded", "later");
         Print(stdout,
-              QString::fromUtf8(QJsonDocument(a.json).toJson(QJsonDocument::Compact)) + u'\n');
+              QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)) + u'\n');
     } else {
         const bool pass = a.status == ExitOk;
         QString line = QStringLiteral("%1 %2 %3 %4")
                            .arg(a.values["time"], a.values["port"], a.values["line"],
                                 Text(pass ? Msg::Pass : Msg::Fail));
         if (!pass) line += QStringLiteral(": ") + a.shownReason;
+        if (later) line += QStringLiteral(" (") + Text(Msg::RecordedLater) + u')';
         Print(stdout, line + u'\n');
     }
+    const bool recorded = stored.kind != StoreOutcome::Kind::NotStored;
     if (!recorded)
-        Print(stderr,
-              QStringLiteral("radioctl: %1; the row of this radio was not recorded\n").arg(error));
+        Print(stderr, QStringLiteral("radioctl: %1; the row of this radio was not recorded\n")
+                          .arg(stored.error));
     return recorded;
 }
 
@@ -664,11 +711,13 @@ std::optional<LineSettings> WaitForRadio(Radio& r, const Options& o) {
     return WaitForRadio(r, o.line, o.parser.isSet(o.detect), progress.Fn());
 }
 
-// --ask: the operator says the next radio is on (Enter, or a scanned label); false at the end
-// of the input or on a stop request.
-bool OperatorReady(const Radio& r) {
+// --ask: the operator says the next radio is on (Enter, or a scanned label: the unit's serial
+// when it is not empty); false at the end of the input or on a stop request.
+bool OperatorReady(const Radio& r, const Options& o, Recording& recording) {
     Print(stderr, Text(Msg::AskNext).arg(r.PortName()) + u'\n');
-    return ReadOperatorLine().has_value();
+    const std::optional<QString> line = ReadOperatorLine();
+    if (line) recording.unit = line->trimmed().isEmpty() ? o.parser.value(o.unitSerial) : line->trimmed();
+    return line.has_value();
 }
 
 struct Totals {
@@ -679,7 +728,7 @@ struct Totals {
 // --repeat: one radio after another until Ctrl+C (or, with --ask, the end of the input).
 // Status 0 only when every radio passed.
 using OneRadio = std::function<Applied(std::optional<LineSettings> found)>;
-int ApplyEach(Radio& r, const Options& o, const OneRadio& one, Record* record) {
+int ApplyEach(Radio& r, const Options& o, const OneRadio& one, Recording& recording) {
     const bool ask = o.parser.isSet(o.ask);
     StopRequest& stop = StopRequest::Instance();
     Totals totals;
@@ -687,7 +736,7 @@ int ApplyEach(Radio& r, const Options& o, const OneRadio& one, Record* record) {
     int status = ExitOk;
     try {
         while (!stop.Requested()) {
-            if (ask && !OperatorReady(r)) break;
+            if (ask && !OperatorReady(r, o, recording)) break;
             if (!ask) Print(stderr, Text(Msg::WaitingForRadio).arg(r.PortName()) + u'\n');
             const auto line = WaitForRadio(r, o);
             if (!line) break;
@@ -697,7 +746,7 @@ int ApplyEach(Radio& r, const Options& o, const OneRadio& one, Record* record) {
                 continue;
             }
             const Applied a = one(line);
-            const bool recorded = Report(o, a, record);
+            const bool recorded = Report(o, a, recording);
             ++totals.radios;
             if (a.status == ExitOk) ++totals.passed;
             if (!recorded) {  // no more radios than rows
@@ -739,35 +788,46 @@ Profile ProfileArgument(const Options& o) {
     return *profile;
 }
 
-// The record is opened, and its header checked, before the radio is touched: a radio is never
-// set up (or checked) that could not be recorded.
-std::unique_ptr<Record> OpenRecord(const Options& o) {
-    if (!o.parser.isSet(o.record)) return nullptr;
-    auto record = std::make_unique<Record>();
-    QString error;
-    if (!record->Open(o.parser.value(o.record), &error)) Fail(ExitUsage, error);
-    return record;
+// The record is opened, and its header checked (a database reached, its schema made, the right
+// to add rows checked), before the radio is touched: a radio is never set up (or checked) that
+// could not be recorded. A server that does not answer is no refusal: its rows wait in the spool.
+Recording OpenRecord(const Options& o, const Profile& profile) {
+    if (o.parser.isSet(o.unitSerial) &&
+        (o.parser.isSet(o.repeat) || o.parser.values(o.port).size() > 1))
+        UsageError(o.command,
+                   QStringLiteral("--unit-serial names one radio: not with --repeat or several ports"));
+    Recording recording;
+    recording.station = StationOf(o.parser.value(o.operatorName), o.parser.value(o.station));
+    recording.station.profile = o.parser.positionalArguments().value(0);
+    recording.station.profileSha256 = profile.sha256;
+    recording.unit = o.parser.value(o.unitSerial);
+    if (!o.parser.isSet(o.record)) return recording;
+    OpenedStore opened = OpenStore(o.parser.value(o.record), DefaultSpoolPath());
+    if (!opened.store) Fail(ExitUsage, opened.error);
+    if (!opened.notice.isEmpty()) Print(stderr, QStringLiteral("radioctl: ") + opened.notice + u'\n');
+    recording.store = std::move(opened.store);
+    return recording;
 }
 
 // One radio, or one after another with --repeat (and --ask).
-int EachRadio(Radio& r, const Options& o, const OneRadio& one, Record* record) {
-    if (o.parser.isSet(o.repeat)) return ApplyEach(r, o, one, record);
-    if (o.parser.isSet(o.ask) && !OperatorReady(r))
+int EachRadio(Radio& r, const Options& o, const OneRadio& one, Recording& recording) {
+    if (o.parser.isSet(o.repeat)) return ApplyEach(r, o, one, recording);
+    if (o.parser.isSet(o.ask) && !OperatorReady(r, o, recording))
         Fail(ExitInterrupted, QStringLiteral("interrupted"), Say(Msg::Interrupted));
     const Applied a = one(std::nullopt);
-    return Report(o, a, record) ? a.status : ExitUsage;
+    return Report(o, a, recording) ? a.status : ExitUsage;
 }
 
 int Apply(Options& o) {
     const Profile profile = ProfileArgument(o);
     std::optional<QList<PackedPair>> pairs;
     if (profile.table) pairs = PackedTable(*profile.table);
-    const std::unique_ptr<Record> record = OpenRecord(o);
+    Recording recording = OpenRecord(o, profile);
     Radio r(PortName(o), o.timeoutMs);
     return EachRadio(
         r, o,
         [&](std::optional<LineSettings> found) { return ApplyOne(r, o, profile, pairs, found); },
-        record.get());
+        recording);
 }
 
 // ---- check and export --------------------------------------------------------------------
@@ -808,11 +868,14 @@ QJsonObject CheckJson(const Applied& a, const CheckResult& c) {
 // its result says check-pass or check-fail, its reason the differences.
 Applied CheckOne(Radio& r, const Options& o, const CheckJob& job) {
     CheckResult c;
+    QElapsedTimer clock;
+    clock.start();
     {
         ProgressLine progress;
         c = Check(r, job, progress.Fn());
     }
     Applied a;
+    a.elapsedMs = clock.elapsed();
     a.result.failure = c.failure;
     a.result.time = c.time;
     a.result.line = c.line;
@@ -847,7 +910,7 @@ int CheckCommand(Options& o) {
     const Profile profile = ProfileArgument(o);
     CheckJob job{profile.settings, std::nullopt, {std::nullopt, o.parser.isSet(o.detect), o.line}};
     if (profile.table) job.pairs = PackedTable(*profile.table);
-    const std::unique_ptr<Record> record = OpenRecord(o);
+    Recording recording = OpenRecord(o, profile);
     Radio r(PortName(o), o.timeoutMs);
     return EachRadio(
         r, o,
@@ -856,7 +919,7 @@ int CheckCommand(Options& o) {
             one.find.found = found;
             return CheckOne(r, o, one);
         },
-        record.get());
+        recording);
 }
 
 int ExportCommand(Options& o) {
@@ -894,6 +957,23 @@ int ExportCommand(Options& o) {
 
 void NoOptions(Options&) {}
 
+void AddStationOptions(Options& o) {
+    o.parser.addOptions({o.detect, o.record, o.repeat, o.ask, o.unitSerial, o.operatorName,
+                         o.station, o.onResult});
+}
+
+int RecordsCommand(Options& o) {
+    const QCommandLineParser& p = o.parser;
+    const RecordsAnswer answer =
+        RunRecords({p.value(o.recordsStore), p.value(o.unit), p.isSet(o.yield),
+                    p.isSet(o.exportRecords), p.isSet(o.flush), p.value(o.from), p.value(o.to),
+                    p.isSet(o.json), DefaultSpoolPath()});
+    if (answer.status == ExitUsage) UsageError(o.command, answer.err);
+    if (!answer.err.isEmpty()) Print(stderr, QStringLiteral("radioctl: ") + answer.err + u'\n');
+    Print(stdout, answer.out);
+    return answer.status;
+}
+
 const QList<CommandInfo>& Commands() {
     static const QList<CommandInfo> commands = {
         {"ports", Msg::SumPorts, "", false, NoOptions},
@@ -907,17 +987,16 @@ const QList<CommandInfo>& Commands() {
          [](Options& o) { o.parser.addOption(o.output); }},
         {"write-table", Msg::SumWriteTable, "FILE", true,
          [](Options& o) { o.parser.addOption(o.verify); }},
-        {"apply", Msg::SumApply, "PROFILE", true,
-         [](Options& o) {
-             o.parser.addOptions({o.detect, o.record, o.repeat, o.ask});
-         }},
-        {"check", Msg::SumCheck, "PROFILE", true,
-         [](Options& o) {
-             o.parser.addOptions({o.detect, o.record, o.repeat, o.ask});
-         }},
+        {"apply", Msg::SumApply, "PROFILE", true, AddStationOptions},
+        {"check", Msg::SumCheck, "PROFILE", true, AddStationOptions},
         {"export", Msg::SumExport, "", true,
          [](Options& o) {
              o.parser.addOptions({o.profileOut, o.detect});
+         }},
+        {"records", Msg::SumRecords, "", false,
+         [](Options& o) {
+             o.parser.addOptions(
+                 {o.recordsStore, o.unit, o.yield, o.exportRecords, o.from, o.to, o.flush});
          }},
     };
     return commands;
@@ -933,6 +1012,7 @@ int RunCommand(const CommandInfo& info, Options& o) {
     if (name == "write-table") return WriteTableCommand(o);
     if (name == "check") return CheckCommand(o);
     if (name == "export") return ExportCommand(o);
+    if (name == "records") return RecordsCommand(o);
     return Apply(o);
 }
 

@@ -1,5 +1,7 @@
 #include "cli/radiosettings.h"
 
+#include <QCryptographicHash>
+
 #include <QHash>
 #include <algorithm>
 
@@ -328,5 +330,9 @@ std::optional<Profile> LoadProfile(const QString& fileName, QString* error) {
         *error = Text(Msg::FileUnreadable).arg(fileName);
         return std::nullopt;
     }
-    return ParseProfile(read.bytes, fileName, error);
+    std::optional<Profile> profile = ParseProfile(read.bytes, fileName, error);
+    if (profile)
+        profile->sha256 = QString::fromLatin1(
+            QCryptographicHash::hash(read.bytes, QCryptographicHash::Sha256).toHex());
+    return profile;
 }

@@ -41,6 +41,7 @@ std::optional<QList<PackedPair>> PackPlan(const FrequencyPlan& plan, QString* er
 struct Profile {
     RadioSettings settings;
     std::optional<FrequencyPlan> table;
+    QString sha256;  // of the file's bytes, as they were read (hex)
 };
 // A profile is read strictly, as nothing in it may be passed over on its way to a radio: a key
 // of the parameter section that is not a setting (with the setting probably meant), a value a

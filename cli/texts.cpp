@@ -127,8 +127,13 @@ constexpr Row kRows[] = {
      "先檢測電臺的波特率和校驗位 (從 -b/--parity 開始)。",
      "Find the radio's bit rate and parity first (the scan of 'radioctl detect', from "
      "-b/--parity on)."},
-    {Msg::OptRecord, "每台电台向这个 CSV 文件追加一行。", "每臺電臺向這個 CSV 文件追加一行。",
-     "Append one line per radio to this CSV file."},
+    {Msg::OptRecord,
+     "每台电台记录一行: CSV 文件, .jsonl 文件, .db 数据库 (SQLite) 或 "
+     "postgresql://[用户@]主机[:端口]/数据库。",
+     "每臺電臺記錄一行: CSV 文件, .jsonl 文件, .db 數據庫 (SQLite) 或 "
+     "postgresql://[用戶@]主機[:端口]/數據庫。",
+     "Record one row per radio: a CSV file, a .jsonl file, a .db database (SQLite) or "
+     "postgresql://[user@]host[:port]/database."},
     {Msg::OptRepeat, "每台电台之后等待端口上的下一台, 直到 Ctrl+C。",
      "每臺電臺之後等待端口上的下一臺, 直到 Ctrl+C。",
      "After each radio, wait for the next one on the port and go on until Ctrl+C."},
@@ -162,6 +167,42 @@ constexpr Row kRows[] = {
     {Msg::NotChecked, "未检查 (电台无法读回): %1", "未檢查 (電臺無法讀回): %1",
      "not checked (the radio cannot report it): %1"},
     {Msg::Differences, "%1 处不同", "%1 處不同", "%1 differences"},
+    {Msg::OptUnitSerial, "这台电台的序列号 (标签上的), 记入记录 (单个端口, 不与 --repeat 同用)。",
+     "這臺電臺的序列號 (標籤上的), 記入記錄 (單個端口, 不與 --repeat 同用)。",
+     "The unit's serial number from its label, for the record (one radio on one port; not with "
+     "--repeat)."},
+    {Msg::OptOperator, "记录中的操作员 (默认: RADIOCTL_OPERATOR)。",
+     "記錄中的操作員 (默認: RADIOCTL_OPERATOR)。",
+     "The operator, for the record (default: RADIOCTL_OPERATOR)."},
+    {Msg::OptStation, "记录中的工位 (默认: RADIOCTL_STATION, 否则主机名)。",
+     "記錄中的工位 (默認: RADIOCTL_STATION, 否則主機名)。",
+     "The station, for the record (default: RADIOCTL_STATION, else the host name)."},
+    {Msg::OptOnResult, "每台电台之后运行这个程序 (不经 shell, 无参数, 结果在 RADIOCTL_RESULT* 环境变量中)。",
+     "每臺電臺之後運行這個程序 (不經 shell, 無參數, 結果在 RADIOCTL_RESULT* 環境變量中)。",
+     "After each radio, run this program (no shell, no arguments; the result in the "
+     "RADIOCTL_RESULT* environment variables)."},
+    {Msg::SumRecords, "查询记录: 单台的历史, 直通率, 导出, 发送暂存的行。",
+     "查詢記錄: 單臺的歷史, 直通率, 導出, 發送暫存的行。",
+     "Read the record: a unit's history, first-pass yield, export, send the spooled rows."},
+    {Msg::OptRecordsStore, "要读取的记录 (CSV, .jsonl, .db 或 postgresql://...)。",
+     "要讀取的記錄 (CSV, .jsonl, .db 或 postgresql://...)。",
+     "The record to read (CSV, .jsonl, .db or postgresql://...)."},
+    {Msg::OptUnit, "这个序列号的全部记录, 按时间排列。", "這個序列號的全部記錄, 按時間排列。",
+     "Every row of the unit with this serial number, oldest first."},
+    {Msg::OptYield, "按配置方案、工位和日期统计数量和直通率。",
+     "按配置方案、工位和日期統計數量和直通率。",
+     "Totals and first-pass yield by profile, station and day."},
+    {Msg::OptExportRecords, "把这些行以 CSV 写到标准输出。", "把這些行以 CSV 寫到標準輸出。",
+     "Write the rows as CSV to the standard output."},
+    {Msg::OptFrom, "从这一天开始 (YYYY-MM-DD, 工位的当地日期)。",
+     "從這一天開始 (YYYY-MM-DD, 工位的當地日期)。",
+     "From this day on (YYYY-MM-DD, the station's local day)."},
+    {Msg::OptTo, "到这一天为止 (YYYY-MM-DD)。", "到這一天為止 (YYYY-MM-DD)。",
+     "Up to and including this day (YYYY-MM-DD)."},
+    {Msg::OptFlush, "把服务器未应答时暂存的行发送出去。", "把服務器未應答時暫存的行發送出去。",
+     "Send the rows kept while the server did not answer."},
+    {Msg::RecordedLater, "稍后记录", "稍後記錄", "recorded later"},
+    {Msg::HookFailed, "结果程序 %1 %2", "結果程序 %1 %2", "the --on-result program %1 %2"},
 };
 
 constexpr bool RowsInOrder() {

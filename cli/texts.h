@@ -78,6 +78,20 @@ enum class Msg {
     CheckDiffers,  // %1 field, %2 the profile's value, %3 the radio's
     NotChecked,    // %1 the settings
     Differences,   // %1 how many
+    OptUnitSerial,
+    OptOperator,
+    OptStation,
+    OptOnResult,
+    SumRecords,
+    OptRecordsStore,
+    OptUnit,
+    OptYield,
+    OptExportRecords,
+    OptFrom,
+    OptTo,
+    OptFlush,
+    RecordedLater,
+    HookFailed,  // %1 program, %2 how it failed
     Count
 };
 
