@@ -43,9 +43,11 @@ QList<Pending> PendingRows(const QByteArray& bytes) {
 std::unique_ptr<Spool> Spool::Open(const QString& path, QString* error) {
     const QString folder = QFileInfo(path).absolutePath();
     // The state folder as any program makes it; radioctl's own for this user only.
+    // Another station may make it at the same moment.
     const bool made = QDir(folder).exists() ||
                       (QDir().mkpath(QFileInfo(folder).absolutePath()) &&
-                       QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+                       QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) ||
+                      QDir(folder).exists();
     if (!made) {
         *error = QStringLiteral("Unable to make the spool folder %1").arg(folder);
         return nullptr;

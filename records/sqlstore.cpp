@@ -252,7 +252,7 @@ QString SqlStore::Schema(QString* error) {
     int version = kSchemaVersion;
     if (ok && present) {
         ok = query.exec(QStringLiteral("SELECT max(version) FROM radioctl_schema")) && query.next();
-        version = query.value(0).toInt();
+        if (ok) version = query.value(0).toInt();
     }
     if (!ok && error->isEmpty()) *error = ErrorText(query.lastError());
     ok = ok && query.exec(QStringLiteral("COMMIT"));
