@@ -102,7 +102,7 @@ QString Record::CheckHeader(qint64 size) {
     QString line = QString::fromUtf8(end < 0 ? head : head.left(end));
     if (line.endsWith(u'\r')) line.chop(1);
     const QStringList found = line.split(u',');
-    if (found == RecordColumns.mid(0, EarlierRecordColumns))
+    if (found == EarlierRecordColumns)
         return QStringLiteral(
             "it is a record of an earlier version of radioctl, without the unit, operator, "
             "station and profile columns of this one (a new file starts the new format)");

@@ -40,17 +40,20 @@ struct RecordRow {
     QString Day() const { return start.left(10); }  // the station's local day
 };
 
-// The columns of this version of the record, in their order: the first fourteen are those
-// of the earlier version, the rest came with the unit, the station and the store.
+// The columns of this version of the record, in their order: the unit, the station and the
+// store's columns first, then the fourteen of the earlier version, which keep their order at
+// the end of the line.
 inline const QStringList RecordColumns = {
-    "time",    "port",     "line",         "channel",     "power",          "air-rate",
-    "mode",    "frame-head", "serial",     "table",       "asks-repeated",  "result",
-    "reason-code", "reason", "unit",       "operator",    "station",        "tool-version",
-    "profile", "profile-sha256", "adapter-serial", "slot", "end",           "duration-ms",
-    "hook",    "id"};
+    "unit",     "operator",    "station",  "tool-version",  "profile", "profile-sha256",
+    "adapter-serial", "slot",  "duration-ms", "end",        "hook",    "id",
+    "time",     "port",        "line",     "channel",       "power",   "air-rate",
+    "mode",     "frame-head",  "serial",   "table",         "asks-repeated", "result",
+    "reason-code", "reason"};
 
 // The earlier version's columns: a file with this header is refused with words of its own.
-inline constexpr qsizetype EarlierRecordColumns = 14;
+inline const QStringList EarlierRecordColumns = {
+    "time",       "port",   "line",  "channel",       "power",  "air-rate",    "mode",
+    "frame-head", "serial", "table", "asks-repeated", "result", "reason-code", "reason"};
 
 // The row's fields by column name, as text ("asks-repeated" "2"), and back; a column not
 // named stays empty.

@@ -4,7 +4,7 @@ radiosetup_test(cli_request rs_cli)
 radiosetup_test(cli_plan rs_cli rs_channeledits)
 if(UNIX)
   foreach(test cli_program cli_apply cli_answers cli_station cli_profile cli_readme cli_language
-               cli_check
+               cli_check cli_records
                cli_window)
     if(test STREQUAL cli_window)
       radiosetup_test(${test} rs_cli rs_app rs_sim)

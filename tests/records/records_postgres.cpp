@@ -128,7 +128,7 @@ void RecordsPostgresTest::eightStationsAtOnce() {
     const QStringList lines = all.out.split("\r\n", Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 401);
     QSet<QString> ids;
-    for (const QString& line : lines.mid(1)) ids.insert(line.section(',', -1));
+    for (const QString& line : lines.mid(1)) ids.insert(line.section(',', 11, 11));
     QCOMPARE(ids.size(), 400);
 }
 
@@ -157,7 +157,7 @@ void RecordsPostgresTest::outageHalfWay() {
     QCOMPARE(all.status, 0);
     QStringList units;
     for (const QString& line : all.out.split("\r\n", Qt::SkipEmptyParts).mid(1))
-        units << line.section(',', 14, 14);
+        units << line.section(',', 0, 0);
     QCOMPARE(units.size(), 80);
     units.removeDuplicates();
     QCOMPARE(units.size(), 80);
