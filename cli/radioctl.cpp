@@ -588,7 +588,7 @@ struct Applied {
     int status = ExitOk;
     QMap<QString, QString> values;  // the record's row, by column
     QJsonObject json;
-    QString shownReason;  // the failure in the chosen language, for the result line
+    QString shownReason;   // the failure in the chosen language, for the result line
     qint64 elapsedMs = 0;  // from the start of the radio's step to its result
 };
 
@@ -656,8 +656,8 @@ QString RunHook(const Options& o, const RecordRow& row) {
     const QString program = o.parser.value(o.onResult);
     const QString failed = RunResultHook(program, row);
     if (!failed.isEmpty())
-        Print(stderr, QStringLiteral("radioctl: ") + Text(Msg::HookFailed).arg(program, failed) +
-                          u'\n');
+        Print(stderr,
+              QStringLiteral("radioctl: ") + Text(Msg::HookFailed).arg(program, failed) + u'\n');
     return failed;
 }
 
@@ -668,7 +668,8 @@ bool Report(const Options& o, const Applied& a, Recording& recording) {
     row.hook = RunHook(o, row);
     StoreOutcome stored;
     if (recording.store) stored = recording.store->Store(row);
-    if (!stored.notice.isEmpty()) Print(stderr, QStringLiteral("radioctl: ") + stored.notice + u'\n');
+    if (!stored.notice.isEmpty())
+        Print(stderr, QStringLiteral("radioctl: ") + stored.notice + u'\n');
     const bool later = stored.kind == StoreOutcome::Kind::Later;
     if (o.parser.isSet(o.json)) {
         QJsonObject json = a.json;
@@ -716,7 +717,8 @@ std::optional<LineSettings> WaitForRadio(Radio& r, const Options& o) {
 bool OperatorReady(const Radio& r, const Options& o, Recording& recording) {
     Print(stderr, Text(Msg::AskNext).arg(r.PortName()) + u'\n');
     const std::optional<QString> line = ReadOperatorLine();
-    if (line) recording.unit = line->trimmed().isEmpty() ? o.parser.value(o.unitSerial) : line->trimmed();
+    if (line)
+        recording.unit = line->trimmed().isEmpty() ? o.parser.value(o.unitSerial) : line->trimmed();
     return line.has_value();
 }
 
@@ -794,8 +796,9 @@ Profile ProfileArgument(const Options& o) {
 Recording OpenRecord(const Options& o, const Profile& profile) {
     if (o.parser.isSet(o.unitSerial) &&
         (o.parser.isSet(o.repeat) || o.parser.values(o.port).size() > 1))
-        UsageError(o.command,
-                   QStringLiteral("--unit-serial names one radio: not with --repeat or several ports"));
+        UsageError(
+            o.command,
+            QStringLiteral("--unit-serial names one radio: not with --repeat or several ports"));
     Recording recording;
     recording.station = StationOf(o.parser.value(o.operatorName), o.parser.value(o.station));
     recording.station.profile = o.parser.positionalArguments().value(0);
@@ -804,7 +807,8 @@ Recording OpenRecord(const Options& o, const Profile& profile) {
     if (!o.parser.isSet(o.record)) return recording;
     OpenedStore opened = OpenStore(o.parser.value(o.record), DefaultSpoolPath());
     if (!opened.store) Fail(ExitUsage, opened.error);
-    if (!opened.notice.isEmpty()) Print(stderr, QStringLiteral("radioctl: ") + opened.notice + u'\n');
+    if (!opened.notice.isEmpty())
+        Print(stderr, QStringLiteral("radioctl: ") + opened.notice + u'\n');
     recording.store = std::move(opened.store);
     return recording;
 }
@@ -958,16 +962,15 @@ int ExportCommand(Options& o) {
 void NoOptions(Options&) {}
 
 void AddStationOptions(Options& o) {
-    o.parser.addOptions({o.detect, o.record, o.repeat, o.ask, o.unitSerial, o.operatorName,
-                         o.station, o.onResult});
+    o.parser.addOptions(
+        {o.detect, o.record, o.repeat, o.ask, o.unitSerial, o.operatorName, o.station, o.onResult});
 }
 
 int RecordsCommand(Options& o) {
     const QCommandLineParser& p = o.parser;
-    const RecordsAnswer answer =
-        RunRecords({p.value(o.recordsStore), p.value(o.unit), p.isSet(o.yield),
-                    p.isSet(o.exportRecords), p.isSet(o.flush), p.value(o.from), p.value(o.to),
-                    p.isSet(o.json), DefaultSpoolPath()});
+    const RecordsAnswer answer = RunRecords(
+        {p.value(o.recordsStore), p.value(o.unit), p.isSet(o.yield), p.isSet(o.exportRecords),
+         p.isSet(o.flush), p.value(o.from), p.value(o.to), p.isSet(o.json), DefaultSpoolPath()});
     if (answer.status == ExitUsage) UsageError(o.command, answer.err);
     if (!answer.err.isEmpty()) Print(stderr, QStringLiteral("radioctl: ") + answer.err + u'\n');
     Print(stdout, answer.out);

@@ -1,7 +1,6 @@
 #include "cli/radiosettings.h"
 
 #include <QCryptographicHash>
-
 #include <QHash>
 #include <algorithm>
 
@@ -14,7 +13,6 @@
 #include "platform/profilefile.h"
 
 namespace {
-
 
 std::optional<int> Number(const QString& text, int min, int max) {
     try {

@@ -1,6 +1,7 @@
 #include "cli/records.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -17,10 +18,12 @@ QString JsonLine(const QJsonObject& object) {
 
 // One row of a unit's history: when, how it ended, where, by whom, with what.
 QString HistoryLine(const RecordRow& row) {
-    QString line = QStringLiteral("%1 %2 station=%3 operator=%4 profile=%5 sha256=%6 tool=%7 port=%8")
-                       .arg(row.start, row.result, row.station, row.operatorName, row.profile,
-                            row.profileSha256.left(12), row.toolVersion, row.port);
-    if (!row.reasonCode.isEmpty()) line += QStringLiteral(" %1: %2").arg(row.reasonCode, row.reason);
+    QString line =
+        QStringLiteral("%1 %2 station=%3 operator=%4 profile=%5 sha256=%6 tool=%7 port=%8")
+            .arg(row.start, row.result, row.station, row.operatorName, row.profile,
+                 row.profileSha256.left(12), row.toolVersion, row.port);
+    if (!row.reasonCode.isEmpty())
+        line += QStringLiteral(" %1: %2").arg(row.reasonCode, row.reason);
     return line + u'\n';
 }
 
@@ -35,9 +38,14 @@ QString YieldLine(const YieldRow& y) {
 }
 
 QJsonObject YieldJson(const YieldRow& y) {
-    return {{"day", y.day},       {"profile", y.profile}, {"station", y.station},
-            {"radios", y.radios}, {"passed", y.passed},   {"units", y.units},
-            {"first-pass", y.firstPass}, {"yield", y.Yield()}};
+    return {{"day", y.day},
+            {"profile", y.profile},
+            {"station", y.station},
+            {"radios", y.radios},
+            {"passed", y.passed},
+            {"units", y.units},
+            {"first-pass", y.firstPass},
+            {"yield", y.Yield()}};
 }
 
 bool IsDay(const QString& text) {
@@ -56,7 +64,8 @@ QString Answer(const RecordsRequest& request, const QList<RecordRow>& rows) {
             out += request.json ? JsonLine(YieldJson(y)) : YieldLine(y);
         return out;
     }
-    for (const RecordRow& row : rows) out += request.json ? JsonLine(RowJson(row)) : HistoryLine(row);
+    for (const RecordRow& row : rows)
+        out += request.json ? JsonLine(RowJson(row)) : HistoryLine(row);
     return out;
 }
 
@@ -65,12 +74,16 @@ QString Answer(const RecordsRequest& request, const QList<RecordRow>& rows) {
 RecordsAnswer RunRecords(const RecordsRequest& request) {
     if (request.store.isEmpty()) return Refused(QStringLiteral("--record is required"));
     if (int(!request.unit.isEmpty()) + int(request.yield) + int(request.exportCsv) +
-            int(request.flush) != 1)
+            int(request.flush) !=
+        1)
         return Refused(QStringLiteral("one of --unit, --yield, --export and --flush is needed"));
     if (!IsDay(request.fromDay) || !IsDay(request.toDay))
         return Refused(QStringLiteral("a day is written YYYY-MM-DD: %1 %2")
                            .arg(request.fromDay, request.toDay)
                            .trimmed());
+    // A query makes no file: a record that is not there is named as such.
+    if (!request.store.contains(QLatin1String("://")) && !QFileInfo::exists(request.store))
+        return Refused(QStringLiteral("no record at %1").arg(request.store));
     OpenedStore opened = OpenStore(request.store, request.spoolPath);
     if (!opened.store) return Refused(opened.error);
     RecordsAnswer answer;

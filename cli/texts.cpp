@@ -177,7 +177,8 @@ constexpr Row kRows[] = {
     {Msg::OptStation, "记录中的工位 (默认: RADIOCTL_STATION, 否则主机名)。",
      "記錄中的工位 (默認: RADIOCTL_STATION, 否則主機名)。",
      "The station, for the record (default: RADIOCTL_STATION, else the host name)."},
-    {Msg::OptOnResult, "每台电台之后运行这个程序 (不经 shell, 无参数, 结果在 RADIOCTL_RESULT* 环境变量中)。",
+    {Msg::OptOnResult,
+     "每台电台之后运行这个程序 (不经 shell, 无参数, 结果在 RADIOCTL_RESULT* 环境变量中)。",
      "每臺電臺之後運行這個程序 (不經 shell, 無參數, 結果在 RADIOCTL_RESULT* 環境變量中)。",
      "After each radio, run this program (no shell, no arguments; the result in the "
      "RADIOCTL_RESULT* environment variables)."},

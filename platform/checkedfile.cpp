@@ -423,7 +423,8 @@ std::unique_ptr<CheckedFolderFile> CheckedFolderFile::Open(const QString& path,
     if (checked.cause.isEmpty() && checked.error != 0) *cause = ErrnoText(checked.error);
     if (!cause->isEmpty()) return nullptr;
     QList<QByteArray> names{checked.name};
-    for (const QString& suffix : companionSuffixes) names << checked.name + QFile::encodeName(suffix);
+    for (const QString& suffix : companionSuffixes)
+        names << checked.name + QFile::encodeName(suffix);
     for (const QByteArray& name : names) {
         *cause = CompanionCause(checked, name);
         if (!cause->isEmpty()) return nullptr;

@@ -56,7 +56,8 @@ StoreOutcome JsonLinesStore::Store(const RecordRow& row) {
     StoreOutcome outcome;
     if (!file_->Lock()) {
         outcome.kind = StoreOutcome::Kind::NotStored;
-        outcome.error = QStringLiteral("Unable to write to %1: %2").arg(fileName_, file_->ErrorString());
+        outcome.error =
+            QStringLiteral("Unable to write to %1: %2").arg(fileName_, file_->ErrorString());
         return outcome;
     }
     QByteArray bytes;
@@ -67,7 +68,8 @@ StoreOutcome JsonLinesStore::Store(const RecordRow& row) {
     file_->Unlock();
     if (!written) {
         outcome.kind = StoreOutcome::Kind::NotStored;
-        outcome.error = QStringLiteral("Unable to write to %1: %2").arg(fileName_, file_->ErrorString());
+        outcome.error =
+            QStringLiteral("Unable to write to %1: %2").arg(fileName_, file_->ErrorString());
     }
     return outcome;
 }

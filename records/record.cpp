@@ -19,7 +19,6 @@ bool NeedsApostrophe(QStringView text) {
     return text.front() == u'\'' && NeedsApostrophe(text.sliced(1));
 }
 
-
 QString Unreadable(const QString& fileName, const QString& cause) {
     return QStringLiteral("Unable to read %1: %2").arg(fileName, cause);
 }

@@ -9,15 +9,15 @@
 // it ended. Every store (CSV, JSON Lines, SQLite, PostgreSQL, the spool) keeps these fields
 // under the names of RecordColumns.
 struct RecordRow {
-    QString id;           // unique, made when the radio is finished; a row sent twice is one
-    QString start;        // ISO 8601 with the station's offset from UTC: the local day is in it
-    QString end;          // the same form
+    QString id;     // unique, made when the radio is finished; a row sent twice is one
+    QString start;  // ISO 8601 with the station's offset from UTC: the local day is in it
+    QString end;    // the same form
     qint64 durationMs = 0;
-    QString unit;         // the unit's serial from its label; empty when none was given
+    QString unit;  // the unit's serial from its label; empty when none was given
     QString operatorName;
     QString station;
     QString toolVersion;
-    QString profile;      // the profile's path as given
+    QString profile;  // the profile's path as given
     QString profileSha256;
     QString port;
     QString adapterSerial;  // the USB adapter's serial number, where it reports one
@@ -43,12 +43,19 @@ struct RecordRow {
 // The columns of this version of the record, in their order: the unit, the station and the
 // store's columns first, then the fourteen of the earlier version, which keep their order at
 // the end of the line.
-inline const QStringList RecordColumns = {
-    "unit",     "operator",    "station",  "tool-version",  "profile", "profile-sha256",
-    "adapter-serial", "slot",  "duration-ms", "end",        "hook",    "id",
-    "time",     "port",        "line",     "channel",       "power",   "air-rate",
-    "mode",     "frame-head",  "serial",   "table",         "asks-repeated", "result",
-    "reason-code", "reason"};
+inline const QStringList RecordColumns = {"unit",           "operator",
+                                          "station",        "tool-version",
+                                          "profile",        "profile-sha256",
+                                          "adapter-serial", "slot",
+                                          "duration-ms",    "end",
+                                          "hook",           "id",
+                                          "time",           "port",
+                                          "line",           "channel",
+                                          "power",          "air-rate",
+                                          "mode",           "frame-head",
+                                          "serial",         "table",
+                                          "asks-repeated",  "result",
+                                          "reason-code",    "reason"};
 
 // The earlier version's columns: a file with this header is refused with words of its own.
 inline const QStringList EarlierRecordColumns = {

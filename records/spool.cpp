@@ -44,10 +44,11 @@ std::unique_ptr<Spool> Spool::Open(const QString& path, QString* error) {
     const QString folder = QFileInfo(path).absolutePath();
     // The state folder as any program makes it; radioctl's own for this user only.
     // Another station may make it at the same moment.
-    const bool made = QDir(folder).exists() ||
-                      (QDir().mkpath(QFileInfo(folder).absolutePath()) &&
-                       QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) ||
-                      QDir(folder).exists();
+    const bool made =
+        QDir(folder).exists() ||
+        (QDir().mkpath(QFileInfo(folder).absolutePath()) &&
+         QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) ||
+        QDir(folder).exists();
     if (!made) {
         *error = QStringLiteral("Unable to make the spool folder %1").arg(folder);
         return nullptr;
@@ -68,9 +69,11 @@ Spool::~Spool() = default;
 
 bool Spool::Add(const QString& address, const RecordRow& row, QString* error) {
     const bool written =
-        file_->Lock() && file_->Append(Line(QJsonObject{{"store", address}, {"row", RowJson(row)}}));
+        file_->Lock() &&
+        file_->Append(Line(QJsonObject{{"store", address}, {"row", RowJson(row)}}));
     if (!written)
-        *error = QStringLiteral("Unable to write to the spool %1: %2").arg(path_, file_->ErrorString());
+        *error =
+            QStringLiteral("Unable to write to the spool %1: %2").arg(path_, file_->ErrorString());
     file_->Unlock();
     return written;
 }
@@ -79,7 +82,8 @@ Spool::Flushed Spool::Flush(const QString& address,
                             const std::function<Sent(const RecordRow&)>& send) {
     Flushed flushed;
     if (!file_->Lock()) {
-        flushed.error = QStringLiteral("Unable to read the spool %1: %2").arg(path_, file_->ErrorString());
+        flushed.error =
+            QStringLiteral("Unable to read the spool %1: %2").arg(path_, file_->ErrorString());
         return flushed;
     }
     const qint64 size = file_->Size();
@@ -100,7 +104,8 @@ Spool::Flushed Spool::Flush(const QString& address,
         }
     }
     if (flushed.left == 0 && others == 0 && size > 0 && !file_->Truncate())
-        flushed.error = QStringLiteral("Unable to empty the spool %1: %2").arg(path_, file_->ErrorString());
+        flushed.error =
+            QStringLiteral("Unable to empty the spool %1: %2").arg(path_, file_->ErrorString());
     file_->Unlock();
     return flushed;
 }

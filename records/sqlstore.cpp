@@ -30,12 +30,14 @@ bool IsNumber(const QString& column) {
 }
 
 QString CreateRecords() {
-    QStringList columns{QStringLiteral("row_id TEXT PRIMARY KEY"), QStringLiteral("day TEXT NOT NULL"),
+    QStringList columns{QStringLiteral("row_id TEXT PRIMARY KEY"),
+                        QStringLiteral("day TEXT NOT NULL"),
                         QStringLiteral("started_utc TEXT NOT NULL"),
                         QStringLiteral("utc_offset_s INTEGER NOT NULL")};
     for (const QString& column : RecordColumns)
         if (column != u"id")
-            columns << SqlColumn(column) + (IsNumber(column) ? " BIGINT NOT NULL" : " TEXT NOT NULL");
+            columns << SqlColumn(column) +
+                           (IsNumber(column) ? " BIGINT NOT NULL" : " TEXT NOT NULL");
     return QStringLiteral("CREATE TABLE radioctl_records (%1)").arg(columns.join(u", "));
 }
 
@@ -55,7 +57,8 @@ QString InsertStatement() {
     for (const QString& column : RecordColumns)
         if (column != u"id") names << SqlColumn(column);
     for (const QString& name : names) values << u':' + name;
-    return QStringLiteral("INSERT INTO radioctl_records (%1) VALUES (%2) ON CONFLICT (row_id) DO NOTHING")
+    return QStringLiteral(
+               "INSERT INTO radioctl_records (%1) VALUES (%2) ON CONFLICT (row_id) DO NOTHING")
         .arg(names.join(u", "), values.join(u", "));
 }
 
@@ -99,7 +102,8 @@ bool ConnectionGone(const QSqlError& error) {
 }
 
 QString ErrorText(const QSqlError& error) {
-    return (error.databaseText().isEmpty() ? error.driverText() : error.databaseText()).simplified();
+    return (error.databaseText().isEmpty() ? error.driverText() : error.databaseText())
+        .simplified();
 }
 
 }  // namespace
@@ -170,7 +174,8 @@ OpenedStore SqlStore::Open(const SqlAddress& address, const QString& spoolPath) 
     QString error;
     switch (store->Connect(&error)) {
         case Reach::Refused:
-            opened.error = QStringLiteral("Unable to record into %1: %2").arg(address.Shown(), error);
+            opened.error =
+                QStringLiteral("Unable to record into %1: %2").arg(address.Shown(), error);
             return opened;
         case Reach::Outage:
             opened.outage = true;
@@ -189,10 +194,10 @@ OpenedStore SqlStore::Open(const SqlAddress& address, const QString& spoolPath) 
 
 SqlStore::Reach SqlStore::Connect(QString* error) {
     connected_ = false;
-    QSqlDatabase db = QSqlDatabase::contains(connection_)
-                          ? QSqlDatabase::database(connection_, false)
-                          : QSqlDatabase::addDatabase(address_.postgres ? "QPSQL" : "QSQLITE",
-                                                      connection_);
+    QSqlDatabase db =
+        QSqlDatabase::contains(connection_)
+            ? QSqlDatabase::database(connection_, false)
+            : QSqlDatabase::addDatabase(address_.postgres ? "QPSQL" : "QSQLITE", connection_);
     if (!db.isValid()) {
         *error = QStringLiteral("the Qt SQL driver for %1 is not installed")
                      .arg(address_.postgres ? "PostgreSQL" : "SQLite");
@@ -227,11 +232,12 @@ SqlStore::Reach SqlStore::Connect(QString* error) {
 
 bool SqlStore::SchemaPresent(bool* present, QString* error) {
     QSqlQuery query(QSqlDatabase::database(connection_, false));
-    const bool ok = query.exec(address_.postgres
-                                   ? QStringLiteral("SELECT to_regclass('radioctl_schema') IS NOT NULL")
-                                   : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
-                                                    "type = 'table' AND name = 'radioctl_schema'")) &&
-                    query.next();
+    const bool ok =
+        query.exec(address_.postgres
+                       ? QStringLiteral("SELECT to_regclass('radioctl_schema') IS NOT NULL")
+                       : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
+                                        "type = 'table' AND name = 'radioctl_schema'")) &&
+        query.next();
     if (!ok) *error = ErrorText(query.lastError());
     *present = ok && query.value(0).toBool();
     return ok;
@@ -242,10 +248,12 @@ bool SqlStore::SchemaPresent(bool* present, QString* error) {
 QString SqlStore::Schema(QString* error) {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     QSqlQuery query(db);
-    const QString begin = address_.postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
+    const QString begin =
+        address_.postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
     bool present = false;
     bool ok = query.exec(begin) &&
-              (!address_.postgres || query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(727270027)"))) &&
+              (!address_.postgres ||
+               query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(727270027)"))) &&
               SchemaPresent(&present, error);
     for (const QString& statement : present ? QStringList() : SchemaStatements())
         ok = ok && query.exec(statement);
@@ -258,10 +266,12 @@ QString SqlStore::Schema(QString* error) {
     ok = ok && query.exec(QStringLiteral("COMMIT"));
     if (!ok) {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        return QStringLiteral("its schema cannot be read or made: %1").arg(ErrorText(query.lastError()));
+        return QStringLiteral("its schema cannot be read or made: %1")
+            .arg(ErrorText(query.lastError()));
     }
     if (version != kSchemaVersion)
-        return QStringLiteral("it holds records of schema version %1, this radioctl writes version %2")
+        return QStringLiteral(
+                   "it holds records of schema version %1, this radioctl writes version %2")
             .arg(version)
             .arg(kSchemaVersion);
     return {};
@@ -275,8 +285,9 @@ QString SqlStore::Rights() {
                                    "has_table_privilege('radioctl_records', 'SELECT')")) ||
         !query.next())
         return ErrorText(query.lastError());
-    return query.value(0).toBool() ? QString()
-                                   : QStringLiteral("this login may not add rows to radioctl_records");
+    return query.value(0).toBool()
+               ? QString()
+               : QStringLiteral("this login may not add rows to radioctl_records");
 }
 
 SqlStore::Reach SqlStore::InsertOnce(const RecordRow& row, QString* error) {
@@ -358,13 +369,15 @@ std::optional<QList<RecordRow>> SqlStore::Rows(const RowFilter& filter, QString*
     if (!filter.toDay.isEmpty()) where << QStringLiteral("day <= :to");
     QSqlQuery query(QSqlDatabase::database(connection_, false));
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT * FROM radioctl_records WHERE %1 ORDER BY started_utc, ended, row_id")
+    query.prepare(QStringLiteral(
+                      "SELECT * FROM radioctl_records WHERE %1 ORDER BY started_utc, ended, row_id")
                       .arg(where.join(QStringLiteral(" AND "))));
     if (!filter.unit.isEmpty()) query.bindValue(QStringLiteral(":unit"), filter.unit);
     if (!filter.fromDay.isEmpty()) query.bindValue(QStringLiteral(":from"), filter.fromDay);
     if (!filter.toDay.isEmpty()) query.bindValue(QStringLiteral(":to"), filter.toDay);
     if (!query.exec()) {
-        *error = QStringLiteral("Unable to read %1: %2").arg(address_.Shown(), ErrorText(query.lastError()));
+        *error = QStringLiteral("Unable to read %1: %2")
+                     .arg(address_.Shown(), ErrorText(query.lastError()));
         return std::nullopt;
     }
     QList<RecordRow> rows;

@@ -63,6 +63,7 @@ OpenedStore OpenStore(const QString& address, const QString& spoolPath) {
         return opened;
     }
     auto record = std::make_unique<Record>();
-    if (record->Open(address, &opened.error)) opened.store = std::make_unique<CsvStore>(std::move(record));
+    if (record->Open(address, &opened.error))
+        opened.store = std::make_unique<CsvStore>(std::move(record));
     return opened;
 }

@@ -36,7 +36,7 @@ class RecordStore {
 struct OpenedStore {
     std::unique_ptr<RecordStore> store;  // null: refused, *error says why
     QString error;
-    QString notice;  // for the operator (a server that does not answer, a spool sent)
+    QString notice;       // for the operator (a server that does not answer, a spool sent)
     bool outage = false;  // a server that did not answer: its rows go to the spool for now
 };
 

@@ -35,7 +35,8 @@ class PostgresServer {
         if (!folder_.isValid()) return Failed(error, "no temporary folder");
         QFile::setPermissions(folder_.path(), QFile::ReadOwner | QFile::WriteOwner |
                                                   QFile::ExeOwner | QFile::ExeOther);
-        if (::geteuid() == 0 && ::chown(folder_.path().toLocal8Bit().constData(), 65534, 65534) != 0)
+        if (::geteuid() == 0 &&
+            ::chown(folder_.path().toLocal8Bit().constData(), 65534, 65534) != 0)
             return Failed(error, "cannot give the folder to uid 65534");
         const QString pwfile = folder_.filePath("pw");
         if (!RunAsServer({"sh", "-c", QString("printf %s '%1' > '%2'").arg(kPassword, pwfile)}))
@@ -51,7 +52,8 @@ class PostgresServer {
 
     bool Stop() {
         started_ = false;
-        return RunAsServer({bin_ + "/pg_ctl", "-D", Data(), "-m", "fast", "-w", "-t", "120", "stop"});
+        return RunAsServer(
+            {bin_ + "/pg_ctl", "-D", Data(), "-m", "fast", "-w", "-t", "120", "stop"});
     }
     bool Restart(QString* error) {
         started_ = Run(error);

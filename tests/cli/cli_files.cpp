@@ -30,7 +30,6 @@ const QByteArray kHeader =
 // The twelve columns before "time" of a row that has none of them.
 const QByteArray kNoStation = ",,,,,,,,,,,,";
 
-
 // Runs a shell command as the other user; false when this system cannot.
 bool RunAsOther(const QString& script, const QStringList& args = {}) {
     const QStringList asOther = AsOtherUser();

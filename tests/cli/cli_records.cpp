@@ -23,6 +23,8 @@ class CliRecordsTest : public QObject {
     void initTestCase();
     void sqliteWithNothingSetUp();
     void scannedLineIsTheUnit();
+    void queryMakesNoFile_data();
+    void queryMakesNoFile();
     void unitSerialNamesOneRadio_data();
     void unitSerialNamesOneRadio();
     void resultProgram_data();
@@ -73,8 +75,8 @@ void CliRecordsTest::sqliteWithNothingSetUp() {
     const QString db = files_.filePath("bench.db");
     SimProcess sim;
     QVERIFY(sim.Start(Sim("s")));
-    const CtlResult r = RunCtl({"apply", "-p", sim.Name(), "--record", db, "--unit-serial", "SN-0042",
-                                "--operator", "li", profile},
+    const CtlResult r = RunCtl({"apply", "-p", sim.Name(), "--record", db, "--unit-serial",
+                                "SN-0042", "--operator", "li", profile},
                                {"RADIOCTL_STATION=bench-3"});
     QVERIFY2(r.status == 0, qPrintable(r.err));
     QVERIFY2(r.out.endsWith(sim.Name() + " 9600 8N1 pass\n"), qPrintable(r.out));
@@ -127,6 +129,22 @@ void CliRecordsTest::scannedLineIsTheUnit() {
     QCOMPARE(rows[0].value("unit").toString(), QString("SN-7781"));
 }
 
+void CliRecordsTest::queryMakesNoFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("CSV") << "typo.csv";
+    QTest::newRow("SQLite") << "typo.db";
+}
+
+// Reading a record that is not there (a typo) says so and makes no empty record.
+void CliRecordsTest::queryMakesNoFile() {
+    QFETCH(QString, name);
+    const QString path = files_.filePath(name);
+    const CtlResult r = RunCtl({"records", "--record", path, "--yield"});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.startsWith("radioctl: no record at " + path + "\n"), qPrintable(r.err));
+    QVERIFY(!QFile::exists(path));
+}
+
 void CliRecordsTest::unitSerialNamesOneRadio_data() {
     QTest::addColumn<QStringList>("options");
     QTest::newRow("--repeat") << QStringList{"--repeat"};
@@ -149,8 +167,8 @@ void CliRecordsTest::unitSerialNamesOneRadio() {
 
 void CliRecordsTest::resultProgram_data() {
     QTest::addColumn<QByteArray>("script");
-    QTest::addColumn<QString>("hook");     // the row's hook cell
-    QTest::addColumn<QString>("shown");    // on the standard error; empty: nothing
+    QTest::addColumn<QString>("hook");   // the row's hook cell
+    QTest::addColumn<QString>("shown");  // on the standard error; empty: nothing
     QTest::addColumn<int>("atLeastMs");
     QTest::newRow("reads the result") << QByteArray("#!/bin/sh\nenv > \"$0.env\"\n") << ""
                                       << "" << 0;
@@ -176,10 +194,10 @@ void CliRecordsTest::resultProgram() {
     const QString record = files_.filePath("hook-" + tag + ".jsonl");
     SimProcess sim;
     QVERIFY(sim.Start(Sim("h")));
-    const CtlResult r = RunCtl({"apply", "-p", sim.Name(), "--record", record, "--on-result",
-                                program, "--unit-serial", "SN-5", "--station", "bench-h",
-                                Write("hook.ini", kProfile)},
-                               {"RADIOCTL_PORT=ttyNOTME"}, 90000);
+    const CtlResult r =
+        RunCtl({"apply", "-p", sim.Name(), "--record", record, "--on-result", program,
+                "--unit-serial", "SN-5", "--station", "bench-h", Write("hook.ini", kProfile)},
+               {"RADIOCTL_PORT=ttyNOTME"}, 90000);
     QCOMPARE(r.status, 0);
     QVERIFY2(r.out.endsWith(" 9600 8N1 pass\n"), qPrintable(r.out));
     QVERIFY2(r.ms >= atLeastMs && r.ms < atLeastMs + 40000, qPrintable(QString::number(r.ms)));
@@ -193,10 +211,11 @@ void CliRecordsTest::resultProgram() {
     if (!hook.isEmpty()) return;
     QFile env(program + ".env");
     QVERIFY(env.open(QIODevice::ReadOnly));
-    QStringList result = QString::fromUtf8(env.readAll()).split('\n').filter(QRegularExpression("^RADIOCTL_"));
+    QStringList result =
+        QString::fromUtf8(env.readAll()).split('\n').filter(QRegularExpression("^RADIOCTL_"));
     for (const char* expected : {"RADIOCTL_RESULT=pass", "RADIOCTL_RESULT_UNIT=SN-5",
-                                    "RADIOCTL_RESULT_REASON=", "RADIOCTL_RESULT_STATION=bench-h",
-                                    "RADIOCTL_RESULT_CHANNEL=7"})
+                                 "RADIOCTL_RESULT_REASON=", "RADIOCTL_RESULT_STATION=bench-h",
+                                 "RADIOCTL_RESULT_CHANNEL=7"})
         QVERIFY2(result.contains(expected), qPrintable(result.join('\n')));
     QVERIFY2(result.contains("RADIOCTL_RESULT_PORT=" + sim.Name()), qPrintable(result.join('\n')));
     QVERIFY2(result.filter("RADIOCTL_PORT").isEmpty(), qPrintable(result.join('\n')));

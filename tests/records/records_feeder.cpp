@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         row.result = i % 5 == 4 ? "fail" : "pass";
         if (i % 5 == 4) row.reasonCode = "no-answer";
         const StoreOutcome outcome = opened.store->Store(row);
-        const char* word = outcome.kind == StoreOutcome::Kind::Stored ? "stored"
+        const char* word = outcome.kind == StoreOutcome::Kind::Stored  ? "stored"
                            : outcome.kind == StoreOutcome::Kind::Later ? "later"
                                                                        : "not";
         std::printf("%d %s%s\n", i, word,

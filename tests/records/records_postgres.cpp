@@ -23,7 +23,8 @@ const QString kProfileSha256 = "6f22dce86c548113ef924c5820dee0632fe8b467bcf84f11
 class Feeder {
   public:
     void Start(const QString& address, const QString& station, int count, int pauseMs) {
-        process_.start(FEEDER_PATH, {address, station, QString::number(count), QString::number(pauseMs)});
+        process_.start(FEEDER_PATH,
+                       {address, station, QString::number(count), QString::number(pauseMs)});
     }
     bool Finish(int ms) {
         return process_.waitForFinished(ms) && process_.exitStatus() == QProcess::NormalExit &&
@@ -33,7 +34,9 @@ class Feeder {
         out_ += QString::fromUtf8(process_.readAllStandardOutput());
         return out_.split('\n', Qt::SkipEmptyParts);
     }
-    int Count(const QString& word) { return Lines().filter(QRegularExpression(" " + word + "\\b")).size(); }
+    int Count(const QString& word) {
+        return Lines().filter(QRegularExpression(" " + word + "\\b")).size();
+    }
     QString Errors() { return QString::fromUtf8(process_.readAllStandardError()); }
 
   private:
@@ -119,8 +122,9 @@ void RecordsPostgresTest::eightStationsAtOnce() {
     QCOMPARE(r.status, 0);
     QString expected;
     for (int s = 1; s <= 8; ++s)
-        expected += QString("2026-03-02 line2.ini station=st%1 radios=50 passed=40 units=50 "
-                            "first-pass=40 yield=80.0%\n")
+        expected += QString(
+                        "2026-03-02 line2.ini station=st%1 radios=50 passed=40 units=50 "
+                        "first-pass=40 yield=80.0%\n")
                         .arg(s);
     QCOMPARE(r.out, expected);
     const CtlResult all = RunCtl({"records", "--record", address, "--export"});
@@ -141,9 +145,11 @@ void RecordsPostgresTest::outageHalfWay() {
     Feeder a, b;
     a.Start(address, "oa", 40, 60);
     b.Start(address, "ob", 40, 60);
-    QVERIFY(QTest::qWaitFor([&] { return a.Count("stored") >= 10 && b.Count("stored") >= 10; }, 120000));
+    QVERIFY(QTest::qWaitFor([&] { return a.Count("stored") >= 10 && b.Count("stored") >= 10; },
+                            120000));
     QVERIFY2(server_.Stop(), qPrintable(server_.Log()));
-    QVERIFY(QTest::qWaitFor([&] { return a.Count("later") >= 2 && b.Count("later") >= 2; }, 120000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return a.Count("later") >= 2 && b.Count("later") >= 2; }, 120000));
     QString error;
     QVERIFY2(server_.Restart(&error), qPrintable(error));
     QVERIFY2(a.Finish(240000), qPrintable(a.Errors()));
@@ -172,15 +178,17 @@ void RecordsPostgresTest::twoStationsOneQuery() {
     SimProcess simA;  // the radio, moved from bench a to bench b
     QVERIFY(simA.Start(QString("ttySIMpga%1").arg(QCoreApplication::applicationPid())));
     const QString profile = Profile();
-    const CtlResult applied = RunCtl({"apply", "-p", simA.Name(), "--record", address, "--unit-serial",
-                                      "SN-0042", "--station", "bench-a", "--operator", "li", profile});
+    const CtlResult applied =
+        RunCtl({"apply", "-p", simA.Name(), "--record", address, "--unit-serial", "SN-0042",
+                "--station", "bench-a", "--operator", "li", profile});
     QVERIFY2(applied.status == 0, qPrintable(applied.err));
-    const CtlResult checked = RunCtl({"check", "-p", simA.Name(), "--record", address, "--unit-serial",
-                                      "SN-0042", profile},
-                                     {"RADIOCTL_STATION=bench-b", "RADIOCTL_OPERATOR=wang"});
+    const CtlResult checked = RunCtl(
+        {"check", "-p", simA.Name(), "--record", address, "--unit-serial", "SN-0042", profile},
+        {"RADIOCTL_STATION=bench-b", "RADIOCTL_OPERATOR=wang"});
     QVERIFY2(checked.status == 0, qPrintable(checked.out + checked.err));
 
-    const CtlResult history = RunCtl({"records", "--record", address, "--unit", "SN-0042", "--json"});
+    const CtlResult history =
+        RunCtl({"records", "--record", address, "--unit", "SN-0042", "--json"});
     QCOMPARE(history.status, 0);
     const QStringList rows = history.out.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 2);
@@ -201,24 +209,26 @@ void RecordsPostgresTest::twoStationsOneQuery() {
     const CtlResult yield = RunCtl({"records", "--record", address, "--yield"});
     QCOMPARE(yield.status, 0);
     const QString day = first.value("time").toString().left(10);
-    QCOMPARE(yield.out, QString("%1 %2 station=bench-a radios=1 passed=1 units=1 first-pass=1 yield=100.0%\n"
-                                "%1 %2 station=bench-b radios=1 passed=1 units=0 first-pass=0 yield=0.0%\n")
-                            .arg(day, profile));
+    QCOMPARE(yield.out,
+             QString("%1 %2 station=bench-a radios=1 passed=1 units=1 first-pass=1 yield=100.0%\n"
+                     "%1 %2 station=bench-b radios=1 passed=1 units=0 first-pass=0 yield=0.0%\n")
+                 .arg(day, profile));
 }
 
 void RecordsPostgresTest::refusedBeforeTheRadio_data() {
-    QTest::addColumn<QString>("address");    // %1: the socket folder, percent-encoded
+    QTest::addColumn<QString>("address");  // %1: the socket folder, percent-encoded
     QTest::addColumn<QStringList>("env");
-    QTest::addColumn<QString>("message");    // after "radioctl: "
+    QTest::addColumn<QString>("message");  // after "radioctl: "
     QTest::newRow("wrong password")
         << "postgresql://radio@%1/postgres" << QStringList{"PGPASSWORD=wrong"}
         << "Unable to record into postgresql://radio@%1/postgres: connection to server on socket";
-    QTest::newRow("no such role")
-        << "postgresql://nobody_here@%1/postgres" << QStringList{}
-        << "Unable to record into postgresql://nobody_here@%1/postgres: connection to server on socket";
+    QTest::newRow("no such role") << "postgresql://nobody_here@%1/postgres" << QStringList{}
+                                  << "Unable to record into postgresql://nobody_here@%1/postgres: "
+                                     "connection to server on socket";
     QTest::newRow("no right to add rows")
         << "postgresql://reader@%1/readonly" << QStringList{"PGPASSWORD=reader-pw"}
-        << "Unable to record into postgresql://reader@%1/readonly: this login may not add rows to radioctl_records";
+        << "Unable to record into postgresql://reader@%1/readonly: this login may not add rows to "
+           "radioctl_records";
     QTest::newRow("malformed address")
         << "postgresql://radio@%1" << QStringList{}
         << "not a database address of the form postgresql://[user@]host[:port]/database";
@@ -241,9 +251,10 @@ void RecordsPostgresTest::refusedBeforeTheRadio() {
         Feeder f;  // the schema made by a station with the right
         f.Start(readonly, "setup", 1, 0);
         QVERIFY(f.Finish(60000));
-        QVERIFY2(server_.Sql("CREATE ROLE reader LOGIN PASSWORD 'reader-pw'"), qPrintable(server_.Log()));
-        QVERIFY2(server_.Sql("GRANT SELECT ON radioctl_records, radioctl_schema TO reader",
-                             nullptr, "readonly"),
+        QVERIFY2(server_.Sql("CREATE ROLE reader LOGIN PASSWORD 'reader-pw'"),
+                 qPrintable(server_.Log()));
+        QVERIFY2(server_.Sql("GRANT SELECT ON radioctl_records, radioctl_schema TO reader", nullptr,
+                             "readonly"),
                  qPrintable(server_.Log()));
         reader = true;
     }

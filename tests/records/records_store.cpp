@@ -17,38 +17,7 @@ Q_DECLARE_METATYPE(RecordRow)
 
 namespace {
 
-// A row with every field filled, some with what CSV must quote or a spreadsheet would run.
-RecordRow FullRow() {
-    RecordRow row;
-    row.id = "0b5e2c1a-7f0e-4d8e-9a51-2b1d6c3e4f70";
-    row.start = "2026-03-01T23:30:05+08:00";
-    row.end = "2026-03-01T23:30:09.250+08:00";
-    row.durationMs = 4250;
-    row.unit = "SN-0042";
-    row.operatorName = "王芳, line \"2\"";
-    row.station = "bench-a";
-    row.toolVersion = "4.1.0";
-    row.profile = "/srv/profiles/433 MHz.ini";
-    row.profileSha256 = "90fb67271eef3c991218e6b000dbd1069351f78605f9c23a0b0c04f53c041a2e";
-    row.port = "ttyUSB3";
-    row.adapterSerial = "A10KXW3C";
-    row.slot = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:3:1.0-port0";
-    row.line = "9600 8N1";
-    row.channel = "7";
-    row.power = "2 (5DB)";
-    row.airRate = "4800";
-    row.mode = "transparent";
-    row.frameHead = "A5";
-    row.serial = "9600,none";
-    row.table = "32 verified";
-    row.asksRepeated = 2;
-    row.result = "fail";
-    row.reasonCode = "mismatch";
-    row.reason = "=channel read back 5, expected 7";
-    row.hook = "exited with status 3";
-    return row;
-}
-
+// A row of the fields the queries read.
 RecordRow Row(const QString& id, const QString& start, const QString& unit,
               const QString& station, const QString& profile, const QString& result) {
     RecordRow row;
@@ -62,12 +31,47 @@ RecordRow Row(const QString& id, const QString& start, const QString& unit,
     return row;
 }
 
+// A row with every field filled, some with what CSV must quote or a spreadsheet would run.
+RecordRow FullRow() {
+    RecordRow row = Row("0b5e2c1a-7f0e-4d8e-9a51-2b1d6c3e4f70", "2026-03-01T23:30:05+08:00",
+                        "SN-0042", "bench-a", "/srv/profiles/433 MHz.ini", "fail");
+    row.end = "2026-03-01T23:30:09.250+08:00";
+    row.durationMs = 4250;
+    row.operatorName = "王芳, line \"2\"";
+    row.toolVersion = "4.1.0";
+    row.profileSha256 = "90fb67271eef3c991218e6b000dbd1069351f78605f9c23a0b0c04f53c041a2e";
+    row.port = "ttyUSB3";
+    row.adapterSerial = "A10KXW3C";
+    row.slot = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:3:1.0-port0";
+    row.line = "9600 8N1";
+    row.channel = "7";
+    row.power = "2 (5DB)";
+    row.airRate = "4800";
+    row.mode = "transparent";
+    row.frameHead = "A5";
+    row.serial = "9600,none";
+    row.table = "32 verified";
+    row.asksRepeated = 2;
+    row.reasonCode = "mismatch";
+    row.reason = "=channel read back 5, expected 7";
+    row.hook = "exited with status 3";
+    return row;
+}
+
 QString Describe(const RecordRow& r) {
-    return QStringList{r.id, r.start, r.end, QString::number(r.durationMs), r.unit, r.operatorName,
-                       r.station, r.toolVersion, r.profile, r.profileSha256, r.port, r.adapterSerial,
-                       r.slot, r.line, r.channel, r.power, r.airRate, r.mode, r.frameHead, r.serial,
-                       r.table, QString::number(r.asksRepeated), r.result, r.reasonCode, r.reason,
-                       r.hook}
+    return QStringList{r.id,        r.start,
+                       r.end,       QString::number(r.durationMs),
+                       r.unit,      r.operatorName,
+                       r.station,   r.toolVersion,
+                       r.profile,   r.profileSha256,
+                       r.port,      r.adapterSerial,
+                       r.slot,      r.line,
+                       r.channel,   r.power,
+                       r.airRate,   r.mode,
+                       r.frameHead, r.serial,
+                       r.table,     QString::number(r.asksRepeated),
+                       r.result,    r.reasonCode,
+                       r.reason,    r.hook}
         .join(" | ");
 }
 
@@ -135,7 +139,8 @@ void RecordsStoreTest::sqliteWithNothingSetUp() {
     {
         OpenedStore opened = OpenStore(path, dir_.filePath("spool.jsonl"));
         QVERIFY2(opened.store, qPrintable(opened.error));
-        const RecordRow row = Row("id-1", "2026-03-02T08:00:00+08:00", "SN-1", "a", "p.ini", "pass");
+        const RecordRow row =
+            Row("id-1", "2026-03-02T08:00:00+08:00", "SN-1", "a", "p.ini", "pass");
         QCOMPARE(opened.store->Store(row).kind, StoreOutcome::Kind::Stored);
         QCOMPARE(opened.store->Store(row).kind, StoreOutcome::Kind::Stored);  // sent twice
     }
@@ -148,7 +153,9 @@ void RecordsStoreTest::sqliteWithNothingSetUp() {
         QSqlQuery q(db);
         QVERIFY(q.exec("SELECT version FROM radioctl_schema") && q.next());
         QCOMPARE(q.value(0).toInt(), 1);
-        QVERIFY(q.exec("SELECT count(*), min(day), min(utc_offset_s), min(started_utc) FROM radioctl_records") && q.next());
+        QVERIFY(q.exec("SELECT count(*), min(day), min(utc_offset_s), min(started_utc) FROM "
+                       "radioctl_records") &&
+                q.next());
         QCOMPARE(q.value(0).toInt(), 1);
         QCOMPARE(q.value(1).toString(), QString("2026-03-02"));
         QCOMPARE(q.value(2).toInt(), 8 * 3600);
@@ -175,11 +182,12 @@ void RecordsStoreTest::unitHistoryInTimeOrder() {
     OpenedStore opened = OpenStore(dir_.filePath("history.db"), dir_.filePath("spool.jsonl"));
     QVERIFY2(opened.store, qPrintable(opened.error));
     const QList<RecordRow> rows = {
-        Row("c", "2026-03-02T10:00:00+01:00", "SN-7", "bench-b", "p.ini", "pass"),     // 09:00Z
-        Row("a", "2026-03-02T16:30:00+08:00", "SN-7", "bench-a", "p.ini", "fail"),     // 08:30Z
+        Row("c", "2026-03-02T10:00:00+01:00", "SN-7", "bench-b", "p.ini", "pass"),  // 09:00Z
+        Row("a", "2026-03-02T16:30:00+08:00", "SN-7", "bench-a", "p.ini", "fail"),  // 08:30Z
         Row("x", "2026-03-02T08:45:00+00:00", "SN-8", "bench-a", "p.ini", "pass"),
         Row("b", "2026-03-02T08:40:00+00:00", "SN-7", "bench-c", "p.ini", "check-fail")};
-    for (const RecordRow& row : rows) QCOMPARE(opened.store->Store(row).kind, StoreOutcome::Kind::Stored);
+    for (const RecordRow& row : rows)
+        QCOMPARE(opened.store->Store(row).kind, StoreOutcome::Kind::Stored);
     QString error;
     const auto history = opened.store->Rows({"SN-7", {}, {}}, &error);
     QVERIFY2(history, qPrintable(error));
@@ -251,8 +259,10 @@ void RecordsStoreTest::spoolSendsEachRowOnce() {
              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
                  QFile::WriteUser | QFile::ExeUser);
     for (const char* id : {"r1", "r2", "r3"})
-        QVERIFY(spool->Add("postgresql://a/db", Row(id, "2026-03-02T09:00:00Z", "", "", "", "pass"), &error));
-    QVERIFY(spool->Add("postgresql://b/db", Row("s1", "2026-03-02T09:00:00Z", "", "", "", "pass"), &error));
+        QVERIFY(spool->Add("postgresql://a/db", Row(id, "2026-03-02T09:00:00Z", "", "", "", "pass"),
+                           &error));
+    QVERIFY(spool->Add("postgresql://b/db", Row("s1", "2026-03-02T09:00:00Z", "", "", "", "pass"),
+                       &error));
 
     QStringList sent;
     auto first = spool->Flush("postgresql://a/db", [&](const RecordRow& row) {
@@ -282,14 +292,16 @@ void RecordsStoreTest::spoolSendsEachRowOnce() {
 // A server whose socket is not there is an outage, not a refusal: the row waits in the spool.
 void RecordsStoreTest::serverThatDoesNotAnswer() {
     const QString spool = dir_.filePath("outage/spool.jsonl");
-    const QString address =
-        "postgresql://radio@" + QString(dir_.filePath("no-server").toUtf8().toPercentEncoding()) + "/line";
+    const QString address = "postgresql://radio@" +
+                            QString(dir_.filePath("no-server").toUtf8().toPercentEncoding()) +
+                            "/line";
     OpenedStore opened = OpenStore(address, spool);
     QVERIFY2(opened.store, qPrintable(opened.error));
     QVERIFY(opened.outage);
     QVERIFY2(opened.notice.contains("does not answer"), qPrintable(opened.notice));
-    QCOMPARE(opened.store->Store(Row("late-1", "2026-03-02T09:00:00Z", "SN-1", "a", "p", "pass")).kind,
-             StoreOutcome::Kind::Later);
+    QCOMPARE(
+        opened.store->Store(Row("late-1", "2026-03-02T09:00:00Z", "SN-1", "a", "p", "pass")).kind,
+        StoreOutcome::Kind::Later);
     QFile file(spool);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QJsonObject> lines = JsonLines(file.readAll());
@@ -300,12 +312,14 @@ void RecordsStoreTest::serverThatDoesNotAnswer() {
 void RecordsStoreTest::addresses_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("parsed");  // user|host|port|database, or the error
-    QTest::newRow("host and database") << "postgresql://db.line2/records" << "|db.line2|-1|records";
+    QTest::newRow("host and database") << "postgresql://db.line2/records"
+                                       << "|db.line2|-1|records";
     QTest::newRow("user and port") << "postgresql://station@10.0.0.5:5433/records"
                                    << "station|10.0.0.5|5433|records";
     QTest::newRow("socket folder") << "postgresql://radio@%2Frun%2Fpg/records"
                                    << "radio|/run/pg|-1|records";
-    QTest::newRow("IPv6") << "postgresql://[fe80::1]:5432/r" << "|fe80::1|5432|r";
+    QTest::newRow("IPv6") << "postgresql://[fe80::1]:5432/r"
+                          << "|fe80::1|5432|r";
     const QString malformed =
         "not a database address of the form postgresql://[user@]host[:port]/database";
     QTest::newRow("no database") << "postgresql://host" << malformed;
@@ -321,8 +335,8 @@ void RecordsStoreTest::addresses() {
     QFETCH(QString, parsed);
     QString error;
     const auto a = ParsePostgresAddress(address, &error);
-    const QString got = a ? QString("%1|%2|%3|%4").arg(a->user, a->host).arg(a->port).arg(a->database)
-                          : error;
+    const QString got =
+        a ? QString("%1|%2|%3|%4").arg(a->user, a->host).arg(a->port).arg(a->database) : error;
     QCOMPARE(got, parsed);
 }
 
