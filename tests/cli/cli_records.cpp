@@ -23,6 +23,8 @@ class CliRecordsTest : public QObject {
     void initTestCase();
     void sqliteWithNothingSetUp();
     void scannedLineIsTheUnit();
+    void serverDownRecordedLater_data();
+    void serverDownRecordedLater();
     void queryMakesNoFile_data();
     void queryMakesNoFile();
     void unitSerialNamesOneRadio_data();
@@ -127,6 +129,43 @@ void CliRecordsTest::scannedLineIsTheUnit() {
     const QList<QJsonObject> rows = JsonRows(record);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].value("unit").toString(), QString("SN-7781"));
+}
+
+void CliRecordsTest::serverDownRecordedLater_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("line");  // how the result line ends
+    QTest::newRow("result line") << QStringList{} << " 9600 8N1 pass (recorded later)\n";
+    QTest::newRow("--json") << QStringList{"--json"}
+                            << "\"recorded\":\"later\",\"result\":\"pass\",";
+}
+
+// A server that does not answer does not stop the line: the radio is set up, its line says it
+// is recorded later, the message says where the row waits, and the row is in the spool.
+void CliRecordsTest::serverDownRecordedLater() {
+    QFETCH(QStringList, options);
+    QFETCH(QString, line);
+    const QString state = files_.filePath(QString("down-%1").arg(options.size()));
+    const QString socket =
+        QString::fromLatin1(files_.filePath("no-server").toUtf8().toPercentEncoding());
+    const QString address = "postgresql://radio@" + socket + "/line";
+    SimProcess sim;
+    QVERIFY(sim.Start(Sim("d")));
+    const CtlResult r = RunCtl(
+        QStringList{"apply", "-p", sim.Name(), "--record", address, "--unit-serial", "SN-9"} +
+            options + QStringList{Write("down.ini", kProfile)},
+        {"XDG_STATE_HOME=" + state});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.contains(line), qPrintable(r.out));
+    const QString spool = state + "/radioctl/spool.jsonl";
+    QVERIFY2(r.err.startsWith("radioctl: the record's server " + address + " does not answer ("),
+             qPrintable(r.err));
+    QVERIFY2(r.err.endsWith("): rows are kept in " + spool + " and sent when it answers\n"),
+             qPrintable(r.err));
+    QVERIFY(!sim.Heard().isEmpty());
+    const QList<QJsonObject> rows = JsonRows(spool);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].value("store").toString(), address);
+    QCOMPARE(rows[0].value("row").toObject().value("unit").toString(), QString("SN-9"));
 }
 
 void CliRecordsTest::queryMakesNoFile_data() {

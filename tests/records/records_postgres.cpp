@@ -22,9 +22,17 @@ const QString kProfileSha256 = "6f22dce86c548113ef924c5820dee0632fe8b467bcf84f11
 // A records_feeder process (records_feeder.cpp): its rows' lines as they come.
 class Feeder {
   public:
-    void Start(const QString& address, const QString& station, int count, int pauseMs) {
-        process_.start(FEEDER_PATH,
-                       {address, station, QString::number(count), QString::number(pauseMs)});
+    void Start(const QString& address, const QString& station, int count, int pauseMs,
+               const QStringList& holds = {}) {
+        process_.start(FEEDER_PATH, QStringList{address, station, QString::number(count),
+                                                QString::number(pauseMs)} +
+                                        holds);
+    }
+    // The feeder waits before that row (its holds).
+    bool Holds(int row) { return Lines().contains(QString("hold %1").arg(row)); }
+    void Go() {
+        process_.write("go\n");
+        process_.waitForBytesWritten(5000);
     }
     bool Finish(int ms) {
         return process_.waitForFinished(ms) && process_.exitStatus() == QProcess::NormalExit &&
@@ -137,25 +145,32 @@ void RecordsPostgresTest::eightStationsAtOnce() {
 }
 
 // Two stations record while the server is stopped half way and started again: the rows made
-// while it was down are kept in the spool and said "later", and arrive once when it answers
-// (the stations' own later rows, and records --flush for what is left); none is lost.
+// while it was down (10 to 19 of each) are kept in the spool and said "later", and arrive once
+// when it answers (with the stations' next rows, and records --flush for what is left); none is
+// lost. The stations hold before rows 10 and 20, so the server is down for exactly those rows.
 void RecordsPostgresTest::outageHalfWay() {
     const QString address = Database("outage");
     QVERIFY2(!address.isEmpty(), qPrintable(server_.Log()));
     Feeder a, b;
-    a.Start(address, "oa", 40, 60);
-    b.Start(address, "ob", 40, 60);
-    QVERIFY(QTest::qWaitFor([&] { return a.Count("stored") >= 10 && b.Count("stored") >= 10; },
-                            120000));
+    a.Start(address, "oa", 30, 0, {"10", "20"});
+    b.Start(address, "ob", 30, 0, {"10", "20"});
+    QVERIFY(QTest::qWaitFor([&] { return a.Holds(10) && b.Holds(10); }, 120000));
     QVERIFY2(server_.Stop(), qPrintable(server_.Log()));
-    QVERIFY(
-        QTest::qWaitFor([&] { return a.Count("later") >= 2 && b.Count("later") >= 2; }, 120000));
+    a.Go();
+    b.Go();
+    QVERIFY(QTest::qWaitFor([&] { return a.Holds(20) && b.Holds(20); }, 120000));
     QString error;
     QVERIFY2(server_.Restart(&error), qPrintable(error));
+    a.Go();
+    b.Go();
     QVERIFY2(a.Finish(240000), qPrintable(a.Errors()));
     QVERIFY2(b.Finish(240000), qPrintable(b.Errors()));
-    QCOMPARE(a.Count("not") + b.Count("not"), 0);
-    QCOMPARE(a.Count("stored") + a.Count("later"), 40);
+    for (Feeder* f : {&a, &b}) {
+        QStringList later;
+        for (int i = 10; i < 20; ++i) later << QString("%1 later").arg(i);
+        QCOMPARE(f->Lines().filter(" later"), later);
+        QCOMPARE(f->Count("stored"), 20);
+    }
 
     const CtlResult flush = RunCtl({"records", "--record", address, "--flush"});
     QVERIFY2(flush.status == 0, qPrintable(flush.err));
@@ -164,9 +179,9 @@ void RecordsPostgresTest::outageHalfWay() {
     QStringList units;
     for (const QString& line : all.out.split("\r\n", Qt::SkipEmptyParts).mid(1))
         units << line.section(',', 0, 0);
-    QCOMPARE(units.size(), 80);
+    QCOMPARE(units.size(), 60);
     units.removeDuplicates();
-    QCOMPARE(units.size(), 80);
+    QCOMPARE(units.size(), 60);
     QCOMPARE(QFileInfo(state_.filePath("radioctl/spool.jsonl")).size(), 0);
 }
 

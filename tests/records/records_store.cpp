@@ -18,8 +18,8 @@ Q_DECLARE_METATYPE(RecordRow)
 namespace {
 
 // A row of the fields the queries read.
-RecordRow Row(const QString& id, const QString& start, const QString& unit,
-              const QString& station, const QString& profile, const QString& result) {
+RecordRow Row(const QString& id, const QString& start, const QString& unit, const QString& station,
+              const QString& profile, const QString& result) {
     RecordRow row;
     row.id = id;
     row.start = start;
