@@ -901,6 +901,9 @@ void TForm1::ProfileItemClick() {
         });
     }
     profileWindow_->show();
-    profileWindow_->raise();
-    profileWindow_->activateWindow();
+    // Once the menu that ran the item has closed and handed the focus back to this window.
+    QTimer::singleShot(0, profileWindow_, [w = profileWindow_] {
+        w->raise();
+        w->activateWindow();
+    });
 }

@@ -165,6 +165,7 @@ ProfileWindow::ProfileWindow(IProfileHost& host, QWidget* parent)
         connect(button, &QPushButton::clicked, this,
                 Guarded(this, &ProfileWindow::ShowResult, [this, h = handler] { (this->*h)(); }));
     SetRunning(false);
+    OpenButton->setFocus();  // the keyboard starts with the profile
     resize(760, 520);
 }
 
