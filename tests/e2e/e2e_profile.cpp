@@ -86,6 +86,8 @@ class E2eProfileTest : public QObject {
     void closingDuringARunStopsIt_data();
     void closingDuringARunStopsIt();
     void portLostDuringARun();
+    void refusedProfileNamesItsLine_data();
+    void refusedProfileNamesItsLine();
 
   private:
     QString WriteProfile(const QString& name, const QString& parameters, bool table = true);
@@ -401,6 +403,34 @@ void E2eProfileTest::portLostDuringARun() {
     QVERIFY(!f.device.Active());
     QVERIFY(f.form->centralWidget()->isEnabled());
     QCOMPARE(f.form->Button(1)->text(), QStringLiteral("Open"));
+}
+
+void E2eProfileTest::refusedProfileNamesItsLine_data() {
+    QTest::addColumn<int>("langId");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("none");
+    QTest::newRow("zh-CN") << 2052 << "%1 第 5 行：未知参数“chanel”（是否应为“channel”？）"
+                           << "未打开配置";
+    QTest::newRow("zh-TW") << 1028 << "%1 第 5 行：未知參數「chanel」（是否應為「channel」？）"
+                           << "未打開配置";
+    QTest::newRow("en") << 1033 << "%1 line 5: unknown setting 'chanel' (did you mean 'channel'?)"
+                        << "no profile open";
+}
+
+// A profile is read strictly: a refused one names the line, and nothing of it is shown.
+void E2eProfileTest::refusedProfileNamesItsLine() {
+    QFETCH(int, langId);
+    QFETCH(QString, refusal);
+    QFETCH(QString, none);
+    E2eFixture f{uint16_t(langId)};
+    QVERIFY2(f.started, qPrintable(f.sim.ErrorString()));
+    const QString file = WriteProfile("typo.ini", "channel=1\r\n\r\npower=2\r\nchanel=3\r\n");
+    ProfileWindow* p = OpenWindow(f, file);
+    QVERIFY(p);
+    QTRY_COMPARE(p->ResultLabel->text(), refusal.arg(file));
+    QCOMPARE(p->FileLabel->text(), none);
+    QCOMPARE(p->SettingsTable->rowCount(), 0);
+    QVERIFY(f.sim.Received().isEmpty());
 }
 
 QTEST_MAIN(E2eProfileTest)
