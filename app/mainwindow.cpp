@@ -897,7 +897,8 @@ void TForm1::ProfileItemClick() {
         profileWindow_ = new ProfileWindow(profileHost_, this);
         profileWindow_->ApplyLanguage(LangIndex);
         connect(profileWindow_, &ProfileWindow::RunEnded, this, [this] {
-            if (std::exchange(closeAfterProfileRun_, false)) QTimer::singleShot(0, this, &QWidget::close);
+            if (std::exchange(closeAfterProfileRun_, false))
+                QTimer::singleShot(0, this, &QWidget::close);
         });
     }
     profileWindow_->show();

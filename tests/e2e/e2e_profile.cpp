@@ -127,7 +127,8 @@ ProfileWindow* E2eProfileTest::OpenWindow(E2eFixture& f, const QString& profile)
     if (!QTest::qWaitFor([&] { return QApplication::activePopupWidget() == w.ToolsMenu; }))
         return nullptr;
     QTest::keyClick(w.ToolsMenu, Qt::Key_P);
-    if (!QTest::qWaitFor([&] { return w.Profiles() && QApplication::activeWindow() == w.Profiles(); }))
+    if (!QTest::qWaitFor(
+            [&] { return w.Profiles() && QApplication::activeWindow() == w.Profiles(); }))
         return nullptr;
     ProfileWindow* p = w.Profiles();
     f.dialogs.OpenPath = profile;
@@ -200,8 +201,9 @@ void E2eProfileTest::checkShowsTheDifferences() {
     E2E_START(f);
     // The simulated radio: channel 1, 15DB, 9600 bit/s on the air and its first table; the
     // profile differs in the channel and in channel 5's transmit frequency.
-    QString text = "[参数]\r\nchannel=9\r\npower=4\r\nair-rate=9600\r\nserial=9600,none\r\n"
-                   "mode=frame-head\r\n[TX]\r\n";
+    QString text =
+        "[参数]\r\nchannel=9\r\npower=4\r\nair-rate=9600\r\nserial=9600,none\r\n"
+        "mode=frame-head\r\n[TX]\r\n";
     for (int n = 1; n <= 32; ++n)
         text += QString("TX%1=%2\r\n").arg(n).arg(n == 5 ? QString("450.00000") : RadioTx(n));
     text += "[RX]\r\n";
@@ -236,7 +238,8 @@ void E2eProfileTest::checkShowsTheDifferences() {
     // Nothing set, nothing written: only the detect command and reads went out.
     const QList<int> reads = {kDetect, kReadChannel, kReadPower, kReadAirRate, kReadFreq};
     QVERIFY(!f.sim.Received().isEmpty());
-    for (const SimRecord& r : f.sim.Received()) QVERIFY2(reads.contains(r.code), qPrintable(r.text));
+    for (const SimRecord& r : f.sim.Received())
+        QVERIFY2(reads.contains(r.code), qPrintable(r.text));
     QCOMPARE(int(f.sim.State().channel), 1);
     QCOMPARE(f.form->Edit1->text(), QStringLiteral("1"));
     QCOMPARE(f.form->TxEdits[5]->text(), QStringLiteral("433.62500"));
@@ -263,8 +266,8 @@ void E2eProfileTest::cancelHalfWayThroughTheTable() {
     QVERIFY(cancelledAt >= 12 && cancelledAt < 32);
 
     const QString said = p->ResultLabel->text();
-    const QString expected = QString("Cancelled; %1 of 32 channels written; the others are unchanged")
-                                 .arg(cancelledAt);
+    const QString expected =
+        QString("Cancelled; %1 of 32 channels written; the others are unchanged").arg(cancelledAt);
     QCOMPARE(said, expected);
     const RadioState& radio = f.sim.State();
     for (int n = 1; n <= 32; ++n) {
@@ -299,8 +302,9 @@ void E2eProfileTest::saveFromRadioWritesTheProfile() {
     QVERIFY(RunByKey(p, Qt::Key_S));
     QCOMPARE(p->ResultLabel->text(), "Saved to " + file);
 
-    QString text = "[参数]\r\nchannel=12\r\npower=3\r\nair-rate=4800\r\nserial=9600,none\r\n\r\n"
-                   "[TX]\r\n";
+    QString text =
+        "[参数]\r\nchannel=12\r\npower=3\r\nair-rate=4800\r\nserial=9600,none\r\n\r\n"
+        "[TX]\r\n";
     for (int n = 1; n <= 32; ++n) text += QString("TX%1=%2\r\n").arg(n).arg(RadioTx(n));
     text += "\r\n[RX]\r\n";
     for (int n = 1; n <= 32; ++n) text += QString("RX%1=%2\r\n").arg(n).arg(RadioRx(n));
@@ -361,7 +365,8 @@ void E2eProfileTest::closingDuringARunStopsIt() {
     TForm1& w = *f.form;
     bool refusedAtOnce = false;
     Watcher watch([&] {
-        if (p->ProgressBar->value() < 5 || !p->StepLabel->text().startsWith("writing")) return false;
+        if (p->ProgressBar->value() < 5 || !p->StepLabel->text().startsWith("writing"))
+            return false;
         QWidget* window = mainWindow ? static_cast<QWidget*>(&w) : p;
         const bool closed = window->close();
         refusedAtOnce = mainWindow && !closed && w.isVisible();
@@ -388,7 +393,8 @@ void E2eProfileTest::portLostDuringARun() {
     ProfileWindow* p = OpenWindow(f, WriteProfile("lost.ini", "power=1\r\n"));
     QVERIFY(p);
     Watcher watch([&] {
-        if (p->ProgressBar->value() < 3 || !p->StepLabel->text().startsWith("writing")) return false;
+        if (p->ProgressBar->value() < 3 || !p->StepLabel->text().startsWith("writing"))
+            return false;
         f.sim.Stop();
         return true;
     });

@@ -31,23 +31,24 @@ void RadioProfileTest::refusals_data() {
     QTest::addColumn<K>("kind");
     QTest::addColumn<int>("line");
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("misspelt") << "[参数]\nchannel=1\n\npower=2\nchanel=3\n" << K::Misspelt << 5
-                              << QStringList{"chanel", "channel"};
+    QTest::newRow("misspelt") << "[参数]\nchannel=1\n\npower=2\nchanel=3\n"
+                              << K::Misspelt << 5 << QStringList{"chanel", "channel"};
     QTest::newRow("unknown setting")
-        << "[参数]\nvolume=3\n" << K::UnknownSetting << 2
+        << "[参数]\nvolume=3\n"
+        << K::UnknownSetting << 2
         << QStringList{"volume", "channel, power, air-rate, mode, frame-head, serial"};
-    QTest::newRow("bad value") << "[参数]\npower=9\n" << K::BadSetting << 2
-                               << QStringList{"power=9"};
-    QTest::newRow("not key=value") << "[参数]\nchannel 5\n" << K::NotEntry << 2
-                                   << QStringList{"channel 5"};
-    QTest::newRow("before any section") << "channel=5\n" << K::OutsideSection << 1
-                                        << QStringList{"channel=5"};
-    QTest::newRow("unknown section") << "[参数]\nchannel=1\n[extra]\nx=1\n" << K::UnknownSection
-                                     << 3 << QStringList{"extra"};
-    QTest::newRow("channel key") << "[TX]\nTX33=433.1\n" << K::UnknownKey << 2
-                                 << QStringList{"TX33", "TX", "TX1", "TX32"};
-    QTest::newRow("key twice") << "[参数]\nchannel=1\nCHANNEL=2\n" << K::KeyTwice << 3
-                               << QStringList{"CHANNEL", "2"};
+    QTest::newRow("bad value") << "[参数]\npower=9\n"
+                               << K::BadSetting << 2 << QStringList{"power=9"};
+    QTest::newRow("not key=value") << "[参数]\nchannel 5\n"
+                                   << K::NotEntry << 2 << QStringList{"channel 5"};
+    QTest::newRow("before any section") << "channel=5\n"
+                                        << K::OutsideSection << 1 << QStringList{"channel=5"};
+    QTest::newRow("unknown section") << "[参数]\nchannel=1\n[extra]\nx=1\n"
+                                     << K::UnknownSection << 3 << QStringList{"extra"};
+    QTest::newRow("channel key") << "[TX]\nTX33=433.1\n"
+                                 << K::UnknownKey << 2 << QStringList{"TX33", "TX", "TX1", "TX32"};
+    QTest::newRow("key twice") << "[参数]\nchannel=1\nCHANNEL=2\n"
+                               << K::KeyTwice << 3 << QStringList{"CHANNEL", "2"};
     QTest::newRow("section twice") << "[TX]\nTX1=433\n[参数]\npower=1\n[tx]\nTX2=434\n"
                                    << K::SectionTwice << 5 << QStringList{"tx", "1"};
     QTest::newRow("nothing") << "; only a comment\n[参数]\n" << K::Nothing << 0 << QStringList{};
@@ -94,8 +95,9 @@ void RadioProfileTest::writtenAsExportWritesIt() {
         state.table.Rx(n) = QString::number(440.0 + n, 'f', 5);
     }
     const QByteArray bytes = ProfileBytes(state);
-    const QByteArray head = "\x5B\xB2\xCE\xCA\xFD\x5D\r\nchannel=12\r\npower=2\r\nair-rate=4800\r\n"
-                            "serial=38400,odd\r\n\r\n[TX]\r\nTX1=431.00000\r\n";
+    const QByteArray head =
+        "\x5B\xB2\xCE\xCA\xFD\x5D\r\nchannel=12\r\npower=2\r\nair-rate=4800\r\n"
+        "serial=38400,odd\r\n\r\n[TX]\r\nTX1=431.00000\r\n";
     QCOMPARE(bytes.left(head.size()), head);
     QVERIFY(bytes.endsWith("\r\nRX32=472.00000\r\n"));
     ProfileFault fault;
