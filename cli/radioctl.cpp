@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "cli/operatorline.h"
-#include "cli/profilewriter.h"
+#include "radio/profilewriter.h"
 #include "cli/radiosettings.h"
 #include "cli/recording.h"
 #include "cli/records.h"

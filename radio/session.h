@@ -34,6 +34,8 @@ class StopRequest : public QObject {
     static StopRequest& Instance();
     bool Requested() const { return requested_; }
     void Request();
+    // A front end that runs one verb after another (the window) starts each one afresh.
+    void Clear() { requested_ = false; }
 
   signals:
     void Requested_();

@@ -2,3 +2,4 @@
 if(UNIX)
   radiosetup_test(radio_verbs rs_radio rs_sim)
 endif()
+radiosetup_test(radio_profile rs_radio)
