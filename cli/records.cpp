@@ -8,6 +8,7 @@
 #include "cli/radioctl.h"
 #include "records/jsonlines.h"
 #include "records/queries.h"
+#include "records/spool.h"
 #include "records/store.h"
 
 namespace {
@@ -69,9 +70,28 @@ QString Answer(const RecordsRequest& request, const QList<RecordRow>& rows) {
     return out;
 }
 
+// --flush without --record: every store the spool keeps rows for, each reached (which sends its
+// rows first) in turn.
+RecordsAnswer FlushEveryStore(const RecordsRequest& request) {
+    RecordsAnswer answer;
+    QString error;
+    const std::unique_ptr<Spool> spool = Spool::Open(request.spoolPath, &error);
+    if (!spool) return Refused(error);
+    QStringList notices;
+    for (const QString& store : spool->Stores()) {
+        const OpenedStore opened = OpenStore(store, request.spoolPath);
+        if (!opened.store || opened.outage) answer.status = ExitFailed;
+        notices << (opened.store ? opened.notice : opened.error);
+    }
+    notices.removeAll(QString());
+    answer.err = notices.join(QStringLiteral("\nradioctl: "));
+    return answer;
+}
+
 }  // namespace
 
 RecordsAnswer RunRecords(const RecordsRequest& request) {
+    if (request.flush && request.store.isEmpty()) return FlushEveryStore(request);
     if (request.store.isEmpty()) return Refused(QStringLiteral("--record is required"));
     if (int(!request.unit.isEmpty()) + int(request.yield) + int(request.exportCsv) +
             int(request.flush) !=

@@ -109,3 +109,14 @@ Spool::Flushed Spool::Flush(const QString& address,
     file_->Unlock();
     return flushed;
 }
+
+QStringList Spool::Stores() {
+    QStringList stores;
+    if (!file_->Lock()) return stores;
+    const qint64 size = file_->Size();
+    const QList<Pending> pending = PendingRows(size > 0 ? file_->ReadAt(0, size) : QByteArray());
+    file_->Unlock();
+    for (const Pending& p : pending)
+        if (!stores.contains(p.address)) stores << p.address;
+    return stores;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -29,6 +30,8 @@ class Spool {
     };
     // Sends this address's rows, oldest first, until send says the server is gone again.
     Flushed Flush(const QString& address, const std::function<Sent(const RecordRow&)>& send);
+    // The addresses of the stores that rows are still kept for, in the order of their first.
+    QStringList Stores();
     QString Path() const { return path_; }
 
   private:

@@ -61,6 +61,7 @@ class RecordsPostgresTest : public QObject {
     void cleanupTestCase();
     void eightStationsAtOnce();
     void outageHalfWay();
+    void flushSendsWhatWasKept();
     void twoStationsOneQuery();
     void refusedBeforeTheRadio_data();
     void refusedBeforeTheRadio();
@@ -183,6 +184,36 @@ void RecordsPostgresTest::outageHalfWay() {
     units.removeDuplicates();
     QCOMPARE(units.size(), 60);
     QCOMPARE(QFileInfo(state_.filePath("radioctl/spool.jsonl")).size(), 0);
+}
+
+// Rows made while the server was down stay in the spool until records --flush (with no store
+// named: every store the spool holds rows for) reaches it; while it is still down, the flush
+// says so with status 1.
+void RecordsPostgresTest::flushSendsWhatWasKept() {
+    const QString address = Database("kept");
+    QVERIFY2(!address.isEmpty(), qPrintable(server_.Log()));
+    QVERIFY2(server_.Stop(), qPrintable(server_.Log()));
+    Feeder f;
+    f.Start(address, "kept", 5, 0);
+    QVERIFY2(f.Finish(120000), qPrintable(f.Errors()));
+    QCOMPARE(f.Count("later"), 5);
+    const CtlResult down = RunCtl({"records", "--flush"});
+    QCOMPARE(down.status, 1);
+    QVERIFY2(down.err.startsWith("radioctl: the record's server " + address + " does not answer"),
+             qPrintable(down.err));
+    QString error;
+    QVERIFY2(server_.Restart(&error), qPrintable(error));
+    const CtlResult up = RunCtl({"records", "--flush"});
+    QCOMPARE(up.status, 0);
+    QCOMPARE(up.err, "radioctl: 5 rows kept while " + address + " did not answer were sent\n");
+    QString counted;
+    QVERIFY(server_.Sql("SELECT count(*), count(DISTINCT unit) FROM radioctl_records", &counted,
+                        "kept"));
+    QCOMPARE(counted, QString("5|5"));
+    QCOMPARE(QFileInfo(state_.filePath("radioctl/spool.jsonl")).size(), 0);
+    const CtlResult again = RunCtl({"records", "--flush"});
+    QCOMPARE(again.status, 0);
+    QCOMPARE(again.err, QString());
 }
 
 // Two radioctl stations on one server, the same unit at both (programmed at one, checked at
