@@ -331,11 +331,27 @@ QString SqlStore::FlushSpool() {
     return notice;
 }
 
+// A server that refuses at once (not running, its socket gone) is tried before every row; one
+// whose tries time out (a host that does not answer at all) only every half minute, so the
+// line does not wait out the connect time-out for each radio.
+bool SqlStore::TryAgain(QString* error) {
+    constexpr qint64 kSlowTryMs = 1000, kSlowRetryMs = 30000;
+    if (sinceSlowAttempt_.isValid() && sinceSlowAttempt_.elapsed() < kSlowRetryMs) return false;
+    QElapsedTimer attempt;
+    attempt.start();
+    const bool reached = Connect(error) == Reach::Open;
+    if (reached || attempt.elapsed() < kSlowTryMs)
+        sinceSlowAttempt_.invalidate();
+    else
+        sinceSlowAttempt_.start();
+    return reached;
+}
+
 StoreOutcome SqlStore::Store(const RecordRow& row) {
     StoreOutcome outcome;
     QString error;
     const bool wasConnected = connected_;
-    if (!connected_ && spool_ && Connect(&error) == Reach::Open) outcome.notice = FlushSpool();
+    if (!connected_ && spool_ && TryAgain(&error)) outcome.notice = FlushSpool();
     Reach reach = Insert(row, &error);
     if (reach == Reach::Open) return outcome;
     if (reach == Reach::Refused || !spool_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -45,10 +46,12 @@ class SqlStore : public RecordStore {
     bool SchemaPresent(bool* present, QString* error);
     QString Rights();
     QString FlushSpool();  // a notice of what was sent
+    bool TryAgain(QString* error);  // reaches the server again, now and then while it is away
 
     SqlAddress address_;
     QString connection_;
     std::unique_ptr<CheckedFolderFile> file_;
     std::unique_ptr<Spool> spool_;
     bool connected_ = false;
+    QElapsedTimer sinceSlowAttempt_;  // started when a try to reach the server timed out
 };
