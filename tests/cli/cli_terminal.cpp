@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "cli/trace.h"
+#include "platform/commdevice.h"
 #include "tests/cli_fixture.h"
 
 namespace {
@@ -36,6 +38,8 @@ class CliTerminalTest : public QObject {
     void initTestCase();
     void traceShowsEachFrame_data();
     void traceShowsEachFrame();
+    void traceMarksWhatIsNoAnswer_data();
+    void traceMarksWhatIsNoAnswer();
     void traceLeavesTheOutput_data();
     void traceLeavesTheOutput();
     void portFromTheEnvironment_data();
@@ -98,6 +102,47 @@ void CliTerminalTest::traceShowsEachFrame() {
     for (qsizetype i = 1; i < lines.size(); ++i)
         QVERIFY2(lines[i].ms >= lines[i - 1].ms, qPrintable(r.err));
     QCOMPARE(r.err.count('\n'), lines.size());  // nothing else on the standard error
+}
+
+void CliTerminalTest::traceMarksWhatIsNoAnswer_data() {
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("flag");  // sent: written; received: the notify type
+    QTest::addColumn<bool>("discarded");
+    QTest::addColumn<QString>("line");
+    const QByteArray readChannel = QByteArray::fromHex("55AA0324000027");
+    QTest::newRow("refused write")
+        << true << readChannel << 0 << false
+        << "trace    1234.5 ms ttyUSB0 sent     55 AA 03 24 00 00 27  CMD_READ_CHANNEL; "
+           "refused by the device";
+    QTest::newRow("line error alone") << false << QByteArray() << EV_LINE_ERROR << false
+                                      << "trace    1234.5 ms ttyUSB0 received  line error";
+    QTest::newRow("discarded noise")
+        << false << QByteArray::fromHex("00FF13") << 1 << true
+        << "trace    1234.5 ms ttyUSB0 received 00 FF 13  discarded (after a line error); "
+           "no frame (bytes: 3)";
+    QTest::newRow("a command code received")
+        << false << QByteArray::fromHex("55AA0607050000000012") << 1 << false
+        << "trace    1234.5 ms ttyUSB0 received 55 AA 06 07 05 00 00 00 00 12  "
+           "CMD_SET_CHANNEL channel 5 (a command code received: an echo?)";
+}
+
+// Writes the device refused, line errors, discarded packages, bytes that form no frame and a
+// command's code coming back are said as the traffic monitor says them.
+void CliTerminalTest::traceMarksWhatIsNoAnswer() {
+    QFETCH(bool, sent);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, flag);
+    QFETCH(bool, discarded);
+    QFETCH(QString, line);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    if (sent)
+        QCOMPARE(SentTraceLine(1234.5, "ttyUSB0",
+                               {data, int(bytes.size()), flag != 0, SentBy::Activity}),
+                 line);
+    else
+        QCOMPARE(ReceivedTraceLine(1234.5, "ttyUSB0", {data, int(bytes.size()), flag, discarded}),
+                 line);
 }
 
 void CliTerminalTest::traceLeavesTheOutput_data() {
