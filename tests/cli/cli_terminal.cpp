@@ -63,41 +63,52 @@ void CliTerminalTest::initTestCase() {
 }
 
 void CliTerminalTest::traceShowsEachFrame_data() {
+    QTest::addColumn<QStringList>("sim");
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("out");
-    QTest::addColumn<QStringList>("frames");  // after the port: direction, bytes, meaning
-    const QString detectAnswer = "received 55 AA 02 27 00 29  RPL_DETECT";
-    QTest::newRow("get") << QStringList{"get", "channel"} << "channel=9\n"
-                         << QStringList{"sent     " + kDetect + "  CMD_DETECT", detectAnswer,
-                                        "sent     " + kReadChannel + "  CMD_READ_CHANNEL",
-                                        "received 55 AA 03 24 09 00 30  RPL_CHANNEL channel 9"};
-    QTest::newRow("set") << QStringList{"set", "power=15DB"} << "power=4 (15DB)\n"
-                         << QStringList{"sent     " + kDetect + "  CMD_DETECT",
+    QTest::addColumn<QStringList>("frames");  // after the port: line, direction, bytes, meaning
+    const QString detect = "9600 8N1 sent     " + kDetect + "  CMD_DETECT";
+    const QString detectAnswer = "9600 8N1 received 55 AA 02 27 00 29  RPL_DETECT";
+    const QStringList channel9{"--channel", "9"};
+    QTest::newRow("get") << channel9 << QStringList{"get", "channel"} << "channel=9\n"
+                         << QStringList{detect, detectAnswer,
+                                        "9600 8N1 sent     " + kReadChannel + "  CMD_READ_CHANNEL",
+                                        "9600 8N1 received 55 AA 03 24 09 00 30  RPL_CHANNEL "
+                                        "channel 9"};
+    QTest::newRow("set") << channel9 << QStringList{"set", "power=15DB"} << "power=4 (15DB)\n"
+                         << QStringList{detect,
                                         detectAnswer,
-                                        "sent     55 AA 03 33 04 00 3A  CMD_SET_POWER level 4 "
-                                        "(15DB)",
-                                        "received 55 AA 02 20 00 22  RPL_OK",
-                                        "sent     55 AA 03 53 00 00 56  CMD_READ_POWER",
-                                        "received 55 AA 03 53 04 00 5A  RPL_POWER level 4 (15DB)"};
+                                        "9600 8N1 sent     55 AA 03 33 04 00 3A  CMD_SET_POWER "
+                                        "level 4 (15DB)",
+                                        "9600 8N1 received 55 AA 02 20 00 22  RPL_OK",
+                                        "9600 8N1 sent     55 AA 03 53 00 00 56  CMD_READ_POWER",
+                                        "9600 8N1 received 55 AA 03 53 04 00 5A  RPL_POWER level 4 "
+                                        "(15DB)"};
+    // The scan's steps, each at its own line settings; the first is not heard.
+    QTest::newRow("detect") << QStringList{"--parity", "odd"} << QStringList{"detect"}
+                            << "port=%1\nbaud=9600\nparity=odd\n"
+                            << QStringList{detect, "9600 8O1 sent     " + kDetect + "  CMD_DETECT",
+                                           "9600 8O1 received 55 AA 02 27 00 29  RPL_DETECT"};
 }
 
 // Each frame sent and each answer, in order, with the milliseconds since the start rising, the
-// port, the bytes and the traffic monitor's words for them.
+// port and its line settings, the bytes and the traffic monitor's words for them.
 void CliTerminalTest::traceShowsEachFrame() {
+    QFETCH(QStringList, sim);
     QFETCH(QStringList, args);
     QFETCH(QString, out);
     QFETCH(QStringList, frames);
-    SimProcess sim;
-    QVERIFY(sim.Start(Sim(QTest::currentDataTag()), {"--channel", "9"}));
-    args << "-p" << sim.Name() << "--trace";
+    SimProcess radio;
+    QVERIFY(radio.Start(Sim(QTest::currentDataTag()), sim));
+    args << "-p" << radio.Name() << "--trace";
     const CtlResult r = RunCtl(args);
     QCOMPARE(r.status, 0);
-    QCOMPARE(r.out, out);
+    QCOMPARE(r.out, out.contains("%1") ? out.arg(radio.Name()) : out);
     const QList<TraceLine> lines = TraceLines(r.err);
     QStringList shown;
     for (const TraceLine& line : lines) shown << line.rest;
     QStringList expected;
-    for (const QString& frame : frames) expected << sim.Name() + ' ' + frame;
+    for (const QString& frame : frames) expected << radio.Name() + ' ' + frame;
     QCOMPARE(shown, expected);
     for (qsizetype i = 1; i < lines.size(); ++i)
         QVERIFY2(lines[i].ms >= lines[i - 1].ms, qPrintable(r.err));
@@ -113,17 +124,17 @@ void CliTerminalTest::traceMarksWhatIsNoAnswer_data() {
     const QByteArray readChannel = QByteArray::fromHex("55AA0324000027");
     QTest::newRow("refused write")
         << true << readChannel << 0 << false
-        << "trace    1234.5 ms ttyUSB0 sent     55 AA 03 24 00 00 27  CMD_READ_CHANNEL; "
+        << "trace    1234.5 ms ttyUSB0 9600 8N1 sent     55 AA 03 24 00 00 27  CMD_READ_CHANNEL; "
            "refused by the device";
     QTest::newRow("line error alone") << false << QByteArray() << EV_LINE_ERROR << false
-                                      << "trace    1234.5 ms ttyUSB0 received  line error";
+                                      << "trace    1234.5 ms ttyUSB0 9600 8N1 received  line error";
     QTest::newRow("discarded noise")
         << false << QByteArray::fromHex("00FF13") << 1 << true
-        << "trace    1234.5 ms ttyUSB0 received 00 FF 13  discarded (after a line error); "
+        << "trace    1234.5 ms ttyUSB0 9600 8N1 received 00 FF 13  discarded (after a line error); "
            "no frame (bytes: 3)";
     QTest::newRow("a command code received")
         << false << QByteArray::fromHex("55AA0607050000000012") << 1 << false
-        << "trace    1234.5 ms ttyUSB0 received 55 AA 06 07 05 00 00 00 00 12  "
+        << "trace    1234.5 ms ttyUSB0 9600 8N1 received 55 AA 06 07 05 00 00 00 00 12  "
            "CMD_SET_CHANNEL channel 5 (a command code received: an echo?)";
 }
 
@@ -137,11 +148,12 @@ void CliTerminalTest::traceMarksWhatIsNoAnswer() {
     QFETCH(QString, line);
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
     if (sent)
-        QCOMPARE(SentTraceLine(1234.5, "ttyUSB0",
+        QCOMPARE(SentTraceLine(1234.5, "ttyUSB0 9600 8N1",
                                {data, int(bytes.size()), flag != 0, SentBy::Activity}),
                  line);
     else
-        QCOMPARE(ReceivedTraceLine(1234.5, "ttyUSB0", {data, int(bytes.size()), flag, discarded}),
+        QCOMPARE(ReceivedTraceLine(1234.5, "ttyUSB0 9600 8N1",
+                                   {data, int(bytes.size()), flag, discarded}),
                  line);
 }
 
