@@ -11,11 +11,12 @@
 #include <cstdio>
 #include <functional>
 
+#include "cli/environment.h"
 #include "cli/operatorline.h"
 #include "radio/profilewriter.h"
 #include "cli/radiosettings.h"
-#include "records/record.h"
 #include "cli/texts.h"
+#include "cli/trace.h"
 #include "freq/frequencyplan.h"
 #include "link/codes.h"
 #include "link/protocol.h"
@@ -27,6 +28,7 @@
 #include "radio/check.h"
 #include "radio/station.h"
 #include "radio/verbs.h"
+#include "records/record.h"
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -79,6 +81,12 @@ bool StderrIsTerminal() {
 #else
     return isatty(STDERR_FILENO) != 0;
 #endif
+}
+
+// A --trace line on the standard error; on a terminal it takes the place of the progress line,
+// which the next step shows again below it.
+void TraceLine(const QString& line) {
+    Print(stderr, (StderrIsTerminal() ? QStringLiteral("\r\033[K") : QString()) + line + u'\n');
 }
 
 // Progress goes to the standard error, and only when that is a terminal.
@@ -138,6 +146,7 @@ struct Options {
     QCommandLineOption record{"record", Text(Msg::OptRecord), "file.csv"};
     QCommandLineOption repeat{"repeat", Text(Msg::OptRepeat)};
     QCommandLineOption ask{"ask", Text(Msg::OptAsk)};
+    QCommandLineOption trace{"trace", Text(Msg::OptTrace)};
 
     QString command;
     LineSettings line;
@@ -179,13 +188,19 @@ QString MainHelp() {
     Fail(ExitUsage, QStringLiteral("usage"), Phrase(what).Then(hint));
 }
 
+// -p, else RADIOCTL_PORT: an explicit -p wins, even an empty one.
+QString PortName(const Options& o) {
+    if (o.parser.isSet(o.port)) return o.parser.value(o.port).trimmed();
+    return PortFromEnvironment();
+}
+
 // Parses the command's own command line; false when its help was printed.
 bool ParseCommand(const CommandInfo& info, const QStringList& arguments, Options& o) {
     QCommandLineParser& p = o.parser;
     o.command = QLatin1String(info.name);
     p.setApplicationDescription(Text(info.summary));
     p.addOption(o.help);
-    if (info.radio) p.addOptions({o.port, o.baud, o.parity, o.timeout});
+    if (info.radio) p.addOptions({o.port, o.baud, o.parity, o.timeout, o.trace});
     p.addOption(o.json);
     info.addOptions(o);
     QStringList args = arguments;
@@ -207,8 +222,7 @@ bool ParseCommand(const CommandInfo& info, const QStringList& arguments, Options
         UsageError(o.command,
                    QStringLiteral("unexpected argument: %1").arg(p.positionalArguments().first()));
     if (info.radio) {
-        if (!p.isSet(o.port) || p.value(o.port).trimmed().isEmpty())
-            UsageError(o.command, QStringLiteral("-p/--port is required"));
+        if (PortName(o).isEmpty()) UsageError(o.command, QStringLiteral("-p/--port is required"));
         if (!ParseLine(p.value(o.baud), p.value(o.parity), &o.line))
             UsageError(o.command, QStringLiteral("bad -b/--baud or --parity: %1 %2")
                                       .arg(p.value(o.baud), p.value(o.parity)));
@@ -333,10 +347,6 @@ template <class T>
 T Take(const Options& o, const Outcome<T>& outcome) {
     if (!outcome.Ok()) throw Worded(o, outcome.Failure());
     return outcome.Value();
-}
-
-QString PortName(const Options& o) {
-    return o.parser.value(o.port).trimmed();
 }
 
 // A confirmed setting as it is printed (key, JSON value, text).
@@ -956,6 +966,8 @@ int RunCommandLine(const QStringList& arguments) {
         if (!info) UsageError(QString(), Text(Msg::UnknownCommand).arg(first));
         Options o;
         if (!ParseCommand(*info, arguments, o)) return ExitOk;
+        std::optional<SessionTrace> trace;
+        if (info->radio && o.parser.isSet(o.trace)) trace.emplace(TraceLine);
         return RunCommand(*info, o);
     } catch (const Failure& f) {
         Print(stderr, QStringLiteral("radioctl: ") + f.message.shown + u'\n');

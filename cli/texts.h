@@ -65,6 +65,7 @@ enum class Msg {
     OptRecord,
     OptRepeat,
     OptAsk,
+    OptTrace,
     SumPorts,
     SumDetect,
     SumGet,

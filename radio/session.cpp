@@ -49,6 +49,12 @@ RadioSession::RadioSession(int timeoutMs) : timeoutMs_(timeoutMs), host_(std::ma
     connect(&device_, &ICommDevice::Package, this, &RadioSession::OnPackage);
     connect(&device_, &ICommDevice::DeviceLost, this,
             [this](const QString& cause) { lostCause_ = cause; });
+    Made().Notify(*this);
+}
+
+Observers<RadioSession&>& RadioSession::Made() {
+    static Observers<RadioSession&> made;
+    return made;
 }
 
 RadioSession::~RadioSession() {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "link/protocol.h"
@@ -97,6 +98,16 @@ class RadioSession : public QObject {
     int AsksRepeated() const { return asksRepeated_; }
     // The time from the send to the answer of the last answered exchange.
     int LastAnswerMs() const { return lastAnswerMs_; }
+
+    // Every frame handed to the device, and every package read (once a copy of the frame just
+    // sent has been taken out) and line error, as the traffic monitor sees them in the window.
+    Observers<const SentFrame&>& Sent() { return link_->Sent(); }
+    Observers<const ReceivedPackage&>& Received() { return dispatcher_->Received(); }
+
+    // Called with each session made from now on, before its first frame, whichever verb or
+    // worker makes it (a trace of the whole run). Added and removed only while no session is
+    // being made: sessions of worker threads only read the list.
+    static Observers<RadioSession&>& Made();
 
   private:
     class Host;
