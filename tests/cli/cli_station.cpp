@@ -9,6 +9,7 @@
 #include <csignal>
 #include <memory>
 
+#include "platform/qzcommdevice.h"
 #include "tests/cli_fixture.h"
 #include "tests/ptypair.h"
 
@@ -192,13 +193,15 @@ struct Bench {
 
 void CliStationTest::fourRadiosInOneRun_data() {
     QTest::addColumn<bool>("onTerminal");
-    QTest::newRow("output to a pipe") << false;
-    QTest::newRow("output to a terminal") << true;
+    QTest::newRow("-p each, output to a pipe") << false;
+    QTest::newRow("--ports of a folder of links, output to a terminal") << true;
 }
 
 // Four radios at four lines, found by the scan, set up at once in one run: one row each under
 // one header, and one result line each. On a terminal the slots' lines stay in place below the
 // result lines (drawn again four lines up) and end as the slots do; totals per slot and of all.
+// A folder's links (a hub's slot names; the first slot's device linked twice) serve each
+// device once.
 void CliStationTest::fourRadiosInOneRun() {
     QFETCH(bool, onTerminal);
     const QString tag = onTerminal ? "t" : "p";
@@ -214,7 +217,19 @@ void CliStationTest::fourRadiosInOneRun() {
     }
     const QString record = files_.filePath("four" + tag + ".csv");
     QStringList args = {"apply", "--repeat", "--detect", "--record", record, Profile()};
-    for (const QString& port : bench.Ports()) args << "-p" << port;
+    QStringList ports = bench.Ports();
+    QTemporaryDir hub;
+    if (onTerminal) {
+        for (int i = 0; i < 4; ++i) {
+            ports[i] = hub.filePath(QString("slot%1").arg(i + 1));
+            QVERIFY(QFile::link(TQzCommDevice::DevicePath(bench.sims[i]->Name()), ports[i]));
+        }
+        QVERIFY(QFile::link(TQzCommDevice::DevicePath(bench.sims[0]->Name()),
+                            hub.filePath("slot1-v2")));
+        args << "--ports" << hub.filePath("slot*");
+    } else {
+        for (const QString& port : ports) args << "-p" << port;
+    }
     PtyPair terminal;
     QProcess ctl;
     if (onTerminal) {
@@ -243,7 +258,7 @@ void CliStationTest::fourRadiosInOneRun() {
     QStringList rows = Rows(record);
     QCOMPARE(rows.size(), 4);
     for (int i = 0; i < 4; ++i) {
-        const QString name = bench.sims[i]->Name();
+        const QString name = ports[i];
         const QStringList row = rows.filter("," + name + ",");
         QCOMPARE(row.size(), 1);
         QVERIFY2(row[0].contains("," + name + "," + lineTexts[i] + ",7,2 (5DB),4800,,,,,0,pass,,"),
@@ -251,7 +266,7 @@ void CliStationTest::fourRadiosInOneRun() {
         QCOMPARE(bench.sims[i]->Heard().filter(kSetChannel7).size(), 1);
     }
     const QString err = QString::fromUtf8(ctl.readAllStandardError());
-    for (const QString& port : bench.Ports())
+    for (const QString& port : ports)
         QVERIFY2(err.contains(port + ": 1 radios: 1 passed, 0 failed\n"), qPrintable(err));
     QVERIFY2(err.endsWith("\n4 radios: 4 passed, 0 failed\n"), qPrintable(err));
 
@@ -259,8 +274,8 @@ void CliStationTest::fourRadiosInOneRun() {
     const QString out = onTerminal ? QString::fromUtf8(shown).remove('\r')
                                    : QString::fromUtf8(ctl.readAllStandardOutput());
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(out.count(QRegularExpression(" " + bench.sims[i]->Name() + " " + lineTexts[i] +
-                                              " pass\n")),
+        QCOMPARE(out.count(QRegularExpression(" " + QRegularExpression::escape(ports[i]) + " " +
+                                              lineTexts[i] + " pass\n")),
                  1);
     if (!onTerminal) {
         QCOMPARE(out.count('\n'), 4);
@@ -269,7 +284,7 @@ void CliStationTest::fourRadiosInOneRun() {
     }
     QVERIFY(out.contains("\033[4A"));
     QString board;
-    for (const QString& port : bench.Ports())
+    for (const QString& port : ports)
         board += port + "  1 radios: 1 passed, 0 failed  ended\033[K\n";
     QVERIFY2(out.endsWith("\033[?7l" + board + "\033[?7h"), qPrintable(out.right(400)));
 }
