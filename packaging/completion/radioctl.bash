@@ -39,7 +39,7 @@ _radioctl_options() {
         detect | get | set) echo "$radio" ;;
         read-table) echo "$radio -o --output" ;;
         write-table) echo "$radio --verify" ;;
-        apply | check) echo "$radio --detect --record --repeat --ask" ;;
+        apply | check) echo "$radio --ports --detect --record --repeat --ask" ;;
         export) echo "$radio -o --output --detect" ;;
     esac
 }

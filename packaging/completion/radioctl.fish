@@ -77,6 +77,8 @@ complete -c radioctl -n '__radioctl_command apply check export' -l detect \
     -d 'Find the radio first'
 complete -c radioctl -n '__radioctl_command apply check' -l record -x \
     -a '(__radioctl_files .csv)' -d 'Append a row per radio'
+complete -c radioctl -n '__radioctl_command apply check' -l ports -r \
+    -d 'Every port matching a pattern'
 complete -c radioctl -n '__radioctl_command apply check' -l repeat -d 'One radio after another'
 complete -c radioctl -n '__radioctl_command apply check' -l ask \
     -d 'Wait for Enter before each radio'
