@@ -1,5 +1,7 @@
 #include "radio/check.h"
 
+#include <QElapsedTimer>
+
 #include "freq/freqcodec.h"
 
 namespace {
@@ -74,6 +76,8 @@ QList<Difference> Differences(const CheckJob& job, const RadioReadout& state) {
 
 CheckResult Check(Radio& radio, const CheckJob& job, const ProgressFn& progress) {
     CheckResult c;
+    QElapsedTimer clock;
+    clock.start();
     const QString started = TimeNow();
     const int asksBefore = radio.Session().AsksRepeated();
     const Outcome<RadioReadout> state = ReadRadio(radio, job.find, job.pairs.has_value(), progress);
@@ -88,5 +92,6 @@ CheckResult Check(Radio& radio, const CheckJob& job, const ProgressFn& progress)
     c.time = radio.FoundAt().isEmpty() ? started : radio.FoundAt();
     c.line = radio.RadioLine();
     c.asksRepeated = radio.Session().AsksRepeated() - asksBefore;
+    c.elapsedMs = clock.elapsed();
     return c;
 }

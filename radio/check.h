@@ -55,6 +55,7 @@ struct CheckResult {
     std::optional<LineSettings> line;
     int asksRepeated = 0;
     std::optional<RadioReadout> readout;  // what was read, when the radio could be read
+    qint64 elapsedMs = 0;                 // from the start of the check to its end
     bool Passed() const { return !failure && differences.isEmpty(); }
 };
 // Reads the radio (ReadRadio, the table when the job has one) and compares with the job's

@@ -45,7 +45,7 @@ class SqlStore : public RecordStore {
     QString Schema(QString* error);  // empty: the schema is there, made or of this version
     bool SchemaPresent(bool* present, QString* error);
     QString Rights();
-    QString FlushSpool();  // a notice of what was sent
+    QString FlushSpool();           // a notice of what was sent
     bool TryAgain(QString* error);  // reaches the server again, now and then while it is away
 
     SqlAddress address_;
