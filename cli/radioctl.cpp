@@ -14,6 +14,7 @@
 #include "cli/operatorline.h"
 #include "cli/profilewriter.h"
 #include "cli/radiosettings.h"
+#include "cli/rssi.h"
 #include "records/record.h"
 #include "cli/texts.h"
 #include "freq/frequencyplan.h"
@@ -138,6 +139,8 @@ struct Options {
     QCommandLineOption record{"record", Text(Msg::OptRecord), "file.csv"};
     QCommandLineOption repeat{"repeat", Text(Msg::OptRepeat)};
     QCommandLineOption ask{"ask", Text(Msg::OptAsk)};
+    QCommandLineOption rssiFor{"for", Text(Msg::OptRssiFor), "seconds"};
+    QCommandLineOption carrierFor{"for", Text(Msg::OptCarrierFor), "seconds"};
 
     QString command;
     LineSettings line;
@@ -150,6 +153,7 @@ struct CommandInfo {
     const char* arguments;  // usage of the positional arguments
     bool radio;             // talks to a radio: needs -p
     std::function<void(Options&)> addOptions;
+    std::optional<Msg> warning{};  // said below the summary in the command's --help
 };
 
 const QList<CommandInfo>& Commands();
@@ -183,7 +187,8 @@ QString MainHelp() {
 bool ParseCommand(const CommandInfo& info, const QStringList& arguments, Options& o) {
     QCommandLineParser& p = o.parser;
     o.command = QLatin1String(info.name);
-    p.setApplicationDescription(Text(info.summary));
+    p.setApplicationDescription(Text(info.summary) +
+                                (info.warning ? QStringLiteral("\n\n") + Text(*info.warning) : QString()));
     p.addOption(o.help);
     if (info.radio) p.addOptions({o.port, o.baud, o.parity, o.timeout});
     p.addOption(o.json);
@@ -892,6 +897,40 @@ int ExportCommand(Options& o) {
     return ExitOk;
 }
 
+// ---- the radio's tests --------------------------------------------------------------------
+
+// --for of option: 0 when it is not given.
+int ForSeconds(const Options& o, const QCommandLineOption& option) {
+    if (!o.parser.isSet(option)) return 0;
+    const auto seconds = ParseSeconds(o.parser.value(option));
+    if (!seconds) UsageError(o.command, QStringLiteral("bad --for: %1").arg(o.parser.value(option)));
+    return *seconds;
+}
+
+// Without --for, Ctrl+C is the way to end the watch and no failure.
+int RssiCommand(Options& o) {
+    const int seconds = ForSeconds(o, o.rssiFor);
+    Radio r(PortName(o), o.timeoutMs);
+    const SignalWatch watch = WatchSignal(r, o.line, seconds, o.parser.isSet(o.json), Print);
+    const Done& f = watch.failure;
+    if (f && !(f->kind == FailureKind::Interrupted && seconds == 0)) Take(o, f);
+    if (watch.count == 0)
+        Fail(ExitFailed, QStringLiteral("no-signal"),
+             Say(Msg::NoSignal).arg(o.command, r.PortName()).arg(watch.seconds));
+    return ExitOk;
+}
+
+int CarrierCommand(Options& o) {
+    if (!o.parser.isSet(o.carrierFor)) UsageError(o.command, QStringLiteral("--for is required"));
+    const int seconds = ForSeconds(o, o.carrierFor);
+    if (seconds > MaxCarrierSeconds)
+        UsageError(o.command, QStringLiteral("the carrier test runs at most 60 s: --for %1")
+                                  .arg(o.parser.value(o.carrierFor)));
+    Radio r(PortName(o), o.timeoutMs);
+    Take(o, TransmitCarrier(r, o.line, seconds, o.parser.isSet(o.json), Print));
+    return ExitOk;
+}
+
 void NoOptions(Options&) {}
 
 const QList<CommandInfo>& Commands() {
@@ -919,6 +958,9 @@ const QList<CommandInfo>& Commands() {
          [](Options& o) {
              o.parser.addOptions({o.profileOut, o.detect});
          }},
+        {"rssi", Msg::SumRssi, "", true, [](Options& o) { o.parser.addOption(o.rssiFor); }},
+        {"carrier", Msg::SumCarrier, "", true,
+         [](Options& o) { o.parser.addOption(o.carrierFor); }, Msg::CarrierWarning},
     };
     return commands;
 }
@@ -933,6 +975,8 @@ int RunCommand(const CommandInfo& info, Options& o) {
     if (name == "write-table") return WriteTableCommand(o);
     if (name == "check") return CheckCommand(o);
     if (name == "export") return ExportCommand(o);
+    if (name == "rssi") return RssiCommand(o);
+    if (name == "carrier") return CarrierCommand(o);
     return Apply(o);
 }
 

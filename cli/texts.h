@@ -78,6 +78,18 @@ enum class Msg {
     CheckDiffers,  // %1 field, %2 the profile's value, %3 the radio's
     NotChecked,    // %1 the settings
     Differences,   // %1 how many
+    // The radio's tests: rssi and carrier.
+    NoSignal,        // %1 command, %2 port, %3 seconds
+    TestLost,        // %1 port, %2 seconds waited for it
+    TestStoppedBack,  // %1 port
+    TestNotStopped,  // %1 port
+    ReceiveOn,       // %1 port
+    CarrierOn,       // %1 port, %2 seconds
+    CarrierWarning,
+    OptRssiFor,
+    OptCarrierFor,
+    SumRssi,
+    SumCarrier,
     Count
 };
 

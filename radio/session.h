@@ -83,8 +83,15 @@ class RadioSession : public QObject {
     // second answer (the first ask's, late) is waited for and dropped, so it cannot be taken
     // for the answer of the next command; a frequency read names its channel and needs no wait.
     Result Ask(const CommandRequest& command, RadioReply* reply);
+    // Exchange(), sent and waited for even after a stop request: the stop of a radio's test
+    // must go out on Ctrl+C too.
+    Result ExchangeDespiteStop(const CommandRequest& command, RadioReply* reply);
     // Runs the event loop for ms milliseconds, or until a stop request or the port's loss.
     void Pause(int ms);
+
+    // Every package as read (the line's copy of the frame just sent taken out), before the
+    // discard rule: the receive test's signal levels are bytes outside any frame.
+    Observers<const ReceivedPackage&>& Received() { return dispatcher_->Received(); }
 
     // Whether the line echoes, as far as the detect commands so far have shown.
     Echo LineEchoes() const { return echo_; }
@@ -126,4 +133,5 @@ class RadioSession : public QObject {
     int framesSent_ = 0;
     int asksRepeated_ = 0;
     int lastAnswerMs_ = 0;
+    bool heedStop_ = true;  // a stop request ends the waits
 };
