@@ -15,7 +15,6 @@
 #include "cli/profilewriter.h"
 #include "cli/radiosettings.h"
 #include "cli/rssi.h"
-#include "records/record.h"
 #include "cli/texts.h"
 #include "freq/frequencyplan.h"
 #include "link/codes.h"
@@ -28,6 +27,7 @@
 #include "radio/check.h"
 #include "radio/station.h"
 #include "radio/verbs.h"
+#include "records/record.h"
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -187,8 +187,9 @@ QString MainHelp() {
 bool ParseCommand(const CommandInfo& info, const QStringList& arguments, Options& o) {
     QCommandLineParser& p = o.parser;
     o.command = QLatin1String(info.name);
-    p.setApplicationDescription(Text(info.summary) +
-                                (info.warning ? QStringLiteral("\n\n") + Text(*info.warning) : QString()));
+    p.setApplicationDescription(
+        Text(info.summary) +
+        (info.warning ? QStringLiteral("\n\n") + Text(*info.warning) : QString()));
     p.addOption(o.help);
     if (info.radio) p.addOptions({o.port, o.baud, o.parity, o.timeout});
     p.addOption(o.json);
@@ -903,7 +904,8 @@ int ExportCommand(Options& o) {
 int ForSeconds(const Options& o, const QCommandLineOption& option) {
     if (!o.parser.isSet(option)) return 0;
     const auto seconds = ParseSeconds(o.parser.value(option));
-    if (!seconds) UsageError(o.command, QStringLiteral("bad --for: %1").arg(o.parser.value(option)));
+    if (!seconds)
+        UsageError(o.command, QStringLiteral("bad --for: %1").arg(o.parser.value(option)));
     return *seconds;
 }
 
@@ -959,8 +961,8 @@ const QList<CommandInfo>& Commands() {
              o.parser.addOptions({o.profileOut, o.detect});
          }},
         {"rssi", Msg::SumRssi, "", true, [](Options& o) { o.parser.addOption(o.rssiFor); }},
-        {"carrier", Msg::SumCarrier, "", true,
-         [](Options& o) { o.parser.addOption(o.carrierFor); }, Msg::CarrierWarning},
+        {"carrier", Msg::SumCarrier, "", true, [](Options& o) { o.parser.addOption(o.carrierFor); },
+         Msg::CarrierWarning},
     };
     return commands;
 }

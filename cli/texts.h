@@ -79,12 +79,12 @@ enum class Msg {
     NotChecked,    // %1 the settings
     Differences,   // %1 how many
     // The radio's tests: rssi and carrier.
-    NoSignal,        // %1 command, %2 port, %3 seconds
-    TestLost,        // %1 port, %2 seconds waited for it
+    NoSignal,         // %1 command, %2 port, %3 seconds
+    TestLost,         // %1 port, %2 seconds waited for it
     TestStoppedBack,  // %1 port
-    TestNotStopped,  // %1 port
-    ReceiveOn,       // %1 port
-    CarrierOn,       // %1 port, %2 seconds
+    TestNotStopped,   // %1 port
+    ReceiveOn,        // %1 port
+    CarrierOn,        // %1 port, %2 seconds
     CarrierWarning,
     OptRssiFor,
     OptCarrierFor,
