@@ -13,6 +13,7 @@
 #include "app/frequencywiring.h"
 #include "app/menukeys.h"
 #include "app/portitemdelegate.h"
+#include "app/signalwindow.h"
 #include "app/trafficmonitor.h"
 #include "link/codes.h"
 #include "link/commands.h"
@@ -115,6 +116,7 @@ TForm1::TForm1(TFormSeams seams, QWidget* parent) : QMainWindow(parent) {
 
 TForm1::~TForm1() {
     delete monitor_;  // it taps the link, which goes before the window's children do
+    delete signal_;   // the same, and it stops the radio's test while the port is open
     // No event may reach a half destroyed window: the controls still emit signals while they
     // are destroyed (a line edit losing focus finishes its editing), and so may the device.
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
@@ -398,6 +400,7 @@ void TForm1::CreateMenu() {
     N8 = newItem(N7, "N8", {}, false);
     ToolsMenu = newMenu("ToolsMenu");
     TrafficMonitorItem = newItem(ToolsMenu, "TrafficMonitorItem", {}, false);
+    SignalItem = newItem(ToolsMenu, "SignalItem", {}, false);
     ReopenItem = newItem(ToolsMenu, "ReopenItem", {}, true);
     ReopenItem->setChecked(true);
 }
@@ -443,6 +446,7 @@ void TForm1::WireEvents() {
         {N2, &TForm1::N2Click}, {N3, &TForm1::N3Click}, {English1, &TForm1::English1Click},
         {N5, &TForm1::N5Click}, {N6, &TForm1::N6Click}, {N8, &TForm1::N8Click},
         {TrafficMonitorItem, &TForm1::TrafficMonitorItemClick},
+        {SignalItem, &TForm1::SignalItemClick},
     };
     for (const auto& [a, h] : items)
         connect(a, &QAction::triggered, this, Guard([this, h = h] { (this->*h)(); }));
@@ -609,6 +613,8 @@ void TForm1::ApplyLanguage(int index) {
     ReopenItem->setText(OwnText(OWN_REOPEN_ITEM, index));
     ApplyAccessibleNames(*this, index);
     if (monitor_) monitor_->ApplyLanguage(index);
+    SignalItem->setText(OwnText(OWN_SIGNAL_ITEM, index));
+    if (signal_) signal_->ApplyLanguage(index);
     ShowPortDetails();
     ShowLinkState();
     answers_->ApplyLanguage(index);
@@ -652,6 +658,7 @@ void TForm1::ShowPortState(bool open) {
     if (open && reopen_) reopen_->PortOpened();
     ShowLinkState();
     answers_->PortChanged();
+    if (signal_) signal_->PortChanged(open);
 }
 
 // Status panel 0: the port, its line settings while open ("ttyUSB0 9600 8N1"), or that it is
@@ -877,4 +884,14 @@ void TForm1::TrafficMonitorItemClick() {
     monitor_->show();
     monitor_->raise();
     monitor_->activateWindow();
+}
+
+void TForm1::SignalItemClick() {
+    if (!signal_) {
+        signal_ = new SignalWindow(*link_, *dispatcher_, *lastFolder_, *box_, this);
+        signal_->ApplyLanguage(LangIndex);
+    }
+    signal_->show();
+    signal_->raise();
+    signal_->activateWindow();
 }

@@ -86,6 +86,27 @@ constexpr std::array<TextRow<OwnTxtId>, OWN_ROW_COUNT_END> kRows = {{
     {OWN_ACC_PARITY, {"%1 校验", "%1 校驗", "%1: parity"}},
     {OWN_ACC_TX_CHANNEL, {"发射 %1", "發射 %1", "Transmit %1"}},
     {OWN_ACC_RX_CHANNEL, {"接收 %1", "接收 %1", "Receive %1"}},
+    {OWN_SIGNAL_ITEM, {"信号强度(&G)...", "信號強度(&G)...", "Si&gnal strength..."}},
+    {OWN_SIGNAL_TITLE, {"信号强度", "信號強度", "Signal strength"}},
+    {OWN_SIGNAL_LEVEL_AXIS, {"RSSI（原始值 0–255）", "RSSI（原始值 0–255）", "RSSI (raw value 0–255)"}},
+    {OWN_SIGNAL_TIME_AXIS, {"时间（最近 5 分钟）", "時間（最近 5 分鐘）", "Time (last 5 minutes)"}},
+    {OWN_SIGNAL_STATS,
+     {"%1 个值  最小 %2  平均 %3  最大 %4", "%1 個值  最小 %2  平均 %3  最大 %4",
+      "%1 values  minimum %2  mean %3  maximum %4"}},
+    {OWN_SIGNAL_NO_LEVELS, {"尚无数值", "尚無數值", "no values yet"}},
+    {OWN_SIGNAL_TESTING, {"%1 上的电台正在接收测试", "%1 上的電臺正在接收測試", "receive test on %1"}},
+    {OWN_SIGNAL_PORT_CLOSED,
+     {"串口未打开：打开串口后开始接收测试", "串口未打開：打開串口後開始接收測試",
+      "The port is not open: the receive test starts when it is opened"}},
+    {OWN_SIGNAL_MAY_TEST,
+     {"串口在测试中关闭，电台可能仍在测试：串口再次打开时发送停止命令",
+      "串口在測試中關閉，電臺可能仍在測試：串口再次打開時發送停止命令",
+      "The port closed during the test, so the radio may still be testing: the stop is sent "
+      "when the port opens again"}},
+    {OWN_SAVE_CSV, {"保存 CSV...", "保存 CSV...", "Save CSV..."}},
+    {OWN_SAVE_PICTURE, {"保存图片...", "保存圖片...", "Save picture..."}},
+    {OWN_CSV_FILTER, {"CSV 文件|*.csv", "CSV 檔|*.csv", "CSV file|*.csv"}},
+    {OWN_PNG_FILTER, {"PNG 图片|*.png", "PNG 圖片|*.png", "PNG picture|*.png"}},
 }};
 static_assert(RowsInIdOrder(kRows), "kRows must list the rows in the order of OwnTxtId");
 }  // namespace

@@ -16,14 +16,9 @@ QString JsonLine(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + u'\n';
 }
 
-// The level's time as the records give times, to the millisecond.
-QString TimeText(const QDateTime& time) {
-    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
-}
-
 QString LevelText(const SignalLevel& l, bool json) {
-    if (json) return JsonLine({{"time", TimeText(l.time)}, {"rssi", int(l.level)}});
-    return QStringLiteral("%1 %2\n").arg(TimeText(l.time)).arg(l.level);
+    if (json) return JsonLine({{"time", SignalTimeText(l.time)}, {"rssi", int(l.level)}});
+    return QStringLiteral("%1 %2\n").arg(SignalTimeText(l.time)).arg(l.level);
 }
 
 QString SummaryText(const SignalSummary& s, bool json) {

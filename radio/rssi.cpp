@@ -74,6 +74,10 @@ QList<uint8_t> SignalLevels(const uint8_t* bytes, int count) {
     return levels;
 }
 
+QString SignalTimeText(const QDateTime& time) {
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
 SignalSummary Summarize(QList<uint8_t> levels) {
     if (levels.isEmpty()) return {};
     std::sort(levels.begin(), levels.end());

@@ -31,6 +31,8 @@ struct SignalLevel {
     uint8_t level = 0;
 };
 using SignalFn = std::function<void(const SignalLevel&)>;
+// A level's time as it is printed and saved: to the millisecond, with the offset from UTC.
+QString SignalTimeText(const QDateTime& time);
 
 // What a front end says as a test starts, and while it ends on a lost port.
 enum class TestEvent {
