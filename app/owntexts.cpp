@@ -92,7 +92,7 @@ constexpr std::array<TextRow<OwnTxtId>, OWN_ROW_COUNT_END> kRows = {{
     {OWN_SIGNAL_TIME_AXIS, {"时间（最近 5 分钟）", "時間（最近 5 分鐘）", "Time (last 5 minutes)"}},
     {OWN_SIGNAL_STATS,
      {"%1 个值  最小 %2  平均 %3  最大 %4", "%1 個值  最小 %2  平均 %3  最大 %4",
-      "%1 values  minimum %2  mean %3  maximum %4"}},
+      "count %1  minimum %2  mean %3  maximum %4"}},
     {OWN_SIGNAL_NO_LEVELS, {"尚无数值", "尚無數值", "no values yet"}},
     {OWN_SIGNAL_TESTING, {"%1 上的电台正在接收测试", "%1 上的電臺正在接收測試", "receive test on %1"}},
     {OWN_SIGNAL_PORT_CLOSED,

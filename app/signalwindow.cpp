@@ -5,12 +5,12 @@
 #include <QChartView>
 #include <QDateTimeAxis>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
-#include <QShortcut>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include "app/owntexts.h"
 #include "link/codes.h"
@@ -44,9 +44,10 @@ SignalWindow::SignalWindow(RadioLink& link, ReplyDispatcher& dispatcher, IFileDi
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {PauseButton, ClearButton, SaveCsvButton, SavePictureButton})
         buttons->addWidget(b);
-    buttons->addWidget(Stats, 1);
+    buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
+    layout->addWidget(Stats);
     layout->addWidget(view_, 1);
     layout->addWidget(State);
     resize(820, 480);
@@ -54,8 +55,14 @@ SignalWindow::SignalWindow(RadioLink& link, ReplyDispatcher& dispatcher, IFileDi
     connect(ClearButton, &QPushButton::clicked, this, &SignalWindow::Clear);
     connect(SaveCsvButton, &QPushButton::clicked, this, &SignalWindow::SaveCsv);
     connect(SavePictureButton, &QPushButton::clicked, this, &SignalWindow::SavePicture);
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
-            &QWidget::close);
+}
+
+// Escape closes the window, as it closes a dialog.
+void SignalWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 SignalWindow::~SignalWindow() {
@@ -190,11 +197,11 @@ void SignalWindow::ShowStats() {
     QList<uint8_t> levels;
     for (const Point& p : points_) levels << p.level;
     const SignalSummary s = Summarize(levels);
-    Stats->setText(s.count == 0 ? OwnText(OWN_SIGNAL_NO_LEVELS, lang_)
-                                : OwnText(OWN_SIGNAL_STATS, lang_)
-                                      .arg(QString::number(s.count), QString::number(s.minimum),
-                                           QString::number(s.mean, 'f', 1),
-                                           QString::number(s.maximum)));
+    Stats->setText(s.count == 0
+                       ? OwnText(OWN_SIGNAL_NO_LEVELS, lang_)
+                       : OwnText(OWN_SIGNAL_STATS, lang_)
+                             .arg(QString::number(s.count), QString::number(s.minimum),
+                                  QString::number(s.mean, 'f', 1), QString::number(s.maximum)));
 }
 
 void SignalWindow::ShowTimeRange(const QDateTime& latest) {

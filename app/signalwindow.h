@@ -46,12 +46,14 @@ class SignalWindow : public QWidget {
     QLineSeries* Series() const { return series_; }
     QChartView* View() const { return view_; }
     QValueAxis* LevelAxis() const { return levelAxis_; }
+    QDateTimeAxis* TimeAxis() const { return timeAxis_; }
     QLabel *Stats, *State;
     QPushButton *PauseButton, *ClearButton, *SaveCsvButton, *SavePictureButton;
 
   protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     struct Point {
