@@ -14,7 +14,6 @@
 
 #include "app/owntexts.h"
 #include "link/codes.h"
-#include "platform/checkedfile.h"
 #include "radio/rssi.h"
 
 namespace {
@@ -23,12 +22,7 @@ constexpr int kStopDrainMs = 200;  // the stop's bytes leave before a closing po
 
 SignalWindow::SignalWindow(RadioLink& link, ReplyDispatcher& dispatcher, IFileDialogs& dialogs,
                            IMessageBox& box, QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      link_(link),
-      dispatcher_(dispatcher),
-      dialogs_(dialogs),
-      box_(box) {
-    setObjectName("SignalWindow");
+    : ToolWindow("SignalWindow", link, dispatcher, dialogs, box, parent) {
     PauseButton = NewButton("SignalPause");
     PauseButton->setCheckable(true);
     ClearButton = NewButton("SignalClear");
@@ -68,13 +62,6 @@ void SignalWindow::keyPressEvent(QKeyEvent* event) {
 SignalWindow::~SignalWindow() {
     if (testing_) StopTest();
     dispatcher_.Received().Remove(tap_);
-}
-
-QPushButton* SignalWindow::NewButton(const char* name) {
-    auto* b = new QPushButton(this);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
 }
 
 // Qt Charts draws the chart: a kept part of Qt, packaged by Debian, with a time axis, a series
@@ -209,18 +196,15 @@ void SignalWindow::ShowTimeRange(const QDateTime& latest) {
 }
 
 void SignalWindow::SaveCsv() {
-    Save(OwnText(OWN_CSV_FILTER, lang_), CsvBytes());
+    SaveToChosenFile(
+        OwnText(OWN_CSV_FILTER, lang_), [this](const QString&) { return CsvBytes(); }, lang_);
 }
 
+// The picture is taken before the dialog opens over the window.
 void SignalWindow::SavePicture() {
-    Save(OwnText(OWN_PNG_FILTER, lang_), PictureBytes());
-}
-
-void SignalWindow::Save(const QString& filter, const QByteArray& bytes) {
-    const QString file = dialogs_.SaveFileName(filter);
-    if (file.isEmpty()) return;
-    if (!ReplaceCheckedFile(file, bytes).saved)
-        box_.Show(OwnText(OWN_SAVE_FAILED, lang_).arg(file));
+    const QByteArray picture = PictureBytes();
+    SaveToChosenFile(
+        OwnText(OWN_PNG_FILTER, lang_), [&](const QString&) { return picture; }, lang_);
 }
 
 QByteArray SignalWindow::CsvBytes() const {

@@ -2,13 +2,9 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QWidget>
 #include <cstdint>
 
-#include "link/radiolink.h"
-#include "link/replies.h"
-#include "platform/filedialog.h"
-#include "platform/messagebox.h"
+#include "app/toolwindow.h"
 
 class QChart;
 class QChartView;
@@ -24,7 +20,7 @@ class QValueAxis;
 // is shown) and the stop when it closes. A port that closed while the radio was testing gets
 // the stop when it opens again. The levels are the bytes outside frames in each package read
 // (radio/rssi.h), so the hidden factory tab's RSSI lines are neither switched on nor doubled.
-class SignalWindow : public QWidget {
+class SignalWindow : public ToolWindow {
     Q_OBJECT
   public:
     static constexpr qint64 ShownMs = 5 * 60 * 1000;
@@ -60,7 +56,6 @@ class SignalWindow : public QWidget {
         QDateTime time;
         uint8_t level;
     };
-    QPushButton* NewButton(const char* name);
     void BuildChart();
     void OnPackage(const ReceivedPackage& package);
     void StartTest();
@@ -68,14 +63,9 @@ class SignalWindow : public QWidget {
     void ShowState();
     void ShowStats();
     void ShowTimeRange(const QDateTime& latest);
-    void Save(const QString& filter, const QByteArray& bytes);
     QByteArray CsvBytes() const;
     QByteArray PictureBytes() const;
 
-    RadioLink& link_;
-    ReplyDispatcher& dispatcher_;
-    IFileDialogs& dialogs_;
-    IMessageBox& box_;
     QChart* chart_;
     QChartView* view_;
     QLineSeries* series_;

@@ -51,6 +51,7 @@ class AppSignalTest : public QObject {
     Q_OBJECT
   private slots:
     void opensAndClosesTheTest();
+    void opensOnAClosedPort();
     void drawsKnownLevels_data();
     void drawsKnownLevels();
     void keepsFiveMinutes();
@@ -83,6 +84,23 @@ void AppSignalTest::opensAndClosesTheTest() {
     w.form.reset();
     QCOMPARE(w.device.Writes.size(), before + 1);
     QCOMPARE(w.device.Writes.last(), kTestStop);
+}
+
+// Opened on a closed port the window sends nothing and says the test starts with the port;
+// the port opened by its button, the test command goes out.
+void AppSignalTest::opensOnAClosedPort() {
+    WindowFixture w(1033);
+    w.Show();
+    ClickMenuItem(*w.form, w.form->ToolsMenu, w.form->SignalItem);
+    SignalWindow* s = w.form->Signal();
+    QVERIFY(s && s->isVisible());
+    QVERIFY(w.device.Writes.isEmpty());
+    QVERIFY(w.box.Texts.isEmpty());
+    QCOMPARE(s->State->text(),
+             QStringLiteral("The port is not open: the receive test starts when it is opened"));
+    QTest::mouseClick(w.form->Button(1), Qt::LeftButton);
+    QCOMPARE(w.device.Writes, QList<QByteArray>{kTestRx});
+    QVERIFY(s->Testing());
 }
 
 void AppSignalTest::drawsKnownLevels_data() {
