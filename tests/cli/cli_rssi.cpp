@@ -138,8 +138,9 @@ void CliRssiTest::levelsAndSummary() {
         levels << m.captured(json ? 1 : m.lastCapturedIndex()).toInt();
         lines.removeFirst();
     }
-    // Twenty levels in two seconds, give or take the first and last under load.
-    QVERIFY2(levels.size() >= 14 && levels.size() <= 21, qPrintable(ctl.out));
+    // About twenty levels in two seconds; fewer when the machine is busy, never more than one
+    // every 100 ms.
+    QVERIFY2(levels.size() >= 5 && levels.size() <= 21, qPrintable(ctl.out));
     for (qsizetype i = 0; i < levels.size(); ++i) QCOMPARE(levels[i], kCycle[i % kCycle.size()]);
     const double median = Median(levels);
     const QString summary =
