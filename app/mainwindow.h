@@ -35,6 +35,7 @@
 
 class FrequencyWiring;
 class MenuKeys;
+class ProfileWindow;
 class SignalWindow;
 class TrafficMonitor;
 
@@ -101,6 +102,7 @@ public:
     void N6Click();
     void N8Click();
     void TrafficMonitorItemClick();
+    void ProfileItemClick();
     void SignalItemClick();
     void Timer1Timer();
     void Timer2Timer();
@@ -120,6 +122,9 @@ public:
     FrequencyWiring& Frequencies() { return *freq_; }
     AnswerWatch& Answers() { return *answers_; }
     BlockProgress& Progress() { return *progress_; }
+    PortControl& Port() { return *port_; }
+    IFileDialogs& FileDialogs() { return *lastFolder_; }
+    ProfileWindow* Profiles() const { return profileWindow_; }  // null until first opened
     QString MessageLine() const;
     // Button1's caption for the port's state; a closed port also ends the frequency blocks.
     void ShowPortState(bool open);
@@ -150,6 +155,7 @@ public:
     QAction* TrafficMonitorItem;
     QAction* SignalItem;
     QAction* ReopenItem;  // reopen the port when its device comes back; on by default
+    QAction* ProfileItem;  // the profile window
     QTimer *Timer1, *Timer2, *Timer3, *Timer4;
 
     QPushButton* Button(int n) const { return Buttons[n]; }
@@ -228,6 +234,9 @@ private:
     std::unique_ptr<PortReopener> reopen_;
     QHash<QString, PortDetails> knownPorts_;  // read with the port list
     TrafficMonitor* monitor_ = nullptr;
+    WindowProfileHost profileHost_{*this};
+    ProfileWindow* profileWindow_ = nullptr;
+    bool closeAfterProfileRun_ = false;  // the window was closed while a run went on
     SignalWindow* signal_ = nullptr;
     QString configFile_;
     QtOwnTexts qtTexts_;

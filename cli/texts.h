@@ -65,6 +65,7 @@ enum class Msg {
     OptRecord,
     OptRepeat,
     OptAsk,
+    OptTrace,
     SumPorts,
     SumDetect,
     SumGet,
@@ -78,6 +79,12 @@ enum class Msg {
     CheckDiffers,  // %1 field, %2 the profile's value, %3 the radio's
     NotChecked,    // %1 the settings
     Differences,   // %1 how many
+    OptPorts,
+    OptStationPort,
+    AskOnePort,
+    SlotWaiting,
+    SlotWorking,
+    SlotEnded,
     // The radio's tests: rssi and carrier.
     NoSignal,         // %1 command, %2 port, %3 seconds
     TestLost,         // %1 port, %2 seconds waited for it

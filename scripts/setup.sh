@@ -8,7 +8,8 @@ packages=(cmake g++ ninja-build pkg-config
           libqt6opengl6-dev
           libqt6sql6-sqlite libqt6sql6-psql postgresql
           fonts-wqy-microhei fonts-noto-cjk
-          xvfb xauth desktop-file-utils appstream dpkg-dev file "$@")
+          xvfb xauth desktop-file-utils appstream dpkg-dev file
+          zsh fish "$@")
 
 missing=()
 for p in "${packages[@]}"; do
