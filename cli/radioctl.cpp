@@ -1188,8 +1188,8 @@ const QList<CommandInfo>& Commands() {
              o.parser.addOptions({o.profileOut, o.detect});
          }},
         {"rssi", Msg::SumRssi, "", true, false, [](Options& o) { o.parser.addOption(o.rssiFor); }},
-        {"carrier", Msg::SumCarrier, "", true, false, [](Options& o) { o.parser.addOption(o.carrierFor); },
-         Msg::CarrierWarning},
+        {"carrier", Msg::SumCarrier, "", true, false,
+         [](Options& o) { o.parser.addOption(o.carrierFor); }, Msg::CarrierWarning},
     };
     return commands;
 }
