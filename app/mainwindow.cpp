@@ -14,6 +14,7 @@
 #include "app/menukeys.h"
 #include "app/portitemdelegate.h"
 #include "app/profilewindow.h"
+#include "app/signalwindow.h"
 #include "app/trafficmonitor.h"
 #include "link/codes.h"
 #include "link/commands.h"
@@ -116,6 +117,7 @@ TForm1::TForm1(TFormSeams seams, QWidget* parent) : QMainWindow(parent) {
 
 TForm1::~TForm1() {
     delete monitor_;  // it taps the link, which goes before the window's children do
+    delete signal_;   // the same, and it stops the radio's test while the port is open
     // No event may reach a half destroyed window: the controls still emit signals while they
     // are destroyed (a line edit losing focus finishes its editing), and so may the device.
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
@@ -399,6 +401,7 @@ void TForm1::CreateMenu() {
     N8 = newItem(N7, "N8", {}, false);
     ToolsMenu = newMenu("ToolsMenu");
     TrafficMonitorItem = newItem(ToolsMenu, "TrafficMonitorItem", {}, false);
+    SignalItem = newItem(ToolsMenu, "SignalItem", {}, false);
     ReopenItem = newItem(ToolsMenu, "ReopenItem", {}, true);
     ReopenItem->setChecked(true);
     ProfileItem = newItem(ToolsMenu, "ProfileItem", {}, false);
@@ -446,6 +449,7 @@ void TForm1::WireEvents() {
         {N5, &TForm1::N5Click}, {N6, &TForm1::N6Click}, {N8, &TForm1::N8Click},
         {TrafficMonitorItem, &TForm1::TrafficMonitorItemClick},
         {ProfileItem, &TForm1::ProfileItemClick},
+        {SignalItem, &TForm1::SignalItemClick},
     };
     for (const auto& [a, h] : items)
         connect(a, &QAction::triggered, this, Guard([this, h = h] { (this->*h)(); }));
@@ -622,6 +626,8 @@ void TForm1::ApplyLanguage(int index) {
     if (profileWindow_) profileWindow_->ApplyLanguage(index);
     ApplyAccessibleNames(*this, index);
     if (monitor_) monitor_->ApplyLanguage(index);
+    SignalItem->setText(OwnText(OWN_SIGNAL_ITEM, index));
+    if (signal_) signal_->ApplyLanguage(index);
     ShowPortDetails();
     ShowLinkState();
     answers_->ApplyLanguage(index);
@@ -665,6 +671,7 @@ void TForm1::ShowPortState(bool open) {
     if (open && reopen_) reopen_->PortOpened();
     ShowLinkState();
     answers_->PortChanged();
+    if (signal_) signal_->PortChanged(open);
 }
 
 // Status panel 0: the port, its line settings while open ("ttyUSB0 9600 8N1"), or that it is
@@ -907,4 +914,14 @@ void TForm1::ProfileItemClick() {
         w->raise();
         w->activateWindow();
     });
+}
+
+void TForm1::SignalItemClick() {
+    if (!signal_) {
+        signal_ = new SignalWindow(*link_, *dispatcher_, *lastFolder_, *box_, this);
+        signal_->ApplyLanguage(LangIndex);
+    }
+    signal_->show();
+    signal_->raise();
+    signal_->activateWindow();
 }

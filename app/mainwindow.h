@@ -36,6 +36,7 @@
 class FrequencyWiring;
 class MenuKeys;
 class ProfileWindow;
+class SignalWindow;
 class TrafficMonitor;
 
 // The seams of the window; a null entry means the real one.
@@ -102,6 +103,7 @@ public:
     void N8Click();
     void TrafficMonitorItemClick();
     void ProfileItemClick();
+    void SignalItemClick();
     void Timer1Timer();
     void Timer2Timer();
     void Timer3Timer();
@@ -127,6 +129,7 @@ public:
     // Button1's caption for the port's state; a closed port also ends the frequency blocks.
     void ShowPortState(bool open);
     TrafficMonitor* Monitor() const { return monitor_; }  // null until first opened
+    SignalWindow* Signal() const { return signal_; }      // null until first opened
     QString ConfigFile() const { return configFile_; }    // the file last loaded or saved
 
     // Controls, by their names.
@@ -150,6 +153,7 @@ public:
     QAction *N2, *N3, *English1, *N5, *N6, *N8;
     QMenu* ToolsMenu;  // after the original menus
     QAction* TrafficMonitorItem;
+    QAction* SignalItem;
     QAction* ReopenItem;  // reopen the port when its device comes back; on by default
     QAction* ProfileItem;  // the profile window
     QTimer *Timer1, *Timer2, *Timer3, *Timer4;
@@ -233,6 +237,7 @@ private:
     WindowProfileHost profileHost_{*this};
     ProfileWindow* profileWindow_ = nullptr;
     bool closeAfterProfileRun_ = false;  // the window was closed while a run went on
+    SignalWindow* signal_ = nullptr;
     QString configFile_;
     QtOwnTexts qtTexts_;
     bool afterFirstSightDone_ = false;

@@ -161,6 +161,20 @@ enum OwnTxtId {
     OWN_PF_NOTHING,
     OWN_PF_TRANSMIT,
     OWN_PF_RECEIVE,
+    // The signal window.
+    OWN_SIGNAL_ITEM,  // its Tools item
+    OWN_SIGNAL_TITLE,
+    OWN_SIGNAL_LEVEL_AXIS,
+    OWN_SIGNAL_TIME_AXIS,
+    OWN_SIGNAL_STATS,  // %1 values, %2 minimum, %3 mean, %4 maximum
+    OWN_SIGNAL_NO_LEVELS,
+    OWN_SIGNAL_TESTING,      // %1 the port
+    OWN_SIGNAL_PORT_CLOSED,  // the test starts when the port opens
+    OWN_SIGNAL_MAY_TEST,     // the port closed while the radio was testing
+    OWN_SAVE_CSV,
+    OWN_SAVE_PICTURE,
+    OWN_CSV_FILTER,
+    OWN_PNG_FILTER,
     OWN_ROW_COUNT_END
 };
 

@@ -9,27 +9,15 @@
 #include <QVBoxLayout>
 
 #include "app/owntexts.h"
-#include "platform/checkedfile.h"
 
 TrafficMonitor::TrafficMonitor(RadioLink& link, ReplyDispatcher& dispatcher, IFileDialogs& dialogs,
                                IMessageBox& box, QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      link_(link),
-      dispatcher_(dispatcher),
-      dialogs_(dialogs),
-      box_(box) {
-    setObjectName("TrafficMonitor");
+    : ToolWindow("TrafficMonitor", link, dispatcher, dialogs, box, parent) {
     log_ = new TrafficLog(this);
-    auto newButton = [this](const char* name) {
-        auto* b = new QPushButton(this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    PauseButton = newButton("MonitorPause");
+    PauseButton = NewButton("MonitorPause");
     PauseButton->setCheckable(true);
-    ClearButton = newButton("MonitorClear");
-    SaveButton = newButton("MonitorSave");
+    ClearButton = NewButton("MonitorClear");
+    SaveButton = NewButton("MonitorSave");
     rowCount_ = new QLabel(this);
     rowCount_->setObjectName("MonitorRowCount");
 
@@ -125,9 +113,11 @@ void TrafficMonitor::ShowRowCount() {
 }
 
 void TrafficMonitor::Save() {
-    const QString file = dialogs_.SaveFileName(OwnText(OWN_SAVE_FILTER, lang_));
-    if (file.isEmpty()) return;
-    const bool csv = file.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
-    if (!ReplaceCheckedFile(file, csv ? log_->ToCsv() : log_->ToText()).saved)
-        box_.Show(OwnText(OWN_SAVE_FAILED, lang_).arg(file));
+    SaveToChosenFile(
+        OwnText(OWN_SAVE_FILTER, lang_),
+        [this](const QString& file) {
+            const bool csv = file.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+            return csv ? log_->ToCsv() : log_->ToText();
+        },
+        lang_);
 }

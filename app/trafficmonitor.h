@@ -1,12 +1,7 @@
 #pragma once
 
-#include <QWidget>
-
+#include "app/toolwindow.h"
 #include "app/trafficlog.h"
-#include "link/radiolink.h"
-#include "link/replies.h"
-#include "platform/filedialog.h"
-#include "platform/messagebox.h"
 
 class QLabel;
 class QPushButton;
@@ -15,7 +10,7 @@ class QTableView;
 // The traffic monitor: a window listing every frame sent and every package received. It
 // observes the send path and the package handler only while it is shown and not paused, so a
 // closed monitor costs the link nothing.
-class TrafficMonitor : public QWidget {
+class TrafficMonitor : public ToolWindow {
     Q_OBJECT
   public:
     TrafficMonitor(RadioLink& link, ReplyDispatcher& dispatcher, IFileDialogs& dialogs,
@@ -40,10 +35,6 @@ class TrafficMonitor : public QWidget {
     void FollowNewRows();
     void ShowRowCount();
 
-    RadioLink& link_;
-    ReplyDispatcher& dispatcher_;
-    IFileDialogs& dialogs_;
-    IMessageBox& box_;
     TrafficLog* log_;
     QTableView* table_;
     QLabel* rowCount_;

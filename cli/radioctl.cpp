@@ -20,6 +20,7 @@
 #include "cli/radiosettings.h"
 #include "cli/recording.h"
 #include "cli/records.h"
+#include "cli/rssi.h"
 #include "cli/stationboard.h"
 #include "cli/texts.h"
 #include "cli/trace.h"
@@ -170,6 +171,8 @@ struct Options {
     QCommandLineOption to{"to", Text(Msg::OptTo), "day"};
     QCommandLineOption flush{"flush", Text(Msg::OptFlush)};
     QCommandLineOption trace{"trace", Text(Msg::OptTrace)};
+    QCommandLineOption rssiFor{"for", Text(Msg::OptRssiFor), "seconds"};
+    QCommandLineOption carrierFor{"for", Text(Msg::OptCarrierFor), "seconds"};
 
     QString command;
     LineSettings line;
@@ -183,6 +186,7 @@ struct CommandInfo {
     bool radio;             // talks to a radio: needs -p
     bool station;           // serves several ports at once: -p more than once, or --ports
     std::function<void(Options&)> addOptions;
+    std::optional<Msg> warning{};  // said below the summary in the command's --help
 };
 
 const QList<CommandInfo>& Commands();
@@ -222,7 +226,9 @@ QString PortName(const Options& o) {
 bool ParseCommand(const CommandInfo& info, const QStringList& arguments, Options& o) {
     QCommandLineParser& p = o.parser;
     o.command = QLatin1String(info.name);
-    p.setApplicationDescription(Text(info.summary));
+    p.setApplicationDescription(
+        Text(info.summary) +
+        (info.warning ? QStringLiteral("\n\n") + Text(*info.warning) : QString()));
     p.addOption(o.help);
     if (info.radio)
         p.addOptions({info.station ? o.stationPort : o.port, o.baud, o.parity, o.timeout, o.trace});
@@ -1179,6 +1185,41 @@ int ExportCommand(Options& o) {
     return ExitOk;
 }
 
+// ---- the radio's tests --------------------------------------------------------------------
+
+// --for of option: 0 when it is not given.
+int ForSeconds(const Options& o, const QCommandLineOption& option) {
+    if (!o.parser.isSet(option)) return 0;
+    const auto seconds = ParseSeconds(o.parser.value(option));
+    if (!seconds)
+        UsageError(o.command, QStringLiteral("bad --for: %1").arg(o.parser.value(option)));
+    return *seconds;
+}
+
+// Without --for, Ctrl+C is the way to end the watch and no failure.
+int RssiCommand(Options& o) {
+    const int seconds = ForSeconds(o, o.rssiFor);
+    Radio r(PortName(o), o.timeoutMs);
+    const SignalWatch watch = WatchSignal(r, o.line, seconds, o.parser.isSet(o.json), Print);
+    const Done& f = watch.failure;
+    if (f && !(f->kind == FailureKind::Interrupted && seconds == 0)) Take(o, f);
+    if (watch.count == 0)
+        Fail(ExitFailed, QStringLiteral("no-signal"),
+             Say(Msg::NoSignal).arg(o.command, r.PortName()).arg(watch.seconds));
+    return ExitOk;
+}
+
+int CarrierCommand(Options& o) {
+    if (!o.parser.isSet(o.carrierFor)) UsageError(o.command, QStringLiteral("--for is required"));
+    const int seconds = ForSeconds(o, o.carrierFor);
+    if (seconds > MaxCarrierSeconds)
+        UsageError(o.command, QStringLiteral("the carrier test runs at most 60 s: --for %1")
+                                  .arg(o.parser.value(o.carrierFor)));
+    Radio r(PortName(o), o.timeoutMs);
+    Take(o, TransmitCarrier(r, o.line, seconds, o.parser.isSet(o.json), Print));
+    return ExitOk;
+}
+
 void NoOptions(Options&) {}
 
 void AddStationOptions(Options& o) {
@@ -1221,6 +1262,9 @@ const QList<CommandInfo>& Commands() {
              o.parser.addOptions(
                  {o.recordsStore, o.unit, o.yield, o.exportRecords, o.from, o.to, o.flush});
          }},
+        {"rssi", Msg::SumRssi, "", true, false, [](Options& o) { o.parser.addOption(o.rssiFor); }},
+        {"carrier", Msg::SumCarrier, "", true, false,
+         [](Options& o) { o.parser.addOption(o.carrierFor); }, Msg::CarrierWarning},
     };
     return commands;
 }
@@ -1236,6 +1280,8 @@ int RunCommand(const CommandInfo& info, Options& o) {
     if (name == "check") return CheckCommand(o);
     if (name == "export") return ExportCommand(o);
     if (name == "records") return RecordsCommand(o);
+    if (name == "rssi") return RssiCommand(o);
+    if (name == "carrier") return CarrierCommand(o);
     return Apply(o);
 }
 

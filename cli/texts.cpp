@@ -224,6 +224,42 @@ constexpr Row kRows[] = {
      "Send the rows kept while the server did not answer."},
     {Msg::RecordedLater, "稍后记录", "稍後記錄", "recorded later"},
     {Msg::HookFailed, "结果程序 %1 %2", "結果程序 %1 %2", "the --on-result program %1 %2"},
+    {Msg::NoSignal, "%1: %2 上的电台在 %3 秒内没有报告信号强度",
+     "%1: %2 上的電臺在 %3 秒內沒有報告信號強度",
+     "%1: the radio on %2 reported no signal level in %3 s"},
+    {Msg::TestLost, "%1 上的电台可能仍在测试: 等待端口恢复 %2 秒以发送停止命令",
+     "%1 上的電臺可能仍在測試: 等待端口恢復 %2 秒以發送停止命令",
+     "the radio on %1 may still be testing: waiting %2 s for the port to come back to send the "
+     "stop"},
+    {Msg::TestStoppedBack, "%1 已恢复: 已发送停止命令", "%1 已恢復: 已發送停止命令",
+     "%1 came back: the stop was sent"},
+    {Msg::TestNotStopped, "%1 未恢复: 电台可能仍在测试 (关闭电台电源可结束测试)",
+     "%1 未恢復: 電臺可能仍在測試 (關閉電臺電源可結束測試)",
+     "%1 did not come back: the radio may still be testing (switching it off ends the test)"},
+    {Msg::ReceiveOn, "%1 上的电台正在接收测试 (Ctrl+C 结束)",
+     "%1 上的電臺正在接收測試 (Ctrl+C 結束)", "receive test on %1 (Ctrl+C ends it)"},
+    {Msg::CarrierOn, "%1 上的电台正在发射载波, 持续 %2 秒 (Ctrl+C 停止)",
+     "%1 上的電臺正在發射載波, 持續 %2 秒 (Ctrl+C 停止)",
+     "transmitting a carrier on %1 for %2 s (Ctrl+C stops it)"},
+    {Msg::CarrierWarning,
+     "警告: 测试期间电台以设定的功率和信道持续发射载波。请先接好天线或假负载, 只在允许发射的地方"
+     "使用, 人员远离天线。结束时、按 Ctrl+C 或收到 SIGTERM 时, 以及端口断开后 5 秒内恢复时, "
+     "都会发送停止命令; 端口未恢复时请关闭电台电源。",
+     "警告: 測試期間電臺以設定的功率和信道持續發射載波。請先接好天線或假負載, 只在允許發射的地方"
+     "使用, 人員遠離天線。結束時、按 Ctrl+C 或收到 SIGTERM 時, 以及端口斷開後 5 秒內恢復時, "
+     "都會發送停止命令; 端口未恢復時請關閉電臺電源。",
+     "Warning: the radio transmits a continuous carrier the whole time, at its power and on its\n"
+     "channel. Connect an antenna or a dummy load first, transmit only where you may, and keep\n"
+     "people away from the antenna. The stop command is sent at the end, on Ctrl+C or SIGTERM,\n"
+     "and when a lost port comes back within 5 s; if it stays away, switch the radio off."},
+    {Msg::OptRssiFor, "监视这么多秒 (默认: 直到 Ctrl+C)。", "監視這麼多秒 (默認: 直到 Ctrl+C)。",
+     "Watch this many seconds (default: until Ctrl+C)."},
+    {Msg::OptCarrierFor, "发射这么多秒, 1 到 60 (必须给出)。", "發射這麼多秒, 1 到 60 (必須給出)。",
+     "Transmit this many seconds, 1 to 60 (required)."},
+    {Msg::SumRssi, "监视电台接收到的信号强度 (接收测试)。", "監視電臺接收到的信號強度 (接收測試)。",
+     "Watch the signal level the radio receives (its receive test)."},
+    {Msg::SumCarrier, "发射连续载波进行测试 (最多 60 秒)。", "發射連續載波進行測試 (最多 60 秒)。",
+     "Transmit a continuous carrier for a test (at most 60 s)."},
 };
 
 constexpr bool RowsInOrder() {
@@ -271,6 +307,10 @@ constexpr PhraseRow kPhrases[] = {
     {"one profile is needed", "需要一个配置方案文件", "需要一個配置方案文件"},
     {"Unable to write to %1", "无法写入 %1", "無法寫入 %1"},
     {"Unable to read %1: %2", "无法读取 %1: %2", "無法讀取 %1: %2"},
+    {"bad --for: %1", "--for 无效: %1", "--for 無效: %1"},
+    {"--for is required", "需要 --for", "需要 --for"},
+    {"the carrier test runs at most 60 s: --for %1", "载波测试最多 60 秒: --for %1",
+     "載波測試最多 60 秒: --for %1"},
 };
 
 // The English form as a whole-text pattern, each %n taking any text.

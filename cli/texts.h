@@ -99,6 +99,18 @@ enum class Msg {
     OptFlush,
     RecordedLater,
     HookFailed,  // %1 program, %2 how it failed
+    // The radio's tests: rssi and carrier.
+    NoSignal,         // %1 command, %2 port, %3 seconds
+    TestLost,         // %1 port, %2 seconds waited for it
+    TestStoppedBack,  // %1 port
+    TestNotStopped,   // %1 port
+    ReceiveOn,        // %1 port
+    CarrierOn,        // %1 port, %2 seconds
+    CarrierWarning,
+    OptRssiFor,
+    OptCarrierFor,
+    SumRssi,
+    SumCarrier,
     Count
 };
 

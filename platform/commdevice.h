@@ -46,6 +46,9 @@ public:
     virtual int WritePackage(const uint8_t* data, int count) = 0;
     // Removes the oldest package and copies at most size bytes of it; 0 when none waits.
     virtual int ReadPackage(uint8_t* buffer, int size) = 0;
+    // Waits at most timeoutMs for the bytes written to leave: a last frame before the port is
+    // closed (closing drops what is still queued). A device that writes at once has none.
+    virtual void Drain(int /*timeoutMs*/) {}
 
 signals:
     void Package(int notifyType);

@@ -318,6 +318,12 @@ int TQzCommDevice::WritePackage(const uint8_t* data, int count) {
     return count;
 }
 
+void TQzCommDevice::Drain(int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (Active() && port_->bytesToWrite() > 0 && !deadline.hasExpired())
+        if (!port_->waitForBytesWritten(int(deadline.remainingTime()))) break;
+}
+
 int TQzCommDevice::ReadPackage(uint8_t* buffer, int size) {
     if (!Active() || queue_.isEmpty()) return 0;
     const QByteArray package = queue_.takeFirst();

@@ -30,6 +30,7 @@ public:
     void SetActive(bool active) override;
     int WritePackage(const uint8_t* data, int count) override;
     int ReadPackage(uint8_t* buffer, int size) override;
+    void Drain(int timeoutMs) override;
 
     // The device path that PortNo names: a path as given, a trusted simulated radio's terminal,
     // or /dev/name.

@@ -162,10 +162,18 @@ RadioSession::Result RadioSession::Ask(const CommandRequest& command, RadioReply
     return second;
 }
 
+RadioSession::Result RadioSession::ExchangeDespiteStop(const CommandRequest& command,
+                                                       RadioReply* reply) {
+    heedStop_ = false;
+    const Result result = Exchange(command, reply);
+    heedStop_ = true;
+    return result;
+}
+
 RadioSession::Result RadioSession::Await(const CommandRequest& command, RadioReply* reply,
                                          bool send) {
     StopRequest& stop = StopRequest::Instance();
-    if (stop.Requested()) return Result::Stopped;
+    if (heedStop_ && stop.Requested()) return Result::Stopped;
     if (!device_.Active()) return Result::PortClosed;
     QEventLoop loop;
     Result result = Result::NoAnswer;
@@ -182,6 +190,7 @@ RadioSession::Result RadioSession::Await(const CommandRequest& command, RadioRep
         loop.quit();
     });
     const auto stopped = connect(&stop, &StopRequest::Requested_, &loop, [&] {
+        if (!heedStop_) return;
         result = Result::Stopped;
         loop.quit();
     });

@@ -102,6 +102,9 @@ class RadioSession : public QObject {
     // second answer (the first ask's, late) is waited for and dropped, so it cannot be taken
     // for the answer of the next command; a frequency read names its channel and needs no wait.
     Result Ask(const CommandRequest& command, RadioReply* reply);
+    // Exchange(), sent and waited for even after a stop request: the stop of a radio's test
+    // must go out on Ctrl+C too.
+    Result ExchangeDespiteStop(const CommandRequest& command, RadioReply* reply);
     // Runs the event loop for ms milliseconds, or until a stop request or the port's loss.
     void Pause(int ms);
 
@@ -155,4 +158,5 @@ class RadioSession : public QObject {
     int framesSent_ = 0;
     int asksRepeated_ = 0;
     int lastAnswerMs_ = 0;
+    bool heedStop_ = true;  // a stop request ends the waits
 };

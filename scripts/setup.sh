@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(cmake g++ ninja-build pkg-config
           qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-charts-dev qt6-translations-l10n
+          libqt6opengl6-dev
           libqt6sql6-sqlite libqt6sql6-psql postgresql
           fonts-wqy-microhei fonts-noto-cjk
           xvfb xauth desktop-file-utils appstream dpkg-dev file

@@ -45,6 +45,7 @@ _radioctl_options() {
             ;;
         export) echo "$radio -o --output --detect" ;;
         records) echo "-h --help --json --record --unit --yield --export --from --to --flush" ;;
+        rssi | carrier) echo "$radio --for" ;;
     esac
 }
 
@@ -52,7 +53,7 @@ _radioctl() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
     if ((COMP_CWORD == 1)); then
-        _radioctl_words "ports detect get set read-table write-table apply check export records help
+        _radioctl_words "ports detect get set read-table write-table apply check export records rssi carrier help
                          -h --help -v --version" "$cur"
         return
     fi
@@ -75,7 +76,7 @@ _radioctl() {
             _radioctl_words "none odd even" "$cur"
             return
             ;;
-        -t | --timeout | --unit-serial | --operator | --station | --unit | --from | --to)
+        -t | --timeout | --unit-serial | --operator | --station | --unit | --from | --to | --for)
             return
             ;;
         --on-result)

@@ -38,7 +38,7 @@ function __radioctl_files
     end
 end
 
-set -l radio detect get set read-table write-table apply check export
+set -l radio detect get set read-table write-table apply check export rssi carrier
 
 complete -c radioctl -f
 complete -c radioctl -n __radioctl_command -a ports -d 'List the serial ports'
@@ -51,6 +51,8 @@ complete -c radioctl -n __radioctl_command -a apply -d 'Set a radio up from a pr
 complete -c radioctl -n __radioctl_command -a check -d 'Compare a radio with a profile'
 complete -c radioctl -n __radioctl_command -a export -d 'Save the radio as a profile'
 complete -c radioctl -n __radioctl_command -a records -d 'Read the record back'
+complete -c radioctl -n __radioctl_command -a rssi -d 'Watch the signal level the radio receives'
+complete -c radioctl -n __radioctl_command -a carrier -d 'Transmit a carrier for a test (at most 60 s)'
 complete -c radioctl -n __radioctl_command -a help -d 'Show the help'
 complete -c radioctl -n __radioctl_command -s v -l version -d 'Show the version'
 
@@ -98,3 +100,4 @@ complete -c radioctl -n '__radioctl_command records' -l export -d 'The rows as C
 complete -c radioctl -n '__radioctl_command records' -l from -x -d 'From this day'
 complete -c radioctl -n '__radioctl_command records' -l to -x -d 'Up to this day'
 complete -c radioctl -n '__radioctl_command records' -l flush -d 'Send the spooled rows'
+complete -c radioctl -n '__radioctl_command rssi carrier' -l for -x -d 'How many seconds'

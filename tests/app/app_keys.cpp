@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/signalwindow.h"
 #include "app/trafficmonitor.h"
 #include "tests/dialogdriver.h"
 #include "tests/windowfixture.h"
@@ -259,6 +260,12 @@ void AppKeysTest::toolsMenuByItsAccessKeys() {
     QTest::keyClick(f.ToolsMenu, Qt::Key_M);
     QTRY_VERIFY(f.Monitor() && f.Monitor()->isVisible());
     QCOMPARE(f.ReopenItem->text(), QStringLiteral("&Reopen when the device comes back"));
+    f.activateWindow();
+    ClickInto(f.Edit1);
+    QTest::keyClick(f.Edit1, Qt::Key_T, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::activePopupWidget(), f.ToolsMenu);
+    QTest::keyClick(f.ToolsMenu, Qt::Key_G);
+    QTRY_VERIFY(f.Signal() && f.Signal()->isVisible());
 }
 
 QTEST_MAIN(AppKeysTest)

@@ -5,10 +5,11 @@ radiosetup_test(cli_plan rs_cli rs_channeledits)
 if(UNIX)
   foreach(test cli_program cli_apply cli_answers cli_station cli_profile cli_readme cli_language
                cli_check cli_terminal cli_completion cli_records
+               cli_rssi
                cli_window)
     if(test STREQUAL cli_window)
       radiosetup_test(${test} rs_cli rs_app rs_sim)
-    elseif(test STREQUAL cli_answers)
+    elseif(test STREQUAL cli_answers OR test STREQUAL cli_rssi)
       radiosetup_test(${test} rs_cli rs_sim)
     else()
       radiosetup_test(${test} rs_cli)

@@ -5,3 +5,5 @@ if(UNIX)
   radiosetup_test(radio_station rs_radio rs_sim)
 endif()
 radiosetup_test(radio_profile rs_radio)
+# The receive test's levels and their summary, as plain functions.
+radiosetup_test(radio_rssi rs_radio)
