@@ -13,6 +13,8 @@
 #include "app/frequencywiring.h"
 #include "app/menukeys.h"
 #include "app/portitemdelegate.h"
+#include "app/stationtexts.h"
+#include "app/stationwindow.h"
 #include "app/trafficmonitor.h"
 #include "link/codes.h"
 #include "link/commands.h"
@@ -400,6 +402,7 @@ void TForm1::CreateMenu() {
     TrafficMonitorItem = newItem(ToolsMenu, "TrafficMonitorItem", {}, false);
     ReopenItem = newItem(ToolsMenu, "ReopenItem", {}, true);
     ReopenItem->setChecked(true);
+    StationItem = newItem(ToolsMenu, "StationItem", {}, false);
 }
 
 void TForm1::CreateTimers() {
@@ -443,6 +446,7 @@ void TForm1::WireEvents() {
         {N2, &TForm1::N2Click}, {N3, &TForm1::N3Click}, {English1, &TForm1::English1Click},
         {N5, &TForm1::N5Click}, {N6, &TForm1::N6Click}, {N8, &TForm1::N8Click},
         {TrafficMonitorItem, &TForm1::TrafficMonitorItemClick},
+        {StationItem, &TForm1::StationItemClick},
     };
     for (const auto& [a, h] : items)
         connect(a, &QAction::triggered, this, Guard([this, h = h] { (this->*h)(); }));
@@ -529,9 +533,10 @@ void TForm1::FormShow() {
 void TForm1::closeEvent(QCloseEvent* event) {
     bool canClose = true;
     Guard([&] { canClose = FormCloseQuery(); })();
-    if (canClose)
+    if (canClose) {
+        if (station_) station_->StopAndWait();  // every slot ends before the window goes
         event->accept();
-    else
+    } else
         event->ignore();
 }
 
@@ -607,8 +612,10 @@ void TForm1::ApplyLanguage(int index) {
     ToolsMenu->setTitle(OwnText(OWN_TOOLS_MENU, index));
     TrafficMonitorItem->setText(OwnText(OWN_MONITOR_ITEM, index));
     ReopenItem->setText(OwnText(OWN_REOPEN_ITEM, index));
+    StationItem->setText(StationText(ST_MENU_ITEM, index));
     ApplyAccessibleNames(*this, index);
     if (monitor_) monitor_->ApplyLanguage(index);
+    if (station_) station_->ApplyLanguage(index);
     ShowPortDetails();
     ShowLinkState();
     answers_->ApplyLanguage(index);
@@ -877,4 +884,14 @@ void TForm1::TrafficMonitorItemClick() {
     monitor_->show();
     monitor_->raise();
     monitor_->activateWindow();
+}
+
+void TForm1::StationItemClick() {
+    if (!station_) {
+        station_ = new StationWindow(*lastFolder_, *box_, *lister_, *device_, this);
+        station_->ApplyLanguage(LangIndex);
+    }
+    station_->show();
+    station_->raise();
+    station_->activateWindow();
 }

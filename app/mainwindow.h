@@ -35,6 +35,7 @@
 
 class FrequencyWiring;
 class MenuKeys;
+class StationWindow;
 class TrafficMonitor;
 
 // The seams of the window; a null entry means the real one.
@@ -100,6 +101,7 @@ public:
     void N6Click();
     void N8Click();
     void TrafficMonitorItemClick();
+    void StationItemClick();
     void Timer1Timer();
     void Timer2Timer();
     void Timer3Timer();
@@ -122,6 +124,7 @@ public:
     // Button1's caption for the port's state; a closed port also ends the frequency blocks.
     void ShowPortState(bool open);
     TrafficMonitor* Monitor() const { return monitor_; }  // null until first opened
+    StationWindow* Station() const { return station_; }   // null until first opened
     QString ConfigFile() const { return configFile_; }    // the file last loaded or saved
 
     // Controls, by their names.
@@ -146,6 +149,7 @@ public:
     QMenu* ToolsMenu;  // after the original menus
     QAction* TrafficMonitorItem;
     QAction* ReopenItem;  // reopen the port when its device comes back; on by default
+    QAction* StationItem;
     QTimer *Timer1, *Timer2, *Timer3, *Timer4;
 
     QPushButton* Button(int n) const { return Buttons[n]; }
@@ -224,6 +228,7 @@ private:
     std::unique_ptr<PortReopener> reopen_;
     QHash<QString, PortDetails> knownPorts_;  // read with the port list
     TrafficMonitor* monitor_ = nullptr;
+    StationWindow* station_ = nullptr;
     QString configFile_;
     QtOwnTexts qtTexts_;
     bool afterFirstSightDone_ = false;

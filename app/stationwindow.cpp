@@ -1,0 +1,306 @@
+#include "app/stationwindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/stationtexts.h"
+#include "app/stationtile.h"
+#include "platform/handler.h"
+#include "platform/qzcommdevice.h"
+
+namespace {
+constexpr int kTileColumns = 4;
+
+// The device a port name stands for, so one device named two ways is one slot.
+QString DeviceOf(const QString& port) {
+    const QString path = TQzCommDevice::DevicePath(port);
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+// The entries of a folder that a pattern such as /dev/serial/by-path/* names, in natural order.
+QStringList MatchingPaths(const QString& pattern) {
+    const QFileInfo where(pattern);
+    QStringList paths;
+    const QDir folder(where.path());
+    for (const QString& name : folder.entryList(
+             {where.fileName()}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        paths << folder.filePath(name);
+    std::sort(paths.begin(), paths.end(), TCommSerialPortInfo::NaturalLess);
+    return paths;
+}
+
+QStringList MatchingNames(const QString& pattern, const QStringList& names) {
+    const QRegularExpression wildcard = QRegularExpression::fromWildcard(pattern);
+    QStringList matching;
+    for (const QString& name : names)
+        if (wildcard.match(name).hasMatch()) matching << name;
+    return matching;
+}
+
+QPushButton* NewButton(const char* name, QWidget* parent) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit* NewEdit(const char* name, QLabel* label, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    label->setBuddy(e);  // the label's access key, and a screen reader's name for the edit
+    return e;
+}
+}  // namespace
+
+template <class F>
+auto StationWindow::Guard(F f) {
+    return Guarded(box_, std::move(f));
+}
+
+StationWindow::StationWindow(IFileDialogs& dialogs, IMessageBox& box, IPortLister& ports,
+                             const ICommDevice& mainPort, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      dialogs_(dialogs),
+      box_(box),
+      ports_(ports),
+      mainPort_(mainPort) {
+    setObjectName("StationWindow");
+    CreateControls();
+    connect(ProfileBrowse, &QPushButton::clicked, this, Guard([this] { ChooseProfile(); }));
+    connect(RecordBrowse, &QPushButton::clicked, this, Guard([this] { ChooseRecord(); }));
+    connect(StartButton, &QPushButton::clicked, this, Guard([this] { Start(); }));
+    connect(StopButton, &QPushButton::clicked, this, Guard([this] { Stop(); }));
+    ShowRunning(false);
+    resize(1120, 640);
+}
+
+StationWindow::~StationWindow() {
+    StopAndWait();
+}
+
+void StationWindow::CreateControls() {
+    profileLabel_ = new QLabel(this);
+    ProfileEdit = NewEdit("StationProfile", profileLabel_, this);
+    ProfileBrowse = NewButton("StationProfileBrowse", this);
+    recordLabel_ = new QLabel(this);
+    RecordEdit = NewEdit("StationRecord", recordLabel_, this);
+    RecordBrowse = NewButton("StationRecordBrowse", this);
+
+    portGroup_ = new QGroupBox(this);
+    PortList = new QListWidget(portGroup_);
+    PortList->setObjectName("StationPorts");
+    patternLabel_ = new QLabel(portGroup_);
+    PatternEdit = NewEdit("StationPattern", patternLabel_, portGroup_);
+    auto* portLayout = new QGridLayout(portGroup_);
+    portLayout->addWidget(PortList, 0, 0, 1, 2);
+    portLayout->addWidget(patternLabel_, 1, 0);
+    portLayout->addWidget(PatternEdit, 1, 1);
+
+    StartButton = NewButton("StationStart", this);
+    StopButton = NewButton("StationStop", this);
+    Totals = new QLabel(this);
+    Totals->setObjectName("StationTotals");
+
+    tileArea_ = new QWidget;
+    tileArea_->setObjectName("StationTiles");
+    tileGrid_ = new QGridLayout(tileArea_);
+    tileGrid_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(tileArea_);
+
+    auto* files = new QGridLayout;
+    files->addWidget(profileLabel_, 0, 0);
+    files->addWidget(ProfileEdit, 0, 1);
+    files->addWidget(ProfileBrowse, 0, 2);
+    files->addWidget(recordLabel_, 1, 0);
+    files->addWidget(RecordEdit, 1, 1);
+    files->addWidget(RecordBrowse, 1, 2);
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(portGroup_, 1);
+    choices->addWidget(CreateJobGroup());
+    auto* run = new QHBoxLayout;
+    run->addWidget(StartButton);
+    run->addWidget(StopButton);
+    run->addWidget(Totals, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(files);
+    layout->addLayout(choices);
+    layout->addLayout(run);
+    layout->addWidget(scroll, 1);
+}
+
+QGroupBox* StationWindow::CreateJobGroup() {
+    jobGroup_ = new QGroupBox(this);
+    ApplyChoice = new QRadioButton(jobGroup_);
+    ApplyChoice->setObjectName("StationApply");
+    ApplyChoice->setChecked(true);
+    CheckChoice = new QRadioButton(jobGroup_);
+    CheckChoice->setObjectName("StationCheck");
+    DetectChoice = new QCheckBox(jobGroup_);
+    DetectChoice->setObjectName("StationDetect");
+    AskChoice = new QCheckBox(jobGroup_);
+    AskChoice->setObjectName("StationAsk");
+    auto* layout = new QVBoxLayout(jobGroup_);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ApplyChoice, CheckChoice, DetectChoice, AskChoice})
+        layout->addWidget(w);
+    layout->addStretch();
+    return jobGroup_;
+}
+
+void StationWindow::ApplyLanguage(int lang) {
+    lang_ = lang;
+    auto text = [lang](StationTxtId row) { return StationText(row, lang); };
+    setWindowTitle(text(ST_TITLE));
+    profileLabel_->setText(text(ST_PROFILE));
+    ProfileBrowse->setText(text(ST_CHOOSE_PROFILE));
+    recordLabel_->setText(text(ST_RECORD));
+    RecordBrowse->setText(text(ST_CHOOSE_RECORD));
+    portGroup_->setTitle(text(ST_PORTS));
+    patternLabel_->setText(text(ST_PATTERN));
+    jobGroup_->setTitle(QString());
+    ApplyChoice->setText(text(ST_APPLY));
+    CheckChoice->setText(text(ST_CHECK));
+    DetectChoice->setText(text(ST_DETECT));
+    AskChoice->setText(text(ST_ASK));
+    StartButton->setText(text(ST_START));
+    StopButton->setText(text(ST_STOP));
+    for (StationTile* tile : tiles_) tile->ApplyLanguage(lang);
+    ShowTotals();
+}
+
+// ---- choosing ---------------------------------------------------------------------------
+
+void StationWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!Running()) FillPortList();
+}
+
+// The port list as the main window lists it; the ticks stay on ports still there.
+void StationWindow::FillPortList() {
+    QStringList ticked;
+    for (int i = 0; i < PortList->count(); ++i)
+        if (PortList->item(i)->checkState() == Qt::Checked) ticked << PortList->item(i)->text();
+    PortList->clear();
+    for (const QString& name : ports_.PortNames()) {
+        auto* item = new QListWidgetItem(name, PortList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(ticked.contains(name) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void StationWindow::ChooseProfile() {
+    const QString file = dialogs_.OpenFileName(StationText(ST_PROFILE_FILTER, lang_));
+    if (!file.isEmpty()) ProfileEdit->setText(file);
+}
+
+void StationWindow::ChooseRecord() {
+    const QString file = dialogs_.SaveFileName(StationText(ST_RECORD_FILTER, lang_));
+    if (!file.isEmpty()) RecordEdit->setText(file);
+}
+
+QStringList StationWindow::ChosenPorts() const {
+    QStringList chosen;
+    for (int i = 0; i < PortList->count(); ++i)
+        if (PortList->item(i)->checkState() == Qt::Checked) chosen << PortList->item(i)->text();
+    const QString pattern = PatternEdit->text().trimmed();
+    if (!pattern.isEmpty()) {
+        QStringList listed;
+        for (int i = 0; i < PortList->count(); ++i) listed << PortList->item(i)->text();
+        chosen << (pattern.contains(u'/') ? MatchingPaths(pattern)
+                                          : MatchingNames(pattern, listed));
+    }
+    QStringList ports, devices;
+    for (const QString& port : chosen) {
+        const QString device = DeviceOf(port);
+        if (devices.contains(device)) continue;
+        devices << device;
+        ports << port;
+    }
+    return ports;
+}
+
+// The main window keeps its open port; the station does not take it from it.
+QString StationWindow::RefusePorts(const QStringList& ports) const {
+    const QString pattern = PatternEdit->text().trimmed();
+    if (ports.isEmpty())
+        return pattern.isEmpty() ? StationText(ST_NO_PORTS, lang_)
+                                 : StationText(ST_NO_MATCH, lang_).arg(pattern);
+    if (mainPort_.Active()) {
+        const QString mainDevice = DeviceOf(mainPort_.PortNo());
+        for (const QString& port : ports)
+            if (DeviceOf(port) == mainDevice) return StationText(ST_PORT_IN_MAIN, lang_).arg(port);
+    }
+    return {};
+}
+
+// ---- running ----------------------------------------------------------------------------
+
+void StationWindow::Start() {
+    if (Running()) return;
+    if (ProfileEdit->text().trimmed().isEmpty()) {
+        box_.Show(StationText(ST_NO_PROFILE, lang_));
+        return;
+    }
+    const QStringList ports = ChosenPorts();
+    if (const QString refusal = RefusePorts(ports); !refusal.isEmpty()) {
+        box_.Show(refusal);
+        return;
+    }
+    MakeTiles(ports);
+    ShowRunning(true);
+}
+
+void StationWindow::Stop() {}
+
+bool StationWindow::Running() const {
+    return false;
+}
+
+void StationWindow::StopAndWait() {}
+
+void StationWindow::MakeTiles(const QStringList& ports) {
+    qDeleteAll(tiles_);
+    tiles_.clear();
+    for (const QString& port : ports) {
+        auto* tile = new StationTile(port, lang_, tileArea_);
+        tileGrid_->addWidget(tile, int(tiles_.size()) / kTileColumns,
+                             int(tiles_.size()) % kTileColumns);
+        tiles_ << tile;
+    }
+}
+
+void StationWindow::ShowRunning(bool running) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ProfileEdit, ProfileBrowse, RecordEdit, RecordBrowse,
+                                         portGroup_, jobGroup_, StartButton})
+        w->setEnabled(!running);
+    StopButton->setEnabled(running);
+}
+
+void StationWindow::ShowTotals() {
+    int passed = 0, failed = 0;
+    Q_UNUSED(passed);
+    Q_UNUSED(failed);
+}
+
+void StationWindow::closeEvent(QCloseEvent* event) {
+    StopAndWait();
+    QWidget::closeEvent(event);
+}
