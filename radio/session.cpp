@@ -20,14 +20,26 @@ int IdleGapMs(int baud) {
     return PackageIntervalForIndex(protocol::BitRateIndex(baud));
 }
 
+namespace {
+thread_local StopRequest* threadStop = nullptr;
+}  // namespace
+
 StopRequest& StopRequest::Instance() {
-    static StopRequest instance;
-    return instance;
+    static StopRequest program;
+    return threadStop ? *threadStop : program;
 }
 
 void StopRequest::Request() {
     requested_ = true;
     emit Requested_();
+}
+
+StopRequest::Scope::Scope(StopRequest& stop) : previous_(threadStop) {
+    threadStop = &stop;
+}
+
+StopRequest::Scope::~Scope() {
+    threadStop = previous_;
 }
 
 // The send path's window: no message line, and the port-not-open text is never shown (a

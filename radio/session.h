@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <atomic>
 #include <memory>
 
 #include "link/protocol.h"
@@ -27,19 +28,34 @@ struct LineSettings {
 // The idle gap that ends a package: 100 ms up to 4800 bit/s, 50 ms above.
 int IdleGapMs(int baud);
 
-// Set when the user asks the program to stop (Ctrl+C): every wait ends at once.
+// Set when the user asks the program to stop (Ctrl+C): every wait ends at once. A station's
+// workers each run under their station's own stop (Scope), so Stop on one station ends its
+// slots and nothing else; Request may come from any thread.
 class StopRequest : public QObject {
     Q_OBJECT
   public:
+    // The stop of this thread: the one a Scope set here, else the program's.
     static StopRequest& Instance();
-    bool Requested() const { return requested_; }
+    bool Requested() const { return requested_.load(); }
     void Request();
+
+    // While it lives, Instance() on this thread is stop.
+    class Scope {
+      public:
+        explicit Scope(StopRequest& stop);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+      private:
+        StopRequest* previous_;
+    };
 
   signals:
     void Requested_();
 
   private:
-    bool requested_ = false;
+    std::atomic<bool> requested_ = false;
 };
 
 // An open port to one radio: the real serial device, the send path, the reply dispatcher and a
