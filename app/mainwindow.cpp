@@ -15,6 +15,7 @@
 #include "app/portitemdelegate.h"
 #include "app/stationtexts.h"
 #include "app/stationwindow.h"
+#include "app/profilewindow.h"
 #include "app/trafficmonitor.h"
 #include "link/codes.h"
 #include "link/commands.h"
@@ -403,6 +404,7 @@ void TForm1::CreateMenu() {
     ReopenItem = newItem(ToolsMenu, "ReopenItem", {}, true);
     ReopenItem->setChecked(true);
     StationItem = newItem(ToolsMenu, "StationItem", {}, false);
+    ProfileItem = newItem(ToolsMenu, "ProfileItem", {}, false);
 }
 
 void TForm1::CreateTimers() {
@@ -447,6 +449,7 @@ void TForm1::WireEvents() {
         {N5, &TForm1::N5Click}, {N6, &TForm1::N6Click}, {N8, &TForm1::N8Click},
         {TrafficMonitorItem, &TForm1::TrafficMonitorItemClick},
         {StationItem, &TForm1::StationItemClick},
+        {ProfileItem, &TForm1::ProfileItemClick},
     };
     for (const auto& [a, h] : items)
         connect(a, &QAction::triggered, this, Guard([this, h = h] { (this->*h)(); }));
@@ -540,7 +543,15 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
-bool TForm1::FormCloseQuery() { return air_->MayClose(); }
+// A profile run still going is stopped first; the window closes when it has ended.
+bool TForm1::FormCloseQuery() {
+    if (profileWindow_ && profileWindow_->Running()) {
+        closeAfterProfileRun_ = true;
+        profileWindow_->StopNow();
+        return false;
+    }
+    return air_->MayClose();
+}
 
 // ---- language ---------------------------------------------------------------------------
 
@@ -613,6 +624,8 @@ void TForm1::ApplyLanguage(int index) {
     TrafficMonitorItem->setText(OwnText(OWN_MONITOR_ITEM, index));
     ReopenItem->setText(OwnText(OWN_REOPEN_ITEM, index));
     StationItem->setText(StationText(ST_MENU_ITEM, index));
+    ProfileItem->setText(OwnText(OWN_PROFILE_ITEM, index));
+    if (profileWindow_) profileWindow_->ApplyLanguage(index);
     ApplyAccessibleNames(*this, index);
     if (monitor_) monitor_->ApplyLanguage(index);
     if (station_) station_->ApplyLanguage(index);
@@ -894,4 +907,17 @@ void TForm1::StationItemClick() {
     station_->show();
     station_->raise();
     station_->activateWindow();
+}
+
+void TForm1::ProfileItemClick() {
+    if (!profileWindow_) {
+        profileWindow_ = new ProfileWindow(profileHost_, this);
+        profileWindow_->ApplyLanguage(LangIndex);
+        connect(profileWindow_, &ProfileWindow::RunEnded, this, [this] {
+            if (std::exchange(closeAfterProfileRun_, false)) QTimer::singleShot(0, this, &QWidget::close);
+        });
+    }
+    profileWindow_->show();
+    profileWindow_->raise();
+    profileWindow_->activateWindow();
 }

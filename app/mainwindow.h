@@ -36,6 +36,7 @@
 class FrequencyWiring;
 class MenuKeys;
 class StationWindow;
+class ProfileWindow;
 class TrafficMonitor;
 
 // The seams of the window; a null entry means the real one.
@@ -102,6 +103,7 @@ public:
     void N8Click();
     void TrafficMonitorItemClick();
     void StationItemClick();
+    void ProfileItemClick();
     void Timer1Timer();
     void Timer2Timer();
     void Timer3Timer();
@@ -120,6 +122,9 @@ public:
     FrequencyWiring& Frequencies() { return *freq_; }
     AnswerWatch& Answers() { return *answers_; }
     BlockProgress& Progress() { return *progress_; }
+    PortControl& Port() { return *port_; }
+    IFileDialogs& FileDialogs() { return *lastFolder_; }
+    ProfileWindow* Profiles() const { return profileWindow_; }  // null until first opened
     QString MessageLine() const;
     // Button1's caption for the port's state; a closed port also ends the frequency blocks.
     void ShowPortState(bool open);
@@ -150,6 +155,7 @@ public:
     QAction* TrafficMonitorItem;
     QAction* ReopenItem;  // reopen the port when its device comes back; on by default
     QAction* StationItem;
+    QAction* ProfileItem;  // the profile window
     QTimer *Timer1, *Timer2, *Timer3, *Timer4;
 
     QPushButton* Button(int n) const { return Buttons[n]; }
@@ -229,6 +235,9 @@ private:
     QHash<QString, PortDetails> knownPorts_;  // read with the port list
     TrafficMonitor* monitor_ = nullptr;
     StationWindow* station_ = nullptr;
+    WindowProfileHost profileHost_{*this};
+    ProfileWindow* profileWindow_ = nullptr;
+    bool closeAfterProfileRun_ = false;  // the window was closed while a run went on
     QString configFile_;
     QtOwnTexts qtTexts_;
     bool afterFirstSightDone_ = false;

@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "cli/operatorline.h"
-#include "cli/profilewriter.h"
+#include "radio/profilewriter.h"
 #include "cli/radiosettings.h"
 #include "records/record.h"
 #include "cli/texts.h"

@@ -38,6 +38,8 @@ class StopRequest : public QObject {
     static StopRequest& Instance();
     bool Requested() const { return requested_.load(); }
     void Request();
+    // A front end that runs one verb after another (the window) starts each one afresh.
+    void Clear() { requested_ = false; }
 
     // While it lives, Instance() on this thread is stop.
     class Scope {

@@ -1,8 +1,8 @@
-#include "cli/profilewriter.h"
+#include "radio/profilewriter.h"
 
 #include <QStringEncoder>
 
-#include "cli/radiosettings.h"
+#include "radio/profile.h"
 #include "platform/errors.h"
 
 namespace {
