@@ -62,6 +62,13 @@ constexpr std::array<TextRow<StationTxtId>, ST_ROW_COUNT_END> kRows = {{
       "the radio reports no valid %1 (blank memory?)"}},
     {ST_WHY_DIFFERENCES,
      {"与配置文件有 %1 处不同", "與配置文件有 %1 處不同", "%1 differences from the profile"}},
+    {ST_WHY_WRITTEN, {"已写入 %1 个信道", "已寫入 %1 個信道", "%1 channels written"}},
+    {ST_SAME_RADIO,
+     {"仍是刚设置好的电台: 请换上下一台", "仍是剛設置好的電臺: 請換上下一臺",
+      "still the radio just set up: put the next one on"}},
+    {ST_PROFILE_REFUSED,
+     {"配置文件 %1 无法使用 (第 %2 行): %3", "配置文件 %1 無法使用 (第 %2 行): %3",
+      "The profile %1 cannot be used (line %2): %3"}},
     {ST_NO_PROFILE, {"请先选择配置文件", "請先選擇配置文件", "Choose a profile first"}},
     {ST_NO_PORTS, {"请至少选择一个端口", "請至少選擇一個端口", "Choose at least one port"}},
     {ST_NO_MATCH, {"没有端口与 %1 匹配", "沒有端口與 %1 匹配", "No port matches %1"}},
@@ -103,7 +110,8 @@ QString StationText(StationTxtId row, int lang) {
     return QString::fromUtf8(kRows[row].text[lang]);
 }
 
-QString FailureText(const RadioFailure& f, int lang) {
+namespace {
+QString KindText(const RadioFailure& f, int lang) {
     auto text = [lang](StationTxtId row) { return StationText(row, lang); };
     switch (f.kind) {
         case FailureKind::NoAnswer:
@@ -128,4 +136,11 @@ QString FailureText(const RadioFailure& f, int lang) {
             return text(ST_WHY_BAD_VALUE).arg(SettingText(f, lang));
     }
     return text(ST_FAIL);
+}
+}  // namespace
+
+QString FailureText(const RadioFailure& f, int lang) {
+    const QString why = KindText(f, lang);
+    if (!f.written) return why;
+    return why + QStringLiteral("; ") + StationText(ST_WHY_WRITTEN, lang).arg(*f.written);
 }

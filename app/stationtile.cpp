@@ -106,8 +106,13 @@ void StationTile::ShowWorking(const Progress& progress) {
 }
 
 void StationTile::ShowFail(std::function<QString(int)> why) {
-    why_ = std::move(why);
     Show(State::Fail);
+    ShowNote(std::move(why));
+}
+
+void StationTile::ShowNote(std::function<QString(int)> note) {
+    why_ = std::move(note);
+    ApplyLanguage(lang_);
 }
 
 void StationTile::SetCounts(int passed, int failed) {
@@ -118,7 +123,7 @@ void StationTile::SetCounts(int passed, int failed) {
 
 void StationTile::Show(State state) {
     state_ = state;
-    if (state != State::Fail) why_ = nullptr;
+    why_ = nullptr;
     ask_->setEnabled(state == State::Asking);
     const Look look = LookOf(state);
     stateLabel_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; }")

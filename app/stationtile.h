@@ -32,6 +32,8 @@ class StationTile : public QFrame {
     // why words the failure in a language.
     void ShowFail(std::function<QString(int lang)> why);
     void ShowStopped();
+    // A line under the state that says more of it (the radio on the port is the last one).
+    void ShowNote(std::function<QString(int lang)> note);
     void SetCounts(int passed, int failed);
     void ApplyLanguage(int lang);
 

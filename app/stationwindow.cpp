@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,16 +15,22 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/stationrecord.h"
 #include "app/stationtexts.h"
 #include "app/stationtile.h"
 #include "platform/handler.h"
 #include "platform/qzcommdevice.h"
+#include "radio/profile.h"
+#include "records/record.h"
 
 namespace {
 constexpr int kTileColumns = 4;
+// A stop ends every step at once; this only bounds the wait should a slot not end.
+constexpr int kStopWaitMs = 10000;
 
 // The device a port name stands for, so one device named two ways is one slot.
 QString DeviceOf(const QString& port) {
@@ -263,17 +270,139 @@ void StationWindow::Start() {
         box_.Show(refusal);
         return;
     }
+    const std::optional<StationJob> job = JobOfChoices();
+    if (!job || !OpenRecord()) return;
     MakeTiles(ports);
+    recordError_.clear();
+    run_ = std::make_unique<StationRun>(*job, ports);
+    run_->SetRecorder([this](const SlotResult& result) { return WriteRow(result); });
+    connect(run_.get(), &StationRun::SlotChanged, this,
+            Guard([this](const SlotEvent& event) { OnSlotChanged(event); }));
+    connect(run_.get(), &StationRun::RadioDone, this,
+            Guard([this](const SlotResult& result) { OnRadioDone(result); }));
+    connect(run_.get(), &StationRun::Finished, this, Guard([this] { OnFinished(); }));
+    for (int slot = 0; slot < tiles_.size(); ++slot)
+        connect(tiles_[slot], &StationTile::Confirmed, this, [this, slot] {
+            if (run_) run_->Confirm(slot);
+        });
     ShowRunning(true);
+    ShowTotals();
+    run_->Start();
 }
 
-void StationWindow::Stop() {}
+std::optional<StationJob> StationWindow::JobOfChoices() {
+    const QString file = ProfileEdit->text().trimmed();
+    ProfileFault fault;
+    std::optional<Profile> profile = LoadProfile(file, &fault);
+    std::optional<QList<PackedPair>> pairs;
+    if (profile && profile->table) {
+        pairs = PackPlan(*profile->table, &fault);
+        if (!pairs) profile.reset();
+    }
+    if (!profile) {
+        box_.Show(
+            StationText(ST_PROFILE_REFUSED, lang_)
+                .arg(file, QString::number(fault.line), fault.args.join(QStringLiteral(", "))));
+        return std::nullopt;
+    }
+    StationJob job;
+    job.verb = CheckChoice->isChecked() ? StationJob::Verb::Check : StationJob::Verb::Apply;
+    job.settings = settings_ = profile->settings;
+    job.pairs = pairs;
+    hasTable_ = pairs.has_value();
+    job.detect = DetectChoice->isChecked();
+    job.ask = AskChoice->isChecked();
+    return job;
+}
 
-bool StationWindow::Running() const {
+bool StationWindow::OpenRecord() {
+    record_.reset();
+    const QString file = RecordEdit->text().trimmed();
+    if (file.isEmpty()) return true;
+    auto record = std::make_unique<Record>();
+    QString error;
+    if (!record->Open(file, &error)) {
+        box_.Show(error);
+        return false;
+    }
+    record_ = std::move(record);
+    return true;
+}
+
+// The one writer of the record, on this thread; a row not written stops the station.
+bool StationWindow::WriteRow(const SlotResult& result) {
+    if (!record_) return true;
+    QString error;
+    if (record_->Append(StationRecordRow(result, settings_, hasTable_), &error)) return true;
+    if (recordError_.isEmpty()) recordError_ = error;
     return false;
 }
 
-void StationWindow::StopAndWait() {}
+void StationWindow::OnSlotChanged(const SlotEvent& event) {
+    StationTile* tile = tiles_.value(event.slot);
+    if (!tile) return;
+    tile->SetCounts(event.counts.passed, event.counts.Failed());
+    switch (event.state) {
+        case SlotState::Asking:
+            tile->ShowAsking();
+            break;
+        case SlotState::Waiting:
+            tile->ShowWaiting();
+            break;
+        case SlotState::Working:
+            tile->ShowWorking(event.progress);
+            break;
+        case SlotState::Passed:
+            tile->ShowPass();
+            break;
+        case SlotState::Failed:
+            if (const auto failure = event.failure)
+                tile->ShowFail([failure](int lang) { return FailureText(*failure, lang); });
+            break;  // a check's differences: shown when its result came
+        case SlotState::SameRadio:
+            tile->ShowAsking();
+            tile->ShowNote([](int lang) { return StationText(ST_SAME_RADIO, lang); });
+            break;
+        case SlotState::Ended:
+            if (tile->CurrentState() != StationTile::State::Pass &&
+                tile->CurrentState() != StationTile::State::Fail)
+                tile->ShowStopped();
+            break;
+    }
+    ShowTotals();
+}
+
+// A check that read the radio and found differences says how many.
+void StationWindow::OnRadioDone(const SlotResult& result) {
+    StationTile* tile = tiles_.value(result.slot);
+    if (!tile || result.Passed() || result.applied.failure) return;
+    const int count = int(result.checked.differences.size());
+    tile->ShowFail([count](int lang) { return StationText(ST_WHY_DIFFERENCES, lang).arg(count); });
+}
+
+void StationWindow::OnFinished() {
+    ShowRunning(false);
+    ShowTotals();
+    if (!recordError_.isEmpty()) box_.Show(std::exchange(recordError_, QString()));
+}
+
+void StationWindow::Stop() {
+    if (run_) run_->Stop();
+}
+
+bool StationWindow::Running() const {
+    return run_ && run_->Running();
+}
+
+// The slots' last events and rows come through this thread's loop while they end.
+void StationWindow::StopAndWait() {
+    if (!Running()) return;
+    QEventLoop loop;
+    connect(run_.get(), &StationRun::Finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kStopWaitMs, &loop, &QEventLoop::quit);
+    run_->Stop();
+    loop.exec();
+}
 
 void StationWindow::MakeTiles(const QStringList& ports) {
     qDeleteAll(tiles_);
@@ -295,9 +424,13 @@ void StationWindow::ShowRunning(bool running) {
 }
 
 void StationWindow::ShowTotals() {
-    int passed = 0, failed = 0;
-    Q_UNUSED(passed);
-    Q_UNUSED(failed);
+    if (!run_) {
+        Totals->clear();
+        return;
+    }
+    const SlotCounts totals = run_->Totals();
+    Totals->setText(
+        StationText(ST_TOTALS, lang_).arg(totals.radios).arg(totals.passed).arg(totals.Failed()));
 }
 
 void StationWindow::closeEvent(QCloseEvent* event) {

@@ -3,12 +3,15 @@
 #include <QList>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
+#include <optional>
 
 #include "platform/commdevice.h"
 #include "platform/filedialog.h"
 #include "platform/messagebox.h"
 #include "platform/portinfo.h"
 #include "radio/outcome.h"
+#include "radio/stationrun.h"
 
 class QCheckBox;
 class QGridLayout;
@@ -18,6 +21,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class Record;
 class StationTile;
 
 // The production station: a profile applied to (or checked against) a radio on each of
@@ -59,6 +63,16 @@ class StationWindow : public QWidget {
     void FillPortList();
     void Start();
     void Stop();
+    // The job of the choices made, with the profile read; none (and a message) when the profile
+    // cannot be used.
+    std::optional<StationJob> JobOfChoices();
+    // The record, opened and its header checked before any radio is touched; false (and a
+    // message) when it cannot be used.
+    bool OpenRecord();
+    bool WriteRow(const SlotResult& result);
+    void OnSlotChanged(const SlotEvent& event);
+    void OnRadioDone(const SlotResult& result);
+    void OnFinished();
     // A refusal of the chosen ports in words; empty when they may be used.
     QString RefusePorts(const QStringList& ports) const;
     void MakeTiles(const QStringList& ports);
@@ -72,6 +86,11 @@ class StationWindow : public QWidget {
     IPortLister& ports_;
     const ICommDevice& mainPort_;
     int lang_ = 0;
+    std::unique_ptr<StationRun> run_;
+    std::unique_ptr<Record> record_;
+    QString recordError_;  // a row that could not be written: said when the run has ended
+    RadioSettings settings_;
+    bool hasTable_ = false;
     QList<StationTile*> tiles_;
     QWidget* tileArea_;
     QGridLayout* tileGrid_;
