@@ -33,7 +33,7 @@ constexpr int kStatePixels = 34;  // the state's type: readable from a few metre
 constexpr int kPortPixels = 16;
 }  // namespace
 
-StationTile::StationTile(const QString& port, int lang, QWidget* parent)
+StationTile::StationTile(const QString& port, int lang, bool asks, QWidget* parent)
     : QFrame(parent), port_(port), lang_(lang) {
     setObjectName(QStringLiteral("StationTile"));
     setFrameShape(QFrame::StyledPanel);
@@ -59,6 +59,7 @@ StationTile::StationTile(const QString& port, int lang, QWidget* parent)
     ask_ = new QLineEdit(this);
     ask_->setObjectName(QStringLiteral("TileAsk"));
     ask_->setEnabled(false);
+    ask_->setVisible(asks);
     connect(ask_, &QLineEdit::returnPressed, this, [this] {
         const QString line = ask_->text();
         ask_->clear();

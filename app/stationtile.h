@@ -17,7 +17,8 @@ class StationTile : public QFrame {
   public:
     enum class State { Waiting, Asking, Working, Pass, Fail, Stopped };
 
-    StationTile(const QString& port, int lang, QWidget* parent = nullptr);
+    // asks: the slot waits for the operator before each radio, so the field is shown.
+    StationTile(const QString& port, int lang, bool asks, QWidget* parent = nullptr);
     QString Port() const { return port_; }
     State CurrentState() const { return state_; }
     QString StateText() const;

@@ -272,7 +272,7 @@ void StationWindow::Start() {
     }
     const std::optional<StationJob> job = JobOfChoices();
     if (!job || !OpenRecord()) return;
-    MakeTiles(ports);
+    MakeTiles(ports, job->ask);
     recordError_.clear();
     run_ = std::make_unique<StationRun>(*job, ports);
     run_->SetRecorder([this](const SlotResult& result) { return WriteRow(result); });
@@ -404,11 +404,11 @@ void StationWindow::StopAndWait() {
     loop.exec();
 }
 
-void StationWindow::MakeTiles(const QStringList& ports) {
+void StationWindow::MakeTiles(const QStringList& ports, bool ask) {
     qDeleteAll(tiles_);
     tiles_.clear();
     for (const QString& port : ports) {
-        auto* tile = new StationTile(port, lang_, tileArea_);
+        auto* tile = new StationTile(port, lang_, ask, tileArea_);
         tileGrid_->addWidget(tile, int(tiles_.size()) / kTileColumns,
                              int(tiles_.size()) % kTileColumns);
         tiles_ << tile;

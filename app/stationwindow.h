@@ -75,7 +75,7 @@ class StationWindow : public QWidget {
     void OnFinished();
     // A refusal of the chosen ports in words; empty when they may be used.
     QString RefusePorts(const QStringList& ports) const;
-    void MakeTiles(const QStringList& ports);
+    void MakeTiles(const QStringList& ports, bool ask);
     void ShowRunning(bool running);
     void ShowTotals();
     template <class F>

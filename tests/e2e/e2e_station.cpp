@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +71,7 @@ class E2eStationTest : public QObject {
     void fourRadiosPass_data();
     void fourRadiosPass();
     void confirmedByTyping();
+    void checkFailsWithTheDifferences();
     void mainWindowsOpenPortRefused();
     void closingStopsEverySlot_data();
     void closingStopsEverySlot();
@@ -124,8 +126,10 @@ QStringList E2eStationTest::Rows(const QString& record) {
 StationWindow* E2eStationTest::OpenStation(E2eFixture& f) {
     ClickMenuItem(*f.form, f.form->ToolsMenu, f.form->StationItem);
     StationWindow* station = f.form->Station();
-    if (station && QTest::qWaitForWindowExposed(station)) station->activateWindow();
-    return station;
+    if (!station || !QTest::qWaitForWindowExposed(station)) return nullptr;
+    // The window manager's part: the window just shown is the active one.
+    QApplication::setActiveWindow(station);
+    return QTest::qWaitForWindowActive(station) ? station : nullptr;
 }
 
 void E2eStationTest::fourRadiosPass_data() {
@@ -224,8 +228,60 @@ void E2eStationTest::confirmedByTyping() {
     QCOMPARE(station->Tiles()[0]->CurrentState(), StationTile::State::Asking);
     QCOMPARE(f.sim.Received().size(), 0);
     Shot(*station, QStringLiteral("station-ask"));
+    // The tiles follow the language chosen in the main window.
+    ClickMenuItem(*f.form, f.form->N1, f.form->N2);
+    QCOMPARE(second->StateText(), WordsOf(0).pass);
+    QCOMPARE(station->Tiles()[0]->StateText(), WordsOf(0).asking);
+    QCOMPARE(station->StartButton->text(), WordsOf(0).start);
     QTest::mouseClick(station->StopButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!station->Running(), 5000);
+}
+
+// Check sends no set: the radio on the profile's channel passes, the other fails with its
+// difference in words, and their rows are of the check's kind.
+void E2eStationTest::checkFailsWithTheDifferences() {
+    E2eFixture f(1033);
+    QVERIFY2(f.started, qPrintable(f.sim.ErrorString()));
+    QVERIFY(StartMoreRadios(f));
+    f.sim.State().channel = 7;
+    f.sim.State().power = 2;
+    f.sim.State().airRate = 0x48;  // 4800 bit/s
+    const QString record = files_.filePath(QStringLiteral("check.csv"));
+    StationWindow* station = OpenStation(f);
+    QVERIFY(station);
+    TypeInto(station->ProfileEdit, Profile());
+    Tick(station->PortList, f.name);
+    Tick(station->PortList, more_[0]->Name());
+    TypeInto(station->RecordEdit, record);
+    QTest::keyClick(station->RecordEdit, Qt::Key_H, Qt::AltModifier);  // C&heck
+    QTRY_VERIFY(station->CheckChoice->isChecked());  // a mnemonic's click is animated
+    QTest::mouseClick(station->StartButton, Qt::LeftButton);
+    QTRY_COMPARE(station->Tiles().size(), 2);
+    StationTile* same = station->Tiles()[0];
+    StationTile* other = station->Tiles()[1];
+    QTRY_VERIFY_WITH_TIMEOUT(same->CurrentState() == StationTile::State::Pass, kRunMs);
+    QTRY_VERIFY_WITH_TIMEOUT(other->CurrentState() == StationTile::State::Fail, kRunMs);
+    QCOMPARE(other->StateText(), QStringLiteral("FAIL"));
+    QCOMPARE(other->ReasonText(), QStringLiteral("3 differences from the profile"));
+    QCOMPARE(other->CountsText(), QStringLiteral("passed 0   failed 1"));
+    Shot(*station, QStringLiteral("station-check"));
+    QTest::mouseClick(station->StopButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!station->Running(), 5000);
+    for (RadioSim* sim : {&f.sim, more_[0].get()}) {
+        QCOMPARE(sim->Received(CMD_SET_CHANNEL).size(), 0);
+        QCOMPARE(sim->Received(CMD_SET_POWER).size(), 0);
+    }
+    QCOMPARE(int(more_[0]->State().channel), 1);
+    const QStringList rows = Rows(record);
+    QCOMPARE(rows.size(), 3);
+    QStringList results;
+    for (const QString& row : rows.mid(1)) results << row.section(u',', 1, 1) + u' ' + row;
+    results.sort();
+    QVERIFY2(results[0].contains(",check-pass,"), qPrintable(results[0]));
+    QVERIFY2(results[1].endsWith(",check-fail,mismatch,\"channel: profile 7, radio 1; power: "
+                                 "profile 2 (5DB), radio 4 (15DB); air-rate: profile 4800, "
+                                 "radio 9600\""),
+             qPrintable(results[1]));
 }
 
 // The main window's open port is not taken: Start says so in a real message box, dismissed by
