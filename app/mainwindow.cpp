@@ -713,7 +713,14 @@ void TForm1::ShowPortDetails() {
     }
 }
 
-void TForm1::Button1Click() { port_->Toggle(); }
+// A port the production station holds is not opened here as well.
+void TForm1::Button1Click() {
+    if (!device_->Active() && station_ && station_->HoldsPort(device_->PortNo())) {
+        box_->Show(StationText(ST_PORT_IN_STATION, LangIndex).arg(device_->PortNo()));
+        return;
+    }
+    port_->Toggle();
+}
 
 void TForm1::ComboBox1Change() {
     // Typed text that matches no item names the port itself: a device name or a path.

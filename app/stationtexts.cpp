@@ -75,6 +75,9 @@ constexpr std::array<TextRow<StationTxtId>, ST_ROW_COUNT_END> kRows = {{
     {ST_PORT_IN_MAIN,
      {"%1 已在主窗口中打开: 请先在主窗口关闭它", "%1 已在主視窗中打開: 請先在主視窗關閉它",
       "%1 is open in the main window: close it there first"}},
+    {ST_PORT_IN_STATION,
+     {"%1 正由生产工位使用: 请先在生产工位停止", "%1 正由生產工位使用: 請先在生產工位停止",
+      "%1 is in use by the production station: stop it there first"}},
 }};
 static_assert(RowsInIdOrder(kRows), "kRows must list the rows in the order of StationTxtId");
 

@@ -56,8 +56,9 @@ enum StationTxtId {
     // Messages.
     ST_NO_PROFILE,
     ST_NO_PORTS,
-    ST_NO_MATCH,      // %1 the pattern
-    ST_PORT_IN_MAIN,  // %1 the port
+    ST_NO_MATCH,         // %1 the pattern
+    ST_PORT_IN_MAIN,     // %1 the port
+    ST_PORT_IN_STATION,  // the main window's open refused: %1 the port
     ST_ROW_COUNT_END
 };
 

@@ -394,6 +394,13 @@ bool StationWindow::Running() const {
     return run_ && run_->Running();
 }
 
+bool StationWindow::HoldsPort(const QString& port) const {
+    if (!Running()) return false;
+    const QString device = DeviceOf(port);
+    return std::any_of(tiles_.begin(), tiles_.end(),
+                       [&](const StationTile* tile) { return DeviceOf(tile->Port()) == device; });
+}
+
 // The slots' last events and rows come through this thread's loop while they end.
 void StationWindow::StopAndWait() {
     if (!Running()) return;

@@ -38,6 +38,8 @@ class StationWindow : public QWidget {
     bool Running() const;
     // Ends every slot and waits until each has stopped; no-op when not running.
     void StopAndWait();
+    // Whether a slot of the running station uses port (by any name of its device).
+    bool HoldsPort(const QString& port) const;
 
     // The ports chosen: the ticked ones, then those the pattern matches (a pattern with a '/'
     // matches device paths, else the names of the port list), each once.
