@@ -921,10 +921,14 @@ void TForm1::ProfileItemClick() {
         profileWindow_ = new ProfileWindow(profileHost_, this);
         profileWindow_->ApplyLanguage(LangIndex);
         connect(profileWindow_, &ProfileWindow::RunEnded, this, [this] {
-            if (std::exchange(closeAfterProfileRun_, false)) QTimer::singleShot(0, this, &QWidget::close);
+            if (std::exchange(closeAfterProfileRun_, false))
+                QTimer::singleShot(0, this, &QWidget::close);
         });
     }
     profileWindow_->show();
-    profileWindow_->raise();
-    profileWindow_->activateWindow();
+    // Once the menu that ran the item has closed and handed the focus back to this window.
+    QTimer::singleShot(0, profileWindow_, [w = profileWindow_] {
+        w->raise();
+        w->activateWindow();
+    });
 }

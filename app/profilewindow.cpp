@@ -21,6 +21,8 @@ QTableWidget* NewTable(const char* name, int columns, QWidget* parent) {
     t->setObjectName(name);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->verticalHeader()->setVisible(false);
+    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 6);
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     t->horizontalHeader()->setStretchLastSection(true);
     return t;
 }
@@ -73,12 +75,23 @@ RadioHolds HoldsOf(const ApplyJob& job, const ApplyResult& result) {
     const RadioSettings& s = job.settings;
     for (Setting setting : result.confirmed) {
         switch (setting) {
-            case Setting::Channel: h.channel = s.channel; break;
-            case Setting::Power: h.power = s.power; break;
-            case Setting::AirRate: h.airRate = s.airRate; break;
-            case Setting::Mode: h.mode = s.mode; break;
-            case Setting::Serial: h.line = result.line; break;
-            default: break;
+            case Setting::Channel:
+                h.channel = s.channel;
+                break;
+            case Setting::Power:
+                h.power = s.power;
+                break;
+            case Setting::AirRate:
+                h.airRate = s.airRate;
+                break;
+            case Setting::Mode:
+                h.mode = s.mode;
+                break;
+            case Setting::Serial:
+                h.line = result.line;
+                break;
+            default:
+                break;
         }
     }
     if (job.pairs) {
@@ -129,9 +142,9 @@ ProfileWindow::ProfileWindow(IProfileHost& host, QWidget* parent)
     PairsTable = NewTable("PairsTable", 3, this);
     PairsTable->setRowCount(kChannels);
     CheckTable = NewTable("CheckTable", 4, this);
-    tables->addWidget(SettingsTable, 2);
-    tables->addWidget(PairsTable, 3);
-    tables->addWidget(CheckTable, 4);
+    tables->addWidget(SettingsTable, 3);
+    tables->addWidget(PairsTable, 4);
+    tables->addWidget(CheckTable, 6);
     layout->addLayout(tables, 1);
 
     auto* actions = new QHBoxLayout;
@@ -157,15 +170,19 @@ ProfileWindow::ProfileWindow(IProfileHost& host, QWidget* parent)
     layout->addWidget(ResultLabel);
 
     const std::pair<QPushButton*, void (ProfileWindow::*)()> clicks[] = {
-        {OpenButton, &ProfileWindow::OpenClick},   {FromRadioButton, &ProfileWindow::FromRadioClick},
-        {ApplyButton, &ProfileWindow::ApplyClick}, {CheckButton, &ProfileWindow::CheckClick},
-        {SaveButton, &ProfileWindow::SaveClick},   {CancelButton, &ProfileWindow::CancelClick},
+        {OpenButton, &ProfileWindow::OpenClick},
+        {FromRadioButton, &ProfileWindow::FromRadioClick},
+        {ApplyButton, &ProfileWindow::ApplyClick},
+        {CheckButton, &ProfileWindow::CheckClick},
+        {SaveButton, &ProfileWindow::SaveClick},
+        {CancelButton, &ProfileWindow::CancelClick},
     };
     for (const auto& [button, handler] : clicks)
         connect(button, &QPushButton::clicked, this,
                 Guarded(this, &ProfileWindow::ShowResult, [this, h = handler] { (this->*h)(); }));
     SetRunning(false);
-    resize(760, 520);
+    OpenButton->setFocus();  // the keyboard starts with the profile
+    resize(1000, 560);
 }
 
 void ProfileWindow::ApplyLanguage(int lang) {
@@ -177,7 +194,8 @@ void ProfileWindow::ApplyLanguage(int lang) {
     CheckButton->setText(T(OWN_PROFILE_CHECK));
     SaveButton->setText(T(OWN_PROFILE_SAVE));
     CancelButton->setText(T(OWN_PROFILE_CANCEL));
-    SettingsTable->setHorizontalHeaderLabels({T(OWN_PROFILE_COL_SETTING), T(OWN_PROFILE_COL_VALUE)});
+    SettingsTable->setHorizontalHeaderLabels(
+        {T(OWN_PROFILE_COL_SETTING), T(OWN_PROFILE_COL_VALUE)});
     PairsTable->setHorizontalHeaderLabels(
         {T(OWN_PROFILE_COL_CHANNEL), T(OWN_PROFILE_COL_TX), T(OWN_PROFILE_COL_RX)});
     CheckTable->setHorizontalHeaderLabels({T(OWN_CHECK_COL_FIELD), T(OWN_CHECK_COL_PROFILE),
@@ -209,9 +227,10 @@ void ProfileWindow::ShowProfile(const Profile& profile, const QString& source) {
     SettingsTable->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) SetRow(SettingsTable, r, rows[r]);
     for (int n = 1; n <= kChannels; ++n) {
-        const QStringList cells = profile.table ? QStringList{QString::number(n), profile.table->Tx(n),
-                                                              profile.table->Rx(n)}
-                                                : QStringList{QString::number(n), {}, {}};
+        const QStringList cells =
+            profile.table
+                ? QStringList{QString::number(n), profile.table->Tx(n), profile.table->Rx(n)}
+                : QStringList{QString::number(n), {}, {}};
         SetRow(PairsTable, n - 1, cells);
     }
     CheckTable->setRowCount(0);
@@ -271,9 +290,8 @@ void ProfileWindow::CheckClick() {
         }
         const QList<Difference> rows = Comparisons(job, *result.readout);
         ShowComparisons(rows, result.notChecked);
-        ShowResult(result.Passed()
-                       ? T(OWN_RESULT_CHECK_PASS).arg(rows.size())
-                       : T(OWN_RESULT_CHECK_FAIL).arg(result.differences.size()));
+        ShowResult(result.Passed() ? T(OWN_RESULT_CHECK_PASS).arg(rows.size())
+                                   : T(OWN_RESULT_CHECK_FAIL).arg(result.differences.size()));
         RadioHolds holds = HoldsOf(*result.readout);
         if (!pairs) holds.tableChannels = 0;  // not read
         return holds;
@@ -291,7 +309,8 @@ void ProfileWindow::SaveClick() {
             ShowProfile(ProfileOf(*state), file);
             ShowResult(T(OWN_RESULT_SAVED).arg(file));
         } else {
-            const QString why = saved.cause.isEmpty() ? QString() : QStringLiteral(": ") + saved.cause;
+            const QString why =
+                saved.cause.isEmpty() ? QString() : QStringLiteral(": ") + saved.cause;
             ShowResult(OwnText(OWN_SAVE_FAILED, lang_).arg(file) + why);
         }
         return HoldsOf(*state);
@@ -346,16 +365,24 @@ void ProfileWindow::Run(const std::function<RadioHolds(Radio&, const PortLoan&)>
 void ProfileWindow::OnProgress(const Progress& p) {
     if (cancelWanted_) StopRequest::Instance().Request();
     step_ = p.step;
+    if (p.step == Progress::Step::Idle) return;  // the bar keeps the last step
     ProgressBar->setRange(0, qMax(p.of, 1));
     ProgressBar->setValue(p.n);
     switch (p.step) {
-        case Progress::Step::Scanning: StepLabel->setText(T(OWN_STEP_SCANNING).arg(p.line.Text())); break;
-        case Progress::Step::Reading: StepLabel->setText(T(OWN_STEP_READING).arg(p.n).arg(p.of)); break;
-        case Progress::Step::Writing: StepLabel->setText(T(OWN_STEP_WRITING).arg(p.n).arg(p.of)); break;
+        case Progress::Step::Scanning:
+            StepLabel->setText(T(OWN_STEP_SCANNING).arg(p.line.Text()));
+            break;
+        case Progress::Step::Reading:
+            StepLabel->setText(T(OWN_STEP_READING).arg(p.n).arg(p.of));
+            break;
+        case Progress::Step::Writing:
+            StepLabel->setText(T(OWN_STEP_WRITING).arg(p.n).arg(p.of));
+            break;
         case Progress::Step::Verifying:
             StepLabel->setText(T(OWN_STEP_VERIFYING).arg(p.n).arg(p.of));
             break;
-        case Progress::Step::Idle: break;
+        default:
+            break;
     }
 }
 
@@ -400,7 +427,8 @@ void ProfileWindow::ShowComparisons(const QList<Difference>& rows, const QString
     const RadioSettings& s = profile_->settings;
     for (const QString& field : notChecked) {
         const bool mode = field == QLatin1String("mode");
-        const QString value = mode ? ModeText(s.mode.value_or(0)) : FrameHeadText(s.frameHead.value_or(0));
+        const QString value =
+            mode ? ModeText(s.mode.value_or(0)) : FrameHeadText(s.frameHead.value_or(0));
         SetRow(CheckTable, r++, {field, value, {}, T(OWN_CHECK_NOT_CHECKED)});
     }
     // The first difference in sight.
@@ -420,21 +448,28 @@ void ProfileWindow::ShowResult(const QString& text) {
 QString ProfileWindow::FailureText(const RadioFailure& f) const {
     QString why;
     switch (f.kind) {
-        case FailureKind::Interrupted: return T(OWN_RESULT_STOPPED);
+        case FailureKind::Interrupted:
+            return T(OWN_RESULT_STOPPED);
         case FailureKind::NoAnswer:
             why = T(OWN_FAIL_NO_ANSWER);
             if (f.channel > 0) why += T(OWN_RESULT_SEPARATOR) + T(OWN_BLOCK_AT).arg(f.channel);
             break;
         case FailureKind::Mismatch:
             why = T(OWN_FAIL_MISMATCH)
-                      .arg(f.setting.isEmpty() ? T(OWN_BLOCK_AT).arg(f.channel) : f.setting,
-                           f.read, f.expected);
+                      .arg(f.setting.isEmpty() ? T(OWN_BLOCK_AT).arg(f.channel) : f.setting, f.read,
+                           f.expected);
             break;
         case FailureKind::PortOpen:
-        case FailureKind::PortLost: why = FixedText::OpenErrorPrefix + f.cause; break;
+        case FailureKind::PortLost:
+            why = FixedText::OpenErrorPrefix + f.cause;
+            break;
         case FailureKind::Echo:
-        case FailureKind::NoRadioEcho: why = T(OWN_FAIL_ECHO); break;
-        case FailureKind::NoRadio: why = T(OWN_FAIL_NO_RADIO); break;
+        case FailureKind::NoRadioEcho:
+            why = T(OWN_FAIL_ECHO);
+            break;
+        case FailureKind::NoRadio:
+            why = T(OWN_FAIL_NO_RADIO);
+            break;
         case FailureKind::BadFrequency: {
             QStringList channels;
             for (int n : f.channels) channels << QString::number(n);
@@ -442,7 +477,9 @@ QString ProfileWindow::FailureText(const RadioFailure& f) const {
             break;
         }
         case FailureKind::BadValue:
-            why = T(OWN_FAIL_BAD_VALUE).arg(f.setting, QStringLiteral("%1").arg(f.value, 2, 16, QChar(u'0')).toUpper());
+            why = T(OWN_FAIL_BAD_VALUE)
+                      .arg(f.setting,
+                           QStringLiteral("%1").arg(f.value, 2, 16, QChar(u'0')).toUpper());
             break;
     }
     return T(OWN_RESULT_FAILED).arg(why);
@@ -452,28 +489,49 @@ QString ProfileWindow::FaultText(const ProfileFault& f) const {
     using K = ProfileFault::Kind;
     const QStringList& a = f.args;
     switch (f.kind) {
-        case K::FileUnreadable: return T(OWN_PF_FILE_UNREADABLE).arg(f.file);
-        case K::FileRefused: return T(OWN_PF_FILE_REFUSED).arg(f.file, a.value(0));
-        case K::Nothing: return T(OWN_PF_NOTHING).arg(f.file);
+        case K::FileUnreadable:
+            return T(OWN_PF_FILE_UNREADABLE).arg(f.file);
+        case K::FileRefused:
+            return T(OWN_PF_FILE_REFUSED).arg(f.file, a.value(0));
+        case K::Nothing:
+            return T(OWN_PF_NOTHING).arg(f.file);
         case K::ChannelBad:
             return T(OWN_PF_CHANNEL_BAD)
                 .arg(a.value(0), T(f.transmit ? OWN_PF_TRANSMIT : OWN_PF_RECEIVE), a.value(1));
-        default: break;
+        default:
+            break;
     }
     QString what;
     switch (f.kind) {
-        case K::BadSetting: what = T(OWN_PF_BAD_SETTING).arg(a.value(0)); break;
-        case K::UnknownSetting: what = T(OWN_PF_UNKNOWN_SETTING).arg(a.value(0), a.value(1)); break;
-        case K::Misspelt: what = T(OWN_PF_MISSPELT).arg(a.value(0), a.value(1)); break;
-        case K::UnknownSection: what = T(OWN_PF_UNKNOWN_SECTION).arg(a.value(0)); break;
+        case K::BadSetting:
+            what = T(OWN_PF_BAD_SETTING).arg(a.value(0));
+            break;
+        case K::UnknownSetting:
+            what = T(OWN_PF_UNKNOWN_SETTING).arg(a.value(0), a.value(1));
+            break;
+        case K::Misspelt:
+            what = T(OWN_PF_MISSPELT).arg(a.value(0), a.value(1));
+            break;
+        case K::UnknownSection:
+            what = T(OWN_PF_UNKNOWN_SECTION).arg(a.value(0));
+            break;
         case K::UnknownKey:
             what = T(OWN_PF_UNKNOWN_KEY).arg(a.value(0), a.value(1), a.value(2), a.value(3));
             break;
-        case K::KeyTwice: what = T(OWN_PF_KEY_TWICE).arg(a.value(0), a.value(1)); break;
-        case K::SectionTwice: what = T(OWN_PF_SECTION_TWICE).arg(a.value(0), a.value(1)); break;
-        case K::NotEntry: what = T(OWN_PF_NOT_ENTRY).arg(a.value(0)); break;
-        case K::OutsideSection: what = T(OWN_PF_OUTSIDE_SECTION).arg(a.value(0)); break;
-        default: break;
+        case K::KeyTwice:
+            what = T(OWN_PF_KEY_TWICE).arg(a.value(0), a.value(1));
+            break;
+        case K::SectionTwice:
+            what = T(OWN_PF_SECTION_TWICE).arg(a.value(0), a.value(1));
+            break;
+        case K::NotEntry:
+            what = T(OWN_PF_NOT_ENTRY).arg(a.value(0));
+            break;
+        case K::OutsideSection:
+            what = T(OWN_PF_OUTSIDE_SECTION).arg(a.value(0));
+            break;
+        default:
+            break;
     }
     return f.line > 0 ? T(OWN_PF_LINE).arg(f.file, QString::number(f.line), what) : what;
 }

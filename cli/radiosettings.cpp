@@ -8,19 +8,32 @@ using K = ProfileFault::Kind;
 
 Msg MessageOf(K kind) {
     switch (kind) {
-        case K::BadSetting: return Msg::BadSetting;
-        case K::ChannelBad: return Msg::ChannelBad;
-        case K::FileUnreadable: return Msg::FileUnreadable;
-        case K::FileRefused: return Msg::FileUnreadable;  // worded apart, below
-        case K::UnknownSetting: return Msg::ProfileUnknownSetting;
-        case K::Misspelt: return Msg::ProfileMisspelt;
-        case K::UnknownSection: return Msg::ProfileUnknownSection;
-        case K::UnknownKey: return Msg::ProfileUnknownKey;
-        case K::KeyTwice: return Msg::ProfileKeyTwice;
-        case K::SectionTwice: return Msg::ProfileSectionTwice;
-        case K::NotEntry: return Msg::ProfileNotEntry;
-        case K::OutsideSection: return Msg::ProfileOutsideSection;
-        case K::Nothing: return Msg::ProfileNothing;
+        case K::BadSetting:
+            return Msg::BadSetting;
+        case K::ChannelBad:
+            return Msg::ChannelBad;
+        case K::FileUnreadable:
+            return Msg::FileUnreadable;
+        case K::FileRefused:
+            return Msg::FileUnreadable;  // worded apart, below
+        case K::UnknownSetting:
+            return Msg::ProfileUnknownSetting;
+        case K::Misspelt:
+            return Msg::ProfileMisspelt;
+        case K::UnknownSection:
+            return Msg::ProfileUnknownSection;
+        case K::UnknownKey:
+            return Msg::ProfileUnknownKey;
+        case K::KeyTwice:
+            return Msg::ProfileKeyTwice;
+        case K::SectionTwice:
+            return Msg::ProfileSectionTwice;
+        case K::NotEntry:
+            return Msg::ProfileNotEntry;
+        case K::OutsideSection:
+            return Msg::ProfileOutsideSection;
+        case K::Nothing:
+            return Msg::ProfileNothing;
     }
     return Msg::BadSetting;
 }
@@ -28,11 +41,16 @@ Msg MessageOf(K kind) {
 // One arg() for all of a message's parts: a name holding "%1" stays as it is.
 QString Filled(const QString& text, const QStringList& a) {
     switch (a.size()) {
-        case 1: return text.arg(a[0]);
-        case 2: return text.arg(a[0], a[1]);
-        case 3: return text.arg(a[0], a[1], a[2]);
-        case 4: return text.arg(a[0], a[1], a[2], a[3]);
-        default: return text;
+        case 1:
+            return text.arg(a[0]);
+        case 2:
+            return text.arg(a[0], a[1]);
+        case 3:
+            return text.arg(a[0], a[1], a[2]);
+        case 4:
+            return text.arg(a[0], a[1], a[2], a[3]);
+        default:
+            return text;
     }
 }
 

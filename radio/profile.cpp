@@ -12,7 +12,6 @@
 
 namespace {
 
-
 std::optional<int> Number(const QString& text, int min, int max) {
     try {
         const int value = StrToInt(text.trimmed());
@@ -117,8 +116,11 @@ std::optional<QList<PackedPair>> PackPlan(const FrequencyPlan& plan, ProfileFaul
         const auto tx = PackText(plan.Tx(n));
         const auto rx = PackText(plan.Rx(n));
         if (!tx || !rx) {
-            *fault = {ProfileFault::Kind::ChannelBad, {}, 0,
-                      {QString::number(n), tx ? plan.Rx(n) : plan.Tx(n)}, !tx};
+            *fault = {ProfileFault::Kind::ChannelBad,
+                      {},
+                      0,
+                      {QString::number(n), tx ? plan.Rx(n) : plan.Tx(n)},
+                      !tx};
             return std::nullopt;
         }
         pairs.append({*tx, *rx});
@@ -248,8 +250,7 @@ class ProfileReader {
         if (section_ == ProfileSection::Other)
             return Refuse(sectionLine_, K::UnknownSection, {sectionName_});
         const int first = keyLines_.value(key, 0);
-        if (first > 0)
-            return Refuse(line.number, K::KeyTwice, {line.name, QString::number(first)});
+        if (first > 0) return Refuse(line.number, K::KeyTwice, {line.name, QString::number(first)});
         keyLines_.insert(key, line.number);
         switch (section_) {
             case ProfileSection::Parameters:
@@ -305,7 +306,7 @@ class ProfileReader {
 }  // namespace
 
 std::optional<Profile> ParseProfile(QByteArrayView bytes, const QString& fileName,
-                                   ProfileFault* fault) {
+                                    ProfileFault* fault) {
     ProfileReader reader(fileName);
     for (const IniLine& line : ReadIniLines(bytes, ProfileIsUtf8(bytes))) {
         if (!reader.Take(line)) break;

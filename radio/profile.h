@@ -17,19 +17,19 @@ class TIniFile;
 // (each front end has its own texts). line 0: not of one line of a file.
 struct ProfileFault {
     enum class Kind {
-        BadSetting,       // args: the key=value given
-        ChannelBad,       // args: the channel, the frequency text; transmit: which of the pair
-        FileUnreadable,   // the file does not exist
-        FileRefused,      // args: the file rules' cause
-        UnknownSetting,   // args: key, the settings
-        Misspelt,         // args: key, the setting meant
-        UnknownSection,   // args: section name
-        UnknownKey,       // args: key, section, first key, last key
-        KeyTwice,         // args: key, line of the first
-        SectionTwice,     // args: section name, line of the first
-        NotEntry,         // args: line text
-        OutsideSection,   // args: line text
-        Nothing,          // the profile holds nothing to apply
+        BadSetting,      // args: the key=value given
+        ChannelBad,      // args: the channel, the frequency text; transmit: which of the pair
+        FileUnreadable,  // the file does not exist
+        FileRefused,     // args: the file rules' cause
+        UnknownSetting,  // args: key, the settings
+        Misspelt,        // args: key, the setting meant
+        UnknownSection,  // args: section name
+        UnknownKey,      // args: key, section, first key, last key
+        KeyTwice,        // args: key, line of the first
+        SectionTwice,    // args: section name, line of the first
+        NotEntry,        // args: line text
+        OutsideSection,  // args: line text
+        Nothing,         // the profile holds nothing to apply
     };
     Kind kind = Kind::BadSetting;
     QString file;
@@ -76,5 +76,5 @@ struct Profile {
 // are UTF-8 or code page 936 as ProfileIsUtf8 decides. The table is read as the window reads
 // it ("000000" for a channel the file lacks).
 std::optional<Profile> ParseProfile(QByteArrayView bytes, const QString& fileName,
-                                   ProfileFault* fault);
+                                    ProfileFault* fault);
 std::optional<Profile> LoadProfile(const QString& fileName, ProfileFault* fault);

@@ -2,8 +2,8 @@
 
 #include <QStringEncoder>
 
-#include "radio/profile.h"
 #include "platform/errors.h"
+#include "radio/profile.h"
 
 namespace {
 
