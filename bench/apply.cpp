@@ -22,6 +22,8 @@ constexpr int kChannels = 32;
 const QString kFigure = QStringLiteral("radioctl apply (paced line)");
 constexpr int kApplyFrames = 3 * 2 + 2 + 2 * kChannels + 2;
 
+}  // namespace
+
 // A table file of the window with the parameter section, in code page 936, that ends at the
 // bit rate it starts at (so every sample starts alike).
 QString WriteProfile(const QString& path, int baud, int sample) {
@@ -42,6 +44,8 @@ QString WriteProfile(const QString& path, int baud, int sample) {
     file.write(gbk.encode(text));
     return path;
 }
+
+namespace {
 
 double WireMs(qsizetype bytes, int baudIndex) {
     return 1000.0 * double(bytes) * BitsPerByte(0) / BaudAt(baudIndex);

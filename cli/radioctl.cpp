@@ -3,18 +3,22 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
+#include <QSet>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
 #include "cli/operatorline.h"
 #include "radio/profilewriter.h"
 #include "cli/radiosettings.h"
-#include "records/record.h"
+#include "cli/stationboard.h"
 #include "cli/texts.h"
 #include "freq/frequencyplan.h"
 #include "link/codes.h"
@@ -26,7 +30,9 @@
 #include "platform/qzcommdevice.h"
 #include "radio/check.h"
 #include "radio/station.h"
+#include "radio/stationrun.h"
 #include "radio/verbs.h"
+#include "records/record.h"
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -73,18 +79,18 @@ void Print(FILE* stream, const QString& text) {
     StopRequest::Instance().Request();
 }
 
-bool StderrIsTerminal() {
+bool IsTerminal(FILE* stream) {
 #ifdef Q_OS_WIN
-    return _isatty(_fileno(stderr)) != 0;
+    return _isatty(_fileno(stream)) != 0;
 #else
-    return isatty(STDERR_FILENO) != 0;
+    return isatty(fileno(stream)) != 0;
 #endif
 }
 
 // Progress goes to the standard error, and only when that is a terminal.
 class ProgressLine {
   public:
-    ProgressLine() : on_(StderrIsTerminal()) {}
+    ProgressLine() : on_(IsTerminal(stderr)) {}
     ~ProgressLine() { Done(); }
     void Show(const QString& text) {
         if (!on_) return;
@@ -128,6 +134,9 @@ struct Options {
     QCommandLineOption help{{"h", "help"}, Text(Msg::OptHelp)};
     QCommandLineOption json{"json", Text(Msg::OptJson)};
     QCommandLineOption port{{"p", "port"}, Text(Msg::OptPort), "port"};
+    // The same option where a station takes several (a value is found by the option's name).
+    QCommandLineOption stationPort{{"p", "port"}, Text(Msg::OptStationPort), "port"};
+    QCommandLineOption ports{"ports", Text(Msg::OptPorts), "pattern"};
     QCommandLineOption baud{{"b", "baud"}, Text(Msg::OptBaud), "rate", "9600"};
     QCommandLineOption parity{"parity", Text(Msg::OptParity), "parity", "none"};
     QCommandLineOption timeout{{"t", "timeout"}, Text(Msg::OptTimeout), "ms"};
@@ -149,6 +158,7 @@ struct CommandInfo {
     Msg summary;
     const char* arguments;  // usage of the positional arguments
     bool radio;             // talks to a radio: needs -p
+    bool station;           // serves several ports at once: -p more than once, or --ports
     std::function<void(Options&)> addOptions;
 };
 
@@ -185,7 +195,9 @@ bool ParseCommand(const CommandInfo& info, const QStringList& arguments, Options
     o.command = QLatin1String(info.name);
     p.setApplicationDescription(Text(info.summary));
     p.addOption(o.help);
-    if (info.radio) p.addOptions({o.port, o.baud, o.parity, o.timeout});
+    if (info.radio)
+        p.addOptions({info.station ? o.stationPort : o.port, o.baud, o.parity, o.timeout});
+    if (info.station) p.addOption(o.ports);
     p.addOption(o.json);
     info.addOptions(o);
     QStringList args = arguments;
@@ -207,8 +219,14 @@ bool ParseCommand(const CommandInfo& info, const QStringList& arguments, Options
         UsageError(o.command,
                    QStringLiteral("unexpected argument: %1").arg(p.positionalArguments().first()));
     if (info.radio) {
-        if (!p.isSet(o.port) || p.value(o.port).trimmed().isEmpty())
+        const QStringList ports = p.values(o.port);
+        const bool blank = std::any_of(ports.begin(), ports.end(), [](const QString& port) {
+            return port.trimmed().isEmpty();
+        });
+        if (blank || (ports.isEmpty() && !(info.station && p.isSet(o.ports))))
             UsageError(o.command, QStringLiteral("-p/--port is required"));
+        if (ports.size() > 1 && !info.station)
+            UsageError(o.command, QStringLiteral("-p/--port is given more than once"));
         if (!ParseLine(p.value(o.baud), p.value(o.parity), &o.line))
             UsageError(o.command, QStringLiteral("bad -b/--baud or --parity: %1 %2")
                                       .arg(p.value(o.baud), p.value(o.parity)));
@@ -386,10 +404,10 @@ FrequencyPlan LoadTableFile(const QString& fileName) {
 // ---- the commands ------------------------------------------------------------------------
 
 #ifdef Q_OS_LINUX
-// /dev/serial/by-id names by the device node they point at.
-QMap<QString, QString> ByIdNames() {
+// The links of a /dev/serial folder (by-id, by-path) by the device node they point at.
+QMap<QString, QString> LinkNames(const QString& folder) {
     QMap<QString, QString> names;
-    const QDir dir(QStringLiteral("/dev/serial/by-id"));
+    const QDir dir(folder);
     for (const QFileInfo& entry :
          dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
         names.insert(entry.canonicalFilePath(), entry.absoluteFilePath());
@@ -404,7 +422,8 @@ int Ports(Options& o) {
         system.insert(info.portName(), info);
     const QStringList simulated = TCommSerialPortInfo::SimulatedPortNames();
 #ifdef Q_OS_LINUX
-    const QMap<QString, QString> byId = ByIdNames();
+    const QMap<QString, QString> byId = LinkNames(QStringLiteral("/dev/serial/by-id"));
+    const QMap<QString, QString> byPath = LinkNames(QStringLiteral("/dev/serial/by-path"));
 #endif
     const TCommSerialPortInfo list;
     for (const QString& name : list.Names()) {
@@ -431,7 +450,9 @@ int Ports(Options& o) {
             add("device", info.systemLocation());
         }
 #ifdef Q_OS_LINUX
-        add("by-id", byId.value(QFileInfo(path).canonicalFilePath()));
+        const QString node = QFileInfo(path).canonicalFilePath();
+        add("by-id", byId.value(node));
+        add("by-path", byPath.value(node));
 #endif
         if (json)
             Print(stdout,
@@ -585,19 +606,14 @@ QString TableText(const TableProgress& done) {
     return {};
 }
 
-// One radio: found (or taken at line, or scanned for with --detect), set, table written and
-// verified, serial settings last; its row and result worded.
-Applied ApplyOne(Radio& r, const Options& o, const Profile& profile,
-                 const std::optional<QList<PackedPair>>& pairs, std::optional<LineSettings> found) {
+// An apply's row and result worded.
+Applied AppliedOf(const Options& o, const QString& port, const RadioSettings& profile,
+                  const ApplyResult& result) {
     Applied a;
-    {
-        ProgressLine progress;
-        a.result = Apply(r, {profile.settings, pairs, found, o.parser.isSet(o.detect), o.line},
-                         progress.Fn());
-    }
+    a.result = result;
     QJsonObject settings;
     for (Setting setting : a.result.confirmed) {
-        const SettingValue v = ValueOf(profile.settings, setting);
+        const SettingValue v = ValueOf(profile, setting);
         a.values[v.key] = v.text;
         settings.insert(v.key, v.value);
     }
@@ -612,7 +628,7 @@ Applied ApplyOne(Radio& r, const Options& o, const Profile& profile,
         a.values["result"] = QStringLiteral("pass");
     }
     a.values["time"] = a.result.time;
-    a.values["port"] = r.PortName();
+    a.values["port"] = port;
     if (const auto line = a.result.line) a.values["line"] = line->Text();
     a.values["table"] = TableText(a.result.table);
     a.values["asks-repeated"] = QString::number(a.result.asksRepeated);
@@ -623,24 +639,44 @@ Applied ApplyOne(Radio& r, const Options& o, const Profile& profile,
     return a;
 }
 
+// One radio: found (or taken at line, or scanned for with --detect), set, table written and
+// verified, serial settings last; its row and result worded.
+Applied ApplyOne(Radio& r, const Options& o, const Profile& profile,
+                 const std::optional<QList<PackedPair>>& pairs, std::optional<LineSettings> found) {
+    ProgressLine progress;
+    const ApplyResult result =
+        Apply(r, {profile.settings, pairs, found, o.parser.isSet(o.detect), o.line}, progress.Fn());
+    progress.Done();
+    return AppliedOf(o, r.PortName(), profile.settings, result);
+}
+
+// A radio's result as it is printed: its JSON object, or its result line.
+QString ResultText(const Options& o, const Applied& a) {
+    if (o.parser.isSet(o.json))
+        return QString::fromUtf8(QJsonDocument(a.json).toJson(QJsonDocument::Compact)) + u'\n';
+    const bool pass = a.status == ExitOk;
+    QString line = QStringLiteral("%1 %2 %3 %4")
+                       .arg(a.values["time"], a.values["port"], a.values["line"],
+                            Text(pass ? Msg::Pass : Msg::Fail));
+    if (!pass) line += QStringLiteral(": ") + a.shownReason;
+    return line + u'\n';
+}
+
 // The radio's row goes to the record (when there is one), its result to the standard output
-// whether or not the row could be written. False when the row was not recorded.
-bool Report(const Options& o, const Applied& a, Record* record) {
+// whether or not the row could be written (above a station's board, when there is one). False
+// when the row was not recorded.
+bool Report(const Options& o, const Applied& a, Record* record, StationBoard* board = nullptr) {
     QString error;
     const bool recorded = !record || record->Append(a.values, &error);
-    if (o.parser.isSet(o.json)) {
-        Print(stdout,
-              QString::fromUtf8(QJsonDocument(a.json).toJson(QJsonDocument::Compact)) + u'\n');
-    } else {
-        const bool pass = a.status == ExitOk;
-        QString line = QStringLiteral("%1 %2 %3 %4")
-                           .arg(a.values["time"], a.values["port"], a.values["line"],
-                                Text(pass ? Msg::Pass : Msg::Fail));
-        if (!pass) line += QStringLiteral(": ") + a.shownReason;
-        Print(stdout, line + u'\n');
-    }
+    const auto print = [board](FILE* stream, const QString& text) {
+        if (board)
+            board->PrintAbove(stream, text);
+        else
+            Print(stream, text);
+    };
+    print(stdout, ResultText(o, a));
     if (!recorded)
-        Print(stderr,
+        print(stderr,
               QStringLiteral("radioctl: %1; the row of this radio was not recorded\n").arg(error));
     return recorded;
 }
@@ -758,12 +794,167 @@ int EachRadio(Radio& r, const Options& o, const OneRadio& one, Record* record) {
     return Report(o, a, record) ? a.status : ExitUsage;
 }
 
+// ---- a station: several ports in one run ---------------------------------------------------
+
+// The device a port name opens, to tell two names of one adapter apart from two adapters.
+QString DeviceOf(const QString& port) {
+    const QString node = QFileInfo(TQzCommDevice::DevicePath(port)).canonicalFilePath();
+    return node.isEmpty() ? port : node;
+}
+
+// The ports a --ports pattern names (a glob: *, ?, [...]) in natural order: with a folder, the
+// entries of that folder whose names match its last part; without one, the names of the port
+// list ('radioctl ports').
+QStringList MatchingPorts(const QString& pattern) {
+    QStringList names;
+    if (!pattern.contains(u'/')) {
+        const QRegularExpression glob(QRegularExpression::wildcardToRegularExpression(pattern));
+        names = TCommSerialPortInfo().Names().filter(glob);
+    } else {
+        const QFileInfo info(pattern);
+        const QDir dir = info.dir();
+        for (const QString& name :
+             dir.entryList({info.fileName()}, QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+            names << dir.filePath(name);
+    }
+    std::sort(names.begin(), names.end(), TCommSerialPortInfo::NaturalLess);
+    return names;
+}
+
+// The ports of the run: each -p, then what --ports matches. A port named twice is refused (a
+// slip of the hand); two names of one adapter from the pattern (a hub's links) are served once.
+QStringList RunPorts(const Options& o) {
+    QStringList ports;
+    QSet<QString> devices;
+    const auto add = [&](const QString& port, bool named) {
+        const QString device = DeviceOf(port);
+        if (devices.contains(device)) {
+            if (named) UsageError(o.command, QStringLiteral("port %1 is given twice").arg(port));
+            return;
+        }
+        devices.insert(device);
+        ports << port;
+    };
+    for (const QString& port : o.parser.values(o.port)) add(port.trimmed(), true);
+    if (o.parser.isSet(o.ports)) {
+        const QString pattern = o.parser.value(o.ports);
+        const QStringList matched = MatchingPorts(pattern);
+        if (matched.isEmpty()) Fail(ExitUsage, QStringLiteral("no port matches %1").arg(pattern));
+        for (const QString& port : matched) add(port, false);
+    }
+    if (ports.size() > 1 && o.parser.isSet(o.ask))
+        Fail(ExitUsage, QStringLiteral("usage"), Say(Msg::AskOnePort));
+    return ports;
+}
+
+StationJob JobOf(const Options& o, StationJob::Verb verb, const RadioSettings& settings,
+                 const std::optional<QList<PackedPair>>& pairs) {
+    StationJob job;
+    job.verb = verb;
+    job.settings = settings;
+    job.pairs = pairs;
+    job.detect = o.parser.isSet(o.detect);
+    job.line = o.line;
+    job.timeoutMs = o.timeoutMs;
+    job.repeat = o.parser.isSet(o.repeat);
+    return job;
+}
+
+// What a slot is doing, as its line says it.
+QString StateText(const SlotEvent& e, const QString& reason) {
+    switch (e.state) {
+        case SlotState::Working: {
+            const Progress& p = e.progress;
+            const Msg step = p.step == Progress::Step::Reading   ? Msg::Reading
+                             : p.step == Progress::Step::Writing ? Msg::Writing
+                                                                 : Msg::Verifying;
+            if (p.step == Progress::Step::Idle || p.step == Progress::Step::Scanning)
+                return Text(Msg::SlotWorking);
+            return Text(Msg::SlotWorking) + QStringLiteral(", ") + Text(step).arg(p.n).arg(p.of);
+        }
+        case SlotState::Passed:
+            return Text(Msg::Pass);
+        case SlotState::Failed:
+            return Text(Msg::Fail) + QStringLiteral(": ") + reason;
+        case SlotState::SameRadio:
+            return Text(Msg::SameRadio).arg(e.port);
+        case SlotState::Ended:
+            return Text(Msg::SlotEnded);
+        default:
+            return Text(Msg::SlotWaiting);
+    }
+}
+
+QString TotalsText(const SlotCounts& c) {
+    return Text(Msg::Totals).arg(c.radios).arg(c.passed).arg(c.Failed());
+}
+
+// The worse of two statuses of a station: a row not written, then a stop in the middle of a
+// radio, then a port that could not be opened, then a failed radio.
+int Worse(int a, int b) {
+    const auto rank = [](int status) {
+        return QList<int>{ExitOk, ExitFailed, ExitPort, ExitInterrupted, ExitUsage}.indexOf(status);
+    };
+    return rank(a) >= rank(b) ? a : b;
+}
+
+// One radio's row and result worded (AppliedOf, CheckedOf).
+using WordResult = std::function<Applied(const SlotResult&)>;
+
+// Every port at once until Ctrl+C (or, without --repeat, one radio each): one line per slot on
+// a terminal, kept in place, the result lines above it; plain result lines otherwise. The
+// totals of each slot and of all at the end. Status 0 only when every radio passed.
+int RunStation(const Options& o, const StationJob& job, const QStringList& ports, Record* record,
+               const WordResult& word) {
+    StationRun run(job, ports);
+    std::unique_ptr<StationBoard> board;
+    if (IsTerminal(stdout) && !o.parser.isSet(o.json))
+        board = std::make_unique<StationBoard>(int(ports.size()), Print);
+    const int width = int(std::max_element(ports.begin(), ports.end(), [](auto& a, auto& b) {
+                              return a.size() < b.size();
+                          })->size());
+    QStringList reasons(ports.size());
+    int status = ExitOk;
+    run.SetRecorder([&](const SlotResult& result) {
+        const Applied a = word(result);
+        reasons[result.slot] = a.shownReason;
+        const bool recorded = Report(o, a, record, board.get());
+        status = Worse(status, recorded ? a.status : int(ExitUsage));
+        return recorded;
+    });
+    QObject::connect(&run, &StationRun::SlotChanged, &run, [&](const SlotEvent& e) {
+        if (board)
+            board->SetLine(e.slot, QStringLiteral("%1  %2  %3")
+                                       .arg(e.port, -width)
+                                       .arg(TotalsText(e.counts), StateText(e, reasons[e.slot])));
+    });
+    QEventLoop loop;
+    QObject::connect(&run, &StationRun::Finished, &loop, &QEventLoop::quit);
+    StopRequest& stop = StopRequest::Instance();
+    QObject::connect(&stop, &StopRequest::Requested_, &run, &StationRun::Stop);
+    run.Start();
+    if (stop.Requested()) run.Stop();
+    loop.exec();
+    if (board) board->Finish();
+    QString totals;
+    for (int slot = 0; slot < run.SlotCount(); ++slot)
+        totals += run.Port(slot) + QStringLiteral(": ") + TotalsText(run.Counts(slot)) + u'\n';
+    Print(stderr, totals + TotalsText(run.Totals()) + u'\n');
+    return status;
+}
+
 int Apply(Options& o) {
     const Profile profile = ProfileArgument(o);
     std::optional<QList<PackedPair>> pairs;
     if (profile.table) pairs = PackedTable(*profile.table);
+    const QStringList ports = RunPorts(o);
     const std::unique_ptr<Record> record = OpenRecord(o);
-    Radio r(PortName(o), o.timeoutMs);
+    if (ports.size() > 1)
+        return RunStation(o, JobOf(o, StationJob::Verb::Apply, profile.settings, pairs), ports,
+                          record.get(), [&](const SlotResult& result) {
+                              return AppliedOf(o, result.port, profile.settings, result.applied);
+                          });
+    Radio r(ports.first(), o.timeoutMs);
     return EachRadio(
         r, o,
         [&](std::optional<LineSettings> found) { return ApplyOne(r, o, profile, pairs, found); },
@@ -804,14 +995,10 @@ QJsonObject CheckJson(const Applied& a, const CheckResult& c) {
     return json;
 }
 
-// One radio's check: read, compared, its row and result worded. The row is of its own kind:
-// its result says check-pass or check-fail, its reason the differences.
-Applied CheckOne(Radio& r, const Options& o, const CheckJob& job) {
-    CheckResult c;
-    {
-        ProgressLine progress;
-        c = Check(r, job, progress.Fn());
-    }
+// A check's row and result worded. The row is of its own kind: its result says check-pass or
+// check-fail, its reason the differences.
+Applied CheckedOf(const Options& o, const QString& port, const CheckJob& job,
+                  const CheckResult& c) {
     Applied a;
     a.result.failure = c.failure;
     a.result.time = c.time;
@@ -834,11 +1021,22 @@ Applied CheckOne(Radio& r, const Options& o, const CheckJob& job) {
     a.values["result"] =
         a.status == ExitOk ? QStringLiteral("check-pass") : QStringLiteral("check-fail");
     a.values["time"] = c.time;
-    a.values["port"] = r.PortName();
+    a.values["port"] = port;
     if (c.line) a.values["line"] = c.line->Text();
     if (job.pairs && !c.failure) a.values["table"] = QStringLiteral("%1 checked").arg(kChannels);
     a.values["asks-repeated"] = QString::number(c.asksRepeated);
     a.json = CheckJson(a, c);
+    return a;
+}
+
+// One radio's check: read, compared, its differences printed, its row and result worded.
+Applied CheckOne(Radio& r, const Options& o, const CheckJob& job) {
+    CheckResult c;
+    {
+        ProgressLine progress;
+        c = Check(r, job, progress.Fn());
+    }
+    const Applied a = CheckedOf(o, r.PortName(), job, c);
     if (!o.parser.isSet(o.json)) PrintDifferences(c);  // the JSON object carries them itself
     return a;
 }
@@ -847,8 +1045,14 @@ int CheckCommand(Options& o) {
     const Profile profile = ProfileArgument(o);
     CheckJob job{profile.settings, std::nullopt, {std::nullopt, o.parser.isSet(o.detect), o.line}};
     if (profile.table) job.pairs = PackedTable(*profile.table);
+    const QStringList ports = RunPorts(o);
     const std::unique_ptr<Record> record = OpenRecord(o);
-    Radio r(PortName(o), o.timeoutMs);
+    if (ports.size() > 1)
+        return RunStation(o, JobOf(o, StationJob::Verb::Check, job.settings, job.pairs), ports,
+                          record.get(), [&](const SlotResult& result) {
+                              return CheckedOf(o, result.port, job, result.checked);
+                          });
+    Radio r(ports.first(), o.timeoutMs);
     return EachRadio(
         r, o,
         [&](std::optional<LineSettings> found) {
@@ -896,26 +1100,26 @@ void NoOptions(Options&) {}
 
 const QList<CommandInfo>& Commands() {
     static const QList<CommandInfo> commands = {
-        {"ports", Msg::SumPorts, "", false, NoOptions},
-        {"detect", Msg::SumDetect, "", true, NoOptions},
-        {"get", Msg::SumGet, "[channel|power|air-rate|all]...", true, NoOptions},
+        {"ports", Msg::SumPorts, "", false, false, NoOptions},
+        {"detect", Msg::SumDetect, "", true, false, NoOptions},
+        {"get", Msg::SumGet, "[channel|power|air-rate|all]...", true, false, NoOptions},
         {"set", Msg::SumSet,
          "channel=N power=1..4 air-rate=RATE mode=transparent|frame-head frame-head=HH "
          "serial=RATE,PARITY",
-         true, NoOptions},
-        {"read-table", Msg::SumReadTable, "", true,
+         true, false, NoOptions},
+        {"read-table", Msg::SumReadTable, "", true, false,
          [](Options& o) { o.parser.addOption(o.output); }},
-        {"write-table", Msg::SumWriteTable, "FILE", true,
+        {"write-table", Msg::SumWriteTable, "FILE", true, false,
          [](Options& o) { o.parser.addOption(o.verify); }},
-        {"apply", Msg::SumApply, "PROFILE", true,
+        {"apply", Msg::SumApply, "PROFILE", true, true,
          [](Options& o) {
              o.parser.addOptions({o.detect, o.record, o.repeat, o.ask});
          }},
-        {"check", Msg::SumCheck, "PROFILE", true,
+        {"check", Msg::SumCheck, "PROFILE", true, true,
          [](Options& o) {
              o.parser.addOptions({o.detect, o.record, o.repeat, o.ask});
          }},
-        {"export", Msg::SumExport, "", true,
+        {"export", Msg::SumExport, "", true, false,
          [](Options& o) {
              o.parser.addOptions({o.profileOut, o.detect});
          }},

@@ -162,6 +162,22 @@ constexpr Row kRows[] = {
     {Msg::NotChecked, "未检查 (电台无法读回): %1", "未檢查 (電臺無法讀回): %1",
      "not checked (the radio cannot report it): %1"},
     {Msg::Differences, "%1 处不同", "%1 處不同", "%1 differences"},
+    {Msg::OptPorts, "名称与这个模式相符的每个串口 (如 /dev/serial/by-path/*), 每个一个工位。",
+     "名稱與這個模式相符的每個串口 (如 /dev/serial/by-path/*), 每個一個工位。",
+     "Every serial port whose name matches this pattern (such as /dev/serial/by-path/*), one "
+     "slot each."},
+    {Msg::OptStationPort, "串口 ('radioctl ports' 列出的名称, 或路径); 可多次给出, 每个一个工位。",
+     "串口 ('radioctl ports' 列出的名稱, 或路徑); 可多次給出, 每個一個工位。",
+     "The serial port (as listed by 'radioctl ports', or a path); given more than once, one "
+     "slot each."},
+    {Msg::AskOnePort,
+     "--ask 只能用于一个端口; 多个端口请使用 radiosetup 的工位窗口 (工具菜单), 每个工位一个确认栏",
+     "--ask 只能用於一個端口; 多個端口請使用 radiosetup 的工位窗口 (工具菜單), 每個工位一個確認欄",
+     "--ask serves one port; for several, use the station window of radiosetup (Tools menu), "
+     "which has a confirmation field per slot"},
+    {Msg::SlotWaiting, "等待电台", "等待電臺", "waiting for a radio"},
+    {Msg::SlotWorking, "进行中", "進行中", "working"},
+    {Msg::SlotEnded, "已结束", "已結束", "ended"},
 };
 
 constexpr bool RowsInOrder() {

@@ -78,6 +78,12 @@ enum class Msg {
     CheckDiffers,  // %1 field, %2 the profile's value, %3 the radio's
     NotChecked,    // %1 the settings
     Differences,   // %1 how many
+    OptPorts,
+    OptStationPort,
+    AskOnePort,
+    SlotWaiting,
+    SlotWorking,
+    SlotEnded,
     Count
 };
 

@@ -89,6 +89,8 @@ class StationRun : public QObject {
     void SetRecorder(Recorder recorder);  // before Start
     void Start();
     // Every slot ends: its radio step ends at once, its port is closed, its last row written.
+    // The rows of radios finished by then are delivered before Finished: destroy the station
+    // after Finished, or its last rows may not be written.
     void Stop();
     // The operator says the next radio is on slot's port (ask).
     void Confirm(int slot);

@@ -69,6 +69,7 @@ class RadioStationTest : public QObject {
     void slotsGoOnWithoutEachOther();
     void askWaitsForTheOperator();
     void unwrittenRowStopsTheStation();
+    void checkOfOneRadioEachEndsByItself();
 
   private:
     static QString Name(int n) {
@@ -170,6 +171,36 @@ void RadioStationTest::unwrittenRowStopsTheStation() {
     QVERIFY(!log.recorded.isEmpty());
     QCOMPARE(log.recorded.size(), log.results.size());
     QVERIFY(log.results.size() <= 2);
+}
+
+// A check without repeat: each slot reads its one radio, sends no set, and ends; the station
+// ends without a stop. The radio on channel 3 differs from the profile's 7, the other matches.
+void RadioStationTest::checkOfOneRadioEachEndsByItself() {
+    auto matching = StartSim(7);
+    auto differing = StartSim(8);
+    QVERIFY(matching && differing);
+    matching->State().channel = 7;
+    differing->State().channel = 3;
+    StationJob job = ChannelSevenJob();
+    job.verb = StationJob::Verb::Check;
+    job.repeat = false;
+    StationRun run(job, {Name(7), Name(8)});
+    StationLog log;
+    log.Watch(run);
+    run.Start();
+    QVERIFY(QTest::qWaitFor([&] { return log.finished; }, 20000));
+    QCOMPARE(log.results.size(), 2);
+    QCOMPARE(log.Passed(0), 1);
+    QCOMPARE(log.Passed(1), 0);
+    const SlotResult& differs = log.results[0].slot == 1 ? log.results[0] : log.results[1];
+    QVERIFY(!differs.applied.failure);
+    QCOMPARE(
+        differs.checked.differences,
+        (QList<Difference>{{QStringLiteral("channel"), QStringLiteral("7"), QStringLiteral("3")}}));
+    QCOMPARE(run.Totals().radios, 2);
+    QCOMPARE(run.Totals().passed, 1);
+    QCOMPARE(differing->State().channel, 3);
+    QCOMPARE(CountHeard(*matching, kSetChannel7) + CountHeard(*differing, kSetChannel7), 0);
 }
 
 QTEST_GUILESS_MAIN(RadioStationTest)
