@@ -17,6 +17,7 @@ constexpr std::array<TextRow<StationTxtId>, ST_ROW_COUNT_END> kRows = {{
     {ST_PATTERN, {"或通配(&T):", "或通配(&T):", "or pa&ttern:"}},
     {ST_APPLY, {"设置(&A)", "設置(&A)", "&Apply"}},
     {ST_CHECK, {"检查(&H)", "檢查(&H)", "C&heck"}},
+    {ST_LINE, {"电台串口(&N):", "電臺串口(&N):", "Radio li&ne:"}},
     {ST_DETECT,
      {"先检测电台的波特率和校验位(&L)", "先檢測電臺的波特率和校驗位(&L)",
       "Find the radio's &line settings first"}},

@@ -16,6 +16,7 @@ enum StationTxtId {
     ST_PATTERN,  // label of the pattern's edit
     ST_APPLY,
     ST_CHECK,
+    ST_LINE,    // label of the radios' line settings
     ST_DETECT,  // find the radio's line settings first
     ST_ASK,     // the operator confirms each radio
     ST_RECORD,  // label of the record's edit

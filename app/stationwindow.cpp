@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -19,9 +20,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/accessiblenames.h"
 #include "app/stationrecord.h"
 #include "app/stationtexts.h"
 #include "app/stationtile.h"
+#include "app/widgets.h"
+#include "link/protocol.h"
 #include "platform/handler.h"
 #include "platform/qzcommdevice.h"
 #include "radio/profile.h"
@@ -159,14 +163,28 @@ QGroupBox* StationWindow::CreateJobGroup() {
     ApplyChoice->setChecked(true);
     CheckChoice = new QRadioButton(jobGroup_);
     CheckChoice->setObjectName("StationCheck");
+    lineLabel_ = new QLabel(jobGroup_);
+    LineChoice = new ChoiceBox(jobGroup_);
+    LineChoice->setObjectName("StationLine");
+    lineLabel_->setBuddy(LineChoice);
+    for (int baud : protocol::BitRates)
+        for (int parity = 0; parity < int(protocol::Parities.size()); ++parity)
+            LineChoice->addItem(protocol::LineSettingsText(baud, parity),
+                                QVariant::fromValue(LineSettings{baud, TParity(parity)}));
+    LineChoice->setCurrentIndex(LineChoice->findText(LineSettings{}.Text()));
     DetectChoice = new QCheckBox(jobGroup_);
     DetectChoice->setObjectName("StationDetect");
     AskChoice = new QCheckBox(jobGroup_);
     AskChoice->setObjectName("StationAsk");
     auto* layout = new QVBoxLayout(jobGroup_);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{ApplyChoice, CheckChoice, DetectChoice, AskChoice})
-        layout->addWidget(w);
+    auto* line = new QHBoxLayout;
+    line->addWidget(lineLabel_);
+    line->addWidget(LineChoice, 1);
+    layout->addWidget(ApplyChoice);
+    layout->addWidget(CheckChoice);
+    layout->addLayout(line);
+    layout->addWidget(DetectChoice);
+    layout->addWidget(AskChoice);
     layout->addStretch();
     return jobGroup_;
 }
@@ -184,10 +202,17 @@ void StationWindow::ApplyLanguage(int lang) {
     jobGroup_->setTitle(QString());
     ApplyChoice->setText(text(ST_APPLY));
     CheckChoice->setText(text(ST_CHECK));
+    lineLabel_->setText(text(ST_LINE));
     DetectChoice->setText(text(ST_DETECT));
     AskChoice->setText(text(ST_ASK));
     StartButton->setText(text(ST_START));
     StopButton->setText(text(ST_STOP));
+    // A screen reader's names: the labels' words.
+    ProfileEdit->setAccessibleName(Spoken(text(ST_PROFILE)));
+    RecordEdit->setAccessibleName(Spoken(text(ST_RECORD)));
+    PatternEdit->setAccessibleName(Spoken(text(ST_PATTERN)));
+    PortList->setAccessibleName(Spoken(text(ST_PORTS)));
+    LineChoice->setAccessibleName(Spoken(text(ST_LINE)));
     for (StationTile* tile : tiles_) tile->ApplyLanguage(lang);
     ShowTotals();
 }
@@ -271,10 +296,14 @@ void StationWindow::Start() {
         return;
     }
     const std::optional<StationJob> job = JobOfChoices();
-    if (!job || !OpenRecord()) return;
-    MakeTiles(ports, job->ask);
+    if (job && OpenRecord()) Run(*job, ports);
+}
+
+// A tile per port, each following its slot; the rows go to the record from this thread.
+void StationWindow::Run(const StationJob& job, const QStringList& ports) {
+    MakeTiles(ports, job.ask);
     recordError_.clear();
-    run_ = std::make_unique<StationRun>(*job, ports);
+    run_ = std::make_unique<StationRun>(job, ports);
     run_->SetRecorder([this](const SlotResult& result) { return WriteRow(result); });
     connect(run_.get(), &StationRun::SlotChanged, this,
             Guard([this](const SlotEvent& event) { OnSlotChanged(event); }));
@@ -310,6 +339,7 @@ std::optional<StationJob> StationWindow::JobOfChoices() {
     job.settings = settings_ = profile->settings;
     job.pairs = pairs;
     hasTable_ = pairs.has_value();
+    job.line = LineChoice->currentData().value<LineSettings>();
     job.detect = DetectChoice->isChecked();
     job.ask = AskChoice->isChecked();
     return job;

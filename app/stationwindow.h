@@ -14,6 +14,7 @@
 #include "radio/stationrun.h"
 
 class QCheckBox;
+class QComboBox;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
@@ -50,6 +51,7 @@ class StationWindow : public QWidget {
     QPushButton *ProfileBrowse, *RecordBrowse, *StartButton, *StopButton;
     QListWidget* PortList;
     QRadioButton *ApplyChoice, *CheckChoice;
+    QComboBox* LineChoice;  // where the radios listen (where a scan starts)
     QCheckBox *DetectChoice, *AskChoice;
     QLabel* Totals;
 
@@ -64,6 +66,7 @@ class StationWindow : public QWidget {
     void ChooseRecord();
     void FillPortList();
     void Start();
+    void Run(const StationJob& job, const QStringList& ports);
     void Stop();
     // The job of the choices made, with the profile read; none (and a message) when the profile
     // cannot be used.
@@ -96,6 +99,6 @@ class StationWindow : public QWidget {
     QList<StationTile*> tiles_;
     QWidget* tileArea_;
     QGridLayout* tileGrid_;
-    QLabel *profileLabel_, *patternLabel_, *recordLabel_;
+    QLabel *profileLabel_, *patternLabel_, *recordLabel_, *lineLabel_;
     QGroupBox *portGroup_, *jobGroup_;
 };

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/stationwindow.h"
 #include "app/trafficmonitor.h"
 #include "tests/dialogdriver.h"
 #include "tests/windowfixture.h"
@@ -131,6 +132,8 @@ void AppKeysTest::accessibleNamesAsTheReadmeLists() {
     WindowFixture w{uint16_t(langId)};
     QVERIFY(ShowActive(w));
     TForm1& f = *w.form;
+    ClickMenuItem(f, f.ToolsMenu, f.StationItem);  // its edits are in the table too
+    QVERIFY(f.Station());
     if (!menuItem.isEmpty()) ClickMenuItem(f, f.N1, f.findChild<QAction*>(menuItem));
     QSet<QString> listed;
     for (const NameRow& row : rows) {

@@ -5,7 +5,6 @@
 #define QTEST_QPA_MOUSE_HANDLING  // clicks go through the window system, which a modal box blocks
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -20,6 +19,7 @@
 #include "link/codes.h"
 #include "tests/boxreader.h"
 #include "tests/e2efixture.h"
+#include "tests/testfiles.h"
 
 namespace {
 constexpr int kRadios = 4;
@@ -80,6 +80,8 @@ class E2eStationTest : public QObject {
     // The fixture's radio and three more, their names sharing the fixture's as a prefix.
     bool StartMoreRadios(E2eFixture& f);
     StationWindow* OpenStation(E2eFixture& f);
+    // All four radios on, the station window open and the profile typed into it.
+    bool ReadyWithProfile(E2eFixture& f, StationWindow** station);
     QString Profile();
     QStringList Rows(const QString& record);
     QStringList Names(const E2eFixture& f) const;
@@ -110,16 +112,13 @@ QStringList E2eStationTest::Names(const E2eFixture& f) const {
 
 QString E2eStationTest::Profile() {
     const QString path = files_.filePath("station.ini");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return {};
-    file.write(QStringEncoder("GBK").encode("[参数]\r\nchannel=7\r\npower=2\r\nair-rate=4800\r\n"));
-    return path;
+    const QByteArray bytes =
+        QStringEncoder("GBK").encode("[参数]\r\nchannel=7\r\npower=2\r\nair-rate=4800\r\n");
+    return WriteAll(path, bytes) ? path : QString();
 }
 
 QStringList E2eStationTest::Rows(const QString& record) {
-    QFile file(record);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    return QString::fromUtf8(ReadAll(record)).split("\r\n", Qt::SkipEmptyParts);
 }
 
 // The Tools menu's item, clicked; the window shown with the ports listed then.
@@ -130,6 +129,14 @@ StationWindow* E2eStationTest::OpenStation(E2eFixture& f) {
     // The window manager's part: the window just shown is the active one.
     QApplication::setActiveWindow(station);
     return QTest::qWaitForWindowActive(station) ? station : nullptr;
+}
+
+bool E2eStationTest::ReadyWithProfile(E2eFixture& f, StationWindow** station) {
+    if (!f.started || !StartMoreRadios(f)) return false;
+    *station = OpenStation(f);
+    if (!*station) return false;
+    TypeInto((*station)->ProfileEdit, Profile());
+    return true;
 }
 
 void E2eStationTest::fourRadiosPass_data() {
@@ -201,11 +208,8 @@ void E2eStationTest::fourRadiosPass() {
 // field and Enter pressed (as a barcode scanner does); the slot not confirmed touches no radio.
 void E2eStationTest::confirmedByTyping() {
     E2eFixture f(1033);
-    QVERIFY2(f.started, qPrintable(f.sim.ErrorString()));
-    QVERIFY(StartMoreRadios(f));
-    StationWindow* station = OpenStation(f);
-    QVERIFY(station);
-    TypeInto(station->ProfileEdit, Profile());
+    StationWindow* station = nullptr;
+    QVERIFY2(ReadyWithProfile(f, &station), qPrintable(f.sim.ErrorString()));
     Tick(station->PortList, f.name);
     Tick(station->PortList, more_[0]->Name());
     QTest::mouseClick(station->AskChoice, Qt::LeftButton);
@@ -243,24 +247,28 @@ void E2eStationTest::confirmedByTyping() {
     QTRY_VERIFY_WITH_TIMEOUT(!station->Running(), 5000);
 }
 
-// Check sends no set: the radio on the profile's channel passes, the other fails with its
-// difference in words, and their rows are of the check's kind.
+// Check sends no set: at the line settings chosen, the radio on the profile's channel passes,
+// the other fails with its differences in words, and their rows are of the check's kind.
 void E2eStationTest::checkFailsWithTheDifferences() {
     E2eFixture f(1033);
-    QVERIFY2(f.started, qPrintable(f.sim.ErrorString()));
-    QVERIFY(StartMoreRadios(f));
     f.sim.State().channel = 7;
     f.sim.State().power = 2;
     f.sim.State().airRate = 0x48;  // 4800 bit/s
+    f.sim.SetSerial(19200, SimParity::Even);
     const QString record = files_.filePath(QStringLiteral("check.csv"));
-    StationWindow* station = OpenStation(f);
-    QVERIFY(station);
-    TypeInto(station->ProfileEdit, Profile());
+    StationWindow* station = nullptr;
+    QVERIFY2(ReadyWithProfile(f, &station), qPrintable(f.sim.ErrorString()));
+    more_[0]->SetSerial(19200, SimParity::Even);
     Tick(station->PortList, f.name);
     Tick(station->PortList, more_[0]->Name());
     TypeInto(station->RecordEdit, record);
     QTest::keyClick(station->RecordEdit, Qt::Key_H, Qt::AltModifier);  // C&heck
     QTRY_VERIFY(station->CheckChoice->isChecked());  // a mnemonic's click is animated
+    // Radio li&ne, then five steps down the list: from 9600 8N1 to 19200 8E1.
+    QTest::keyClick(station->RecordEdit, Qt::Key_N, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), station->LineChoice);
+    for (int step = 0; step < 5; ++step) QTest::keyClick(station->LineChoice, Qt::Key_Down);
+    QCOMPARE(station->LineChoice->currentText(), QStringLiteral("19200 8E1"));
     QTest::mouseClick(station->StartButton, Qt::LeftButton);
     QTRY_COMPARE(station->Tiles().size(), 2);
     StationTile* same = station->Tiles()[0];
@@ -283,6 +291,7 @@ void E2eStationTest::checkFailsWithTheDifferences() {
     QStringList results;
     for (const QString& row : rows.mid(1)) results << row.section(u',', 1, 1) + u' ' + row;
     results.sort();
+    QVERIFY2(results[0].contains(",19200 8E1,"), qPrintable(results[0]));
     QVERIFY2(results[0].contains(",check-pass,"), qPrintable(results[0]));
     QVERIFY2(results[1].endsWith(",check-fail,mismatch,\"channel: profile 7, radio 1; power: "
                                  "profile 2 (5DB), radio 4 (15DB); air-rate: profile 4800, "
@@ -323,11 +332,8 @@ void E2eStationTest::closingStopsEverySlot_data() {
 void E2eStationTest::closingStopsEverySlot() {
     QFETCH(bool, closeMain);
     E2eFixture f(1033);
-    QVERIFY2(f.started, qPrintable(f.sim.ErrorString()));
-    QVERIFY(StartMoreRadios(f));
-    StationWindow* station = OpenStation(f);
-    QVERIFY(station);
-    TypeInto(station->ProfileEdit, Profile());
+    StationWindow* station = nullptr;
+    QVERIFY2(ReadyWithProfile(f, &station), qPrintable(f.sim.ErrorString()));
     TypeInto(station->PatternEdit, f.name + u'*');
     QCOMPARE(station->ChosenPorts(), Names(f));
     QTest::mouseClick(station->StartButton, Qt::LeftButton);
