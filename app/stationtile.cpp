@@ -31,6 +31,7 @@ Look LookOf(StationTile::State state) {
 
 constexpr int kStatePixels = 34;  // the state's type: readable from a few metres
 constexpr int kPortPixels = 16;
+constexpr int kReasonPixels = 15;  // why it failed: read at the tile
 }  // namespace
 
 StationTile::StationTile(const QString& port, int lang, bool asks, QWidget* parent)
@@ -54,6 +55,9 @@ StationTile::StationTile(const QString& port, int lang, bool asks, QWidget* pare
     reasonLabel_ = new QLabel(this);
     reasonLabel_->setObjectName(QStringLiteral("TileReason"));
     reasonLabel_->setWordWrap(true);
+    QFont reasonFont = reasonLabel_->font();
+    reasonFont.setPixelSize(kReasonPixels);
+    reasonLabel_->setFont(reasonFont);
     countsLabel_ = new QLabel(this);
     countsLabel_->setObjectName(QStringLiteral("TileCounts"));
     ask_ = new QLineEdit(this);

@@ -5,6 +5,7 @@
 #define QTEST_QPA_MOUSE_HANDLING  // clicks go through the window system, which a modal box blocks
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -73,6 +74,7 @@ class E2eStationTest : public QObject {
     void confirmedByTyping();
     void checkFailsWithTheDifferences();
     void mainWindowsOpenPortRefused();
+    void pathPatternServesEachDeviceOnce();
     void closingStopsEverySlot_data();
     void closingStopsEverySlot();
 
@@ -319,6 +321,21 @@ void E2eStationTest::mainWindowsOpenPortRefused() {
     QVERIFY(!station->Running());
     QCOMPARE(station->Tiles().size(), 0);
     QVERIFY(f.device.Active());
+}
+
+// A pattern with a folder names device paths (as /dev/serial/by-path/* does); a device ticked by
+// its name and matched by its path is one slot.
+void E2eStationTest::pathPatternServesEachDeviceOnce() {
+    E2eFixture f(1033);
+    StationWindow* station = nullptr;
+    QVERIFY2(ReadyWithProfile(f, &station), qPrintable(f.sim.ErrorString()));
+    Tick(station->PortList, f.name);
+    TypeInto(station->PatternEdit, QFileInfo(f.sim.LinkPath()).path() + u'/' + f.name + u'*');
+    QStringList expected{f.name};
+    for (const auto& sim : more_) expected << sim->LinkPath();
+    QCOMPARE(station->ChosenPorts(), expected);
+    TypeInto(station->PatternEdit, QStringLiteral("/nonexistent/*"));
+    QCOMPARE(station->ChosenPorts(), QStringList{f.name});
 }
 
 void E2eStationTest::closingStopsEverySlot_data() {
