@@ -898,6 +898,24 @@ int Worse(int a, int b) {
     return rank(a) >= rank(b) ? a : b;
 }
 
+// Runs the station until every slot has ended; Ctrl+C (the program's stop) stops it.
+void RunToTheEnd(StationRun& run) {
+    QEventLoop loop;
+    QObject::connect(&run, &StationRun::Finished, &loop, &QEventLoop::quit);
+    StopRequest& stop = StopRequest::Instance();
+    QObject::connect(&stop, &StopRequest::Requested_, &run, &StationRun::Stop);
+    run.Start();
+    if (stop.Requested()) run.Stop();
+    loop.exec();
+}
+
+void PrintTotals(const StationRun& run) {
+    QString totals;
+    for (int slot = 0; slot < run.SlotCount(); ++slot)
+        totals += run.Port(slot) + QStringLiteral(": ") + TotalsText(run.Counts(slot)) + u'\n';
+    Print(stderr, totals + TotalsText(run.Totals()) + u'\n');
+}
+
 // One radio's row and result worded (AppliedOf, CheckedOf).
 using WordResult = std::function<Applied(const SlotResult&)>;
 
@@ -928,18 +946,9 @@ int RunStation(const Options& o, const StationJob& job, const QStringList& ports
                                        .arg(e.port, -width)
                                        .arg(TotalsText(e.counts), StateText(e, reasons[e.slot])));
     });
-    QEventLoop loop;
-    QObject::connect(&run, &StationRun::Finished, &loop, &QEventLoop::quit);
-    StopRequest& stop = StopRequest::Instance();
-    QObject::connect(&stop, &StopRequest::Requested_, &run, &StationRun::Stop);
-    run.Start();
-    if (stop.Requested()) run.Stop();
-    loop.exec();
+    RunToTheEnd(run);
     if (board) board->Finish();
-    QString totals;
-    for (int slot = 0; slot < run.SlotCount(); ++slot)
-        totals += run.Port(slot) + QStringLiteral(": ") + TotalsText(run.Counts(slot)) + u'\n';
-    Print(stderr, totals + TotalsText(run.Totals()) + u'\n');
+    PrintTotals(run);
     return status;
 }
 
