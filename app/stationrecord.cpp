@@ -28,14 +28,6 @@ std::pair<QString, QString> Cell(const RadioSettings& s, Setting setting) {
     return {"serial", SerialText(*s.serial)};
 }
 
-QString TableText(const TableProgress& done) {
-    if (done.verified == kChannels) return QStringLiteral("%1 verified").arg(kChannels);
-    if (done.verified > 0)
-        return QStringLiteral("%1 written, %2 verified").arg(done.written).arg(done.verified);
-    if (done.written > 0) return QStringLiteral("%1 written").arg(done.written);
-    return {};
-}
-
 QString Differences(const CheckResult& c) {
     QStringList lines;
     for (const Difference& d : c.differences)

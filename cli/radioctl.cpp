@@ -597,15 +597,6 @@ struct Applied {
     QString shownReason;  // the failure in the chosen language, for the result line
 };
 
-// How far the table got, as the record says it (the same in every language).
-QString TableText(const TableProgress& done) {
-    if (done.verified == kChannels) return QStringLiteral("%1 verified").arg(kChannels);
-    if (done.verified > 0)
-        return QStringLiteral("%1 written, %2 verified").arg(done.written).arg(done.verified);
-    if (done.written > 0) return QStringLiteral("%1 written").arg(done.written);
-    return {};
-}
-
 // An apply's row and result worded.
 Applied AppliedOf(const Options& o, const QString& port, const RadioSettings& profile,
                   const ApplyResult& result) {
