@@ -3,9 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,7 +12,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -27,7 +24,6 @@
 #include "app/widgets.h"
 #include "link/protocol.h"
 #include "platform/handler.h"
-#include "platform/qzcommdevice.h"
 #include "radio/profile.h"
 #include "records/record.h"
 
@@ -35,33 +31,6 @@ namespace {
 constexpr int kTileColumns = 4;
 // A stop ends every step at once; this only bounds the wait should a slot not end.
 constexpr int kStopWaitMs = 10000;
-
-// The device a port name stands for, so one device named two ways is one slot.
-QString DeviceOf(const QString& port) {
-    const QString path = TQzCommDevice::DevicePath(port);
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? path : canonical;
-}
-
-// The entries of a folder that a pattern such as /dev/serial/by-path/* names, in natural order.
-QStringList MatchingPaths(const QString& pattern) {
-    const QFileInfo where(pattern);
-    QStringList paths;
-    const QDir folder(where.path());
-    for (const QString& name : folder.entryList(
-             {where.fileName()}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-        paths << folder.filePath(name);
-    std::sort(paths.begin(), paths.end(), TCommSerialPortInfo::NaturalLess);
-    return paths;
-}
-
-QStringList MatchingNames(const QString& pattern, const QStringList& names) {
-    const QRegularExpression wildcard = QRegularExpression::fromWildcard(pattern);
-    QStringList matching;
-    for (const QString& name : names)
-        if (wildcard.match(name).hasMatch()) matching << name;
-    return matching;
-}
 
 QPushButton* NewButton(const char* name, QWidget* parent) {
     auto* b = new QPushButton(parent);
@@ -255,12 +224,11 @@ QStringList StationWindow::ChosenPorts() const {
     if (!pattern.isEmpty()) {
         QStringList listed;
         for (int i = 0; i < PortList->count(); ++i) listed << PortList->item(i)->text();
-        chosen << (pattern.contains(u'/') ? MatchingPaths(pattern)
-                                          : MatchingNames(pattern, listed));
+        chosen << PortsMatching(pattern, listed);
     }
     QStringList ports, devices;
     for (const QString& port : chosen) {
-        const QString device = DeviceOf(port);
+        const QString device = PortDevice(port);
         if (devices.contains(device)) continue;
         devices << device;
         ports << port;
@@ -275,9 +243,10 @@ QString StationWindow::RefusePorts(const QStringList& ports) const {
         return pattern.isEmpty() ? StationText(ST_NO_PORTS, lang_)
                                  : StationText(ST_NO_MATCH, lang_).arg(pattern);
     if (mainPort_.Active()) {
-        const QString mainDevice = DeviceOf(mainPort_.PortNo());
+        const QString mainDevice = PortDevice(mainPort_.PortNo());
         for (const QString& port : ports)
-            if (DeviceOf(port) == mainDevice) return StationText(ST_PORT_IN_MAIN, lang_).arg(port);
+            if (PortDevice(port) == mainDevice)
+                return StationText(ST_PORT_IN_MAIN, lang_).arg(port);
     }
     return {};
 }
@@ -426,9 +395,9 @@ bool StationWindow::Running() const {
 
 bool StationWindow::HoldsPort(const QString& port) const {
     if (!Running()) return false;
-    const QString device = DeviceOf(port);
+    const QString device = PortDevice(port);
     return std::any_of(tiles_.begin(), tiles_.end(),
-                       [&](const StationTile* tile) { return DeviceOf(tile->Port()) == device; });
+                       [&](const StationTile* tile) { return PortDevice(tile->Port()) == device; });
 }
 
 // The slots' last events and rows come through this thread's loop while they end.
