@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <utility>
 
 #include "app/mainwindow.h"
@@ -38,7 +39,10 @@ class AccessibleDropDown : public QAccessibleWidget {
 };
 
 QAccessibleInterface* DropDownFactory(const QString& className, QObject* object) {
-    if (className != QLatin1String("EditCombo") || !object->isWidgetType()) return nullptr;
+    // The window's editable drop-downs, and the lists of choices of its other windows.
+    const bool dropDown =
+        className == QLatin1String("EditCombo") || className == QLatin1String("ChoiceBox");
+    if (!dropDown || !object->isWidgetType()) return nullptr;
     return new AccessibleDropDown(static_cast<QComboBox*>(object));
 }
 
@@ -48,14 +52,14 @@ void InstallDropDownFactory() {
 }
 Q_CONSTRUCTOR_FUNCTION(InstallDropDownFactory)
 
-// A label's text without the colon or semicolon that ends it on screen.
+}  // namespace
+
 QString Spoken(const QString& caption) {
-    QString text = caption.trimmed();
+    static const QRegularExpression accessKey(QStringLiteral("\\(&.\\)|&(?=.)"));
+    QString text = QString(caption).remove(accessKey).trimmed();
     while (!text.isEmpty() && QStringLiteral(":;：；").contains(text.back())) text.chop(1);
     return text.trimmed();
 }
-
-}  // namespace
 
 void ApplyAccessibleNames(TForm1& f, int lang) {
     const std::pair<QWidget*, const QLabel*> byLabel[] = {

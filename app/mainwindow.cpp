@@ -13,6 +13,8 @@
 #include "app/frequencywiring.h"
 #include "app/menukeys.h"
 #include "app/portitemdelegate.h"
+#include "app/stationtexts.h"
+#include "app/stationwindow.h"
 #include "app/profilewindow.h"
 #include "app/signalwindow.h"
 #include "app/trafficmonitor.h"
@@ -404,6 +406,7 @@ void TForm1::CreateMenu() {
     SignalItem = newItem(ToolsMenu, "SignalItem", {}, false);
     ReopenItem = newItem(ToolsMenu, "ReopenItem", {}, true);
     ReopenItem->setChecked(true);
+    StationItem = newItem(ToolsMenu, "StationItem", {}, false);
     ProfileItem = newItem(ToolsMenu, "ProfileItem", {}, false);
 }
 
@@ -448,6 +451,7 @@ void TForm1::WireEvents() {
         {N2, &TForm1::N2Click}, {N3, &TForm1::N3Click}, {English1, &TForm1::English1Click},
         {N5, &TForm1::N5Click}, {N6, &TForm1::N6Click}, {N8, &TForm1::N8Click},
         {TrafficMonitorItem, &TForm1::TrafficMonitorItemClick},
+        {StationItem, &TForm1::StationItemClick},
         {ProfileItem, &TForm1::ProfileItemClick},
         {SignalItem, &TForm1::SignalItemClick},
     };
@@ -536,9 +540,10 @@ void TForm1::FormShow() {
 void TForm1::closeEvent(QCloseEvent* event) {
     bool canClose = true;
     Guard([&] { canClose = FormCloseQuery(); })();
-    if (canClose)
+    if (canClose) {
+        if (station_) station_->StopAndWait();  // every slot ends before the window goes
         event->accept();
-    else
+    } else
         event->ignore();
 }
 
@@ -622,12 +627,14 @@ void TForm1::ApplyLanguage(int index) {
     ToolsMenu->setTitle(OwnText(OWN_TOOLS_MENU, index));
     TrafficMonitorItem->setText(OwnText(OWN_MONITOR_ITEM, index));
     ReopenItem->setText(OwnText(OWN_REOPEN_ITEM, index));
+    StationItem->setText(StationText(ST_MENU_ITEM, index));
     ProfileItem->setText(OwnText(OWN_PROFILE_ITEM, index));
     if (profileWindow_) profileWindow_->ApplyLanguage(index);
     ApplyAccessibleNames(*this, index);
     if (monitor_) monitor_->ApplyLanguage(index);
     SignalItem->setText(OwnText(OWN_SIGNAL_ITEM, index));
     if (signal_) signal_->ApplyLanguage(index);
+    if (station_) station_->ApplyLanguage(index);
     ShowPortDetails();
     ShowLinkState();
     answers_->ApplyLanguage(index);
@@ -713,7 +720,14 @@ void TForm1::ShowPortDetails() {
     }
 }
 
-void TForm1::Button1Click() { port_->Toggle(); }
+// A port the production station holds is not opened here as well.
+void TForm1::Button1Click() {
+    if (!device_->Active() && station_ && station_->HoldsPort(device_->PortNo())) {
+        box_->Show(StationText(ST_PORT_IN_STATION, LangIndex).arg(device_->PortNo()));
+        return;
+    }
+    port_->Toggle();
+}
 
 void TForm1::ComboBox1Change() {
     // Typed text that matches no item names the port itself: a device name or a path.
@@ -897,6 +911,16 @@ void TForm1::TrafficMonitorItemClick() {
     monitor_->show();
     monitor_->raise();
     monitor_->activateWindow();
+}
+
+void TForm1::StationItemClick() {
+    if (!station_) {
+        station_ = new StationWindow(*lastFolder_, *box_, *lister_, *device_, this);
+        station_->ApplyLanguage(LangIndex);
+    }
+    station_->show();
+    station_->raise();
+    station_->activateWindow();
 }
 
 void TForm1::ProfileItemClick() {

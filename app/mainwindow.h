@@ -35,6 +35,7 @@
 
 class FrequencyWiring;
 class MenuKeys;
+class StationWindow;
 class ProfileWindow;
 class SignalWindow;
 class TrafficMonitor;
@@ -102,6 +103,7 @@ public:
     void N6Click();
     void N8Click();
     void TrafficMonitorItemClick();
+    void StationItemClick();
     void ProfileItemClick();
     void SignalItemClick();
     void Timer1Timer();
@@ -130,6 +132,7 @@ public:
     void ShowPortState(bool open);
     TrafficMonitor* Monitor() const { return monitor_; }  // null until first opened
     SignalWindow* Signal() const { return signal_; }      // null until first opened
+    StationWindow* Station() const { return station_; }   // null until first opened
     QString ConfigFile() const { return configFile_; }    // the file last loaded or saved
 
     // Controls, by their names.
@@ -155,6 +158,7 @@ public:
     QAction* TrafficMonitorItem;
     QAction* SignalItem;
     QAction* ReopenItem;  // reopen the port when its device comes back; on by default
+    QAction* StationItem;
     QAction* ProfileItem;  // the profile window
     QTimer *Timer1, *Timer2, *Timer3, *Timer4;
 
@@ -234,6 +238,7 @@ private:
     std::unique_ptr<PortReopener> reopen_;
     QHash<QString, PortDetails> knownPorts_;  // read with the port list
     TrafficMonitor* monitor_ = nullptr;
+    StationWindow* station_ = nullptr;
     WindowProfileHost profileHost_{*this};
     ProfileWindow* profileWindow_ = nullptr;
     bool closeAfterProfileRun_ = false;  // the window was closed while a run went on

@@ -29,6 +29,14 @@ signals:
     void AboutToShowPopup();
 };
 
+// A drop-down that offers only its items. A screen reader hears the accessible name set on it,
+// not its shown text (see accessiblenames.cpp).
+class ChoiceBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+};
+
 // The small up/down control beside a number edit. A click takes the edit's number when it
 // parses and lies in range, else its own position, steps by one inside min..max without wrap
 // and writes the new number into the edit. Typed text stays free.

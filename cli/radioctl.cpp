@@ -630,15 +630,6 @@ struct Applied {
     qint64 elapsedMs = 0;  // the radio's step, from its start to its result
 };
 
-// How far the table got, as the record says it (the same in every language).
-QString TableText(const TableProgress& done) {
-    if (done.verified == kChannels) return QStringLiteral("%1 verified").arg(kChannels);
-    if (done.verified > 0)
-        return QStringLiteral("%1 written, %2 verified").arg(done.written).arg(done.verified);
-    if (done.written > 0) return QStringLiteral("%1 written").arg(done.written);
-    return {};
-}
-
 // An apply's row and result worded.
 Applied AppliedOf(const Options& o, const QString& port, const RadioSettings& profile,
                   const ApplyResult& result) {
@@ -874,38 +865,13 @@ int EachRadio(Radio& r, const Options& o, const OneRadio& one, Recording& record
 
 // ---- a station: several ports in one run ---------------------------------------------------
 
-// The device a port name opens, to tell two names of one adapter apart from two adapters.
-QString DeviceOf(const QString& port) {
-    const QString node = QFileInfo(TQzCommDevice::DevicePath(port)).canonicalFilePath();
-    return node.isEmpty() ? port : node;
-}
-
-// The ports a --ports pattern names (a glob: *, ?, [...]) in natural order: with a folder, the
-// entries of that folder whose names match its last part; without one, the names of the port
-// list ('radioctl ports').
-QStringList MatchingPorts(const QString& pattern) {
-    QStringList names;
-    if (!pattern.contains(u'/')) {
-        const QRegularExpression glob(QRegularExpression::wildcardToRegularExpression(pattern));
-        names = TCommSerialPortInfo().Names().filter(glob);
-    } else {
-        const QFileInfo info(pattern);
-        const QDir dir = info.dir();
-        for (const QString& name :
-             dir.entryList({info.fileName()}, QDir::System | QDir::Files | QDir::NoDotAndDotDot))
-            names << dir.filePath(name);
-    }
-    std::sort(names.begin(), names.end(), TCommSerialPortInfo::NaturalLess);
-    return names;
-}
-
 // The ports of the run: each -p, then what --ports matches. A port named twice is refused (a
 // slip of the hand); two names of one adapter from the pattern (a hub's links) are served once.
 QStringList RunPorts(const Options& o) {
     QStringList ports;
     QSet<QString> devices;
     const auto add = [&](const QString& port, bool named) {
-        const QString device = DeviceOf(port);
+        const QString device = PortDevice(port);
         if (devices.contains(device)) {
             if (named) UsageError(o.command, QStringLiteral("port %1 is given twice").arg(port));
             return;
@@ -916,7 +882,7 @@ QStringList RunPorts(const Options& o) {
     for (const QString& port : o.parser.values(o.port)) add(port.trimmed(), true);
     if (o.parser.isSet(o.ports)) {
         const QString pattern = o.parser.value(o.ports);
-        const QStringList matched = MatchingPorts(pattern);
+        const QStringList matched = PortsMatching(pattern, TCommSerialPortInfo().Names());
         if (matched.isEmpty()) Fail(ExitUsage, QStringLiteral("no port matches %1").arg(pattern));
         for (const QString& port : matched) add(port, false);
     }

@@ -1,10 +1,12 @@
 #include "platform/portinfo.h"
 
+#include "platform/qzcommdevice.h"
 #include "platform/simulatedports.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <algorithm>
 
@@ -222,4 +224,25 @@ QStringList SystemPortLister::PortNames() {
 void SystemPortLister::Prefetch() {
     if (!pending_.valid())
         pending_ = std::async(std::launch::async, [] { return TCommSerialPortInfo(); });
+}
+
+QString PortDevice(const QString& port) {
+    const QString node = QFileInfo(TQzCommDevice::DevicePath(port)).canonicalFilePath();
+    return node.isEmpty() ? port : node;
+}
+
+QStringList PortsMatching(const QString& pattern, const QStringList& listed) {
+    QStringList names;
+    if (!pattern.contains(u'/')) {
+        names = listed.filter(
+            QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)));
+    } else {
+        const QFileInfo info(pattern);
+        const QDir dir = info.dir();
+        for (const QString& name :
+             dir.entryList({info.fileName()}, QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+            names << dir.filePath(name);
+    }
+    std::sort(names.begin(), names.end(), TCommSerialPortInfo::NaturalLess);
+    return names;
 }

@@ -125,3 +125,11 @@ private:
     bool foldersWatched_ = false;    // every folder that exists is watched
     bool terminalsWatched_ = false;  // every listed terminal is watched
 };
+
+// The device node a port name opens (a link, a by-path name or a simulated radio resolved), so
+// two names of one adapter are told from two adapters; the name itself when it opens nothing.
+QString PortDevice(const QString& port);
+// The ports a pattern names (a glob: *, ?, [...]), in natural order: with a folder, the entries
+// of that folder whose names match its last part (/dev/serial/by-path/*); without one, the
+// listed names that match (ttyUSB*).
+QStringList PortsMatching(const QString& pattern, const QStringList& listed);

@@ -438,3 +438,12 @@ ApplyResult Apply(Radio& radio, const ApplyJob& job, const ProgressFn& progress)
     a.elapsedMs = clock.elapsed();
     return a;
 }
+
+QString TableText(const TableProgress& done) {
+    constexpr int kChannels = FrequencyPlan::Channels;
+    if (done.verified == kChannels) return QStringLiteral("%1 verified").arg(kChannels);
+    if (done.verified > 0)
+        return QStringLiteral("%1 written, %2 verified").arg(done.written).arg(done.verified);
+    if (done.written > 0) return QStringLiteral("%1 written").arg(done.written);
+    return {};
+}

@@ -78,6 +78,9 @@ struct TableProgress {
     int written = 0;
     int verified = 0;
 };
+// How far the table got, as the record says it (the same in every language): "32 verified",
+// "32 written, 5 verified", "9 written"; empty when nothing was written.
+QString TableText(const TableProgress& done);
 // Writes the 32 pairs, each answered by OK or "written"; a failure says how many were written.
 Done WriteTable(Radio& radio, const QList<PackedPair>& pairs, TableProgress& done,
                 const ProgressFn& progress);

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "app/signalwindow.h"
+#include "app/stationwindow.h"
 #include "app/trafficmonitor.h"
 #include "tests/dialogdriver.h"
 #include "tests/windowfixture.h"
@@ -132,6 +133,8 @@ void AppKeysTest::accessibleNamesAsTheReadmeLists() {
     WindowFixture w{uint16_t(langId)};
     QVERIFY(ShowActive(w));
     TForm1& f = *w.form;
+    ClickMenuItem(f, f.ToolsMenu, f.StationItem);  // its edits are in the table too
+    QVERIFY(f.Station());
     if (!menuItem.isEmpty()) ClickMenuItem(f, f.N1, f.findChild<QAction*>(menuItem));
     QSet<QString> listed;
     for (const NameRow& row : rows) {

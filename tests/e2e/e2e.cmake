@@ -9,3 +9,5 @@ radiosetup_test(e2e_slowradio rs_app rs_sim)
 radiosetup_test(e2e_remember rs_app rs_sim)
 radiosetup_test(e2e_profile rs_app rs_sim)
 radiosetup_test(e2e_signal rs_app rs_sim)
+# The station window with four simulated radios.
+radiosetup_test(e2e_station rs_app rs_sim)

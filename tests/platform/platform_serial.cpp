@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -51,6 +52,9 @@ private slots:
     void watchedListKeptUntilAChange();
     void devicePath_data();
     void devicePath();
+    void portsMatching_data();
+    void portsMatching();
+    void twoNamesOfOneDevice();
     void permissionText_data();
     void permissionText();
     void causesNameThePort();
@@ -486,6 +490,42 @@ void PlatformSerialTest::devicePath() {
     const QString terminal = MakeLink(portNo.contains(u'/') ? "radio1" : portNo, liveLink);
     if (expected == "<terminal>") expected = terminal;
     QCOMPARE(TQzCommDevice::DevicePath(portNo), expected);
+}
+
+void PlatformSerialTest::portsMatching_data() {
+    QTest::addColumn<QString>("pattern");  // "<dir>" stands for a folder of hub slots
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("names, in natural order") << "ttyUSB*" << QStringList{"ttyUSB2", "ttyUSB10"};
+    QTest::newRow("one character") << "tty?0" << QStringList{"ttyS0"};
+    QTest::newRow("no name") << "ttyACM*" << QStringList{};
+    QTest::newRow("slots, in natural order")
+        << "<dir>/pci-*" << QStringList{"<dir>/pci-1.2-port0", "<dir>/pci-1.10-port0"};
+    QTest::newRow("no slot") << "<dir>/usb-*" << QStringList{};
+    QTest::newRow("no folder") << "/nonexistent/pci-*" << QStringList{};
+}
+
+// A pattern with a folder names its entries, one without names the listed ports.
+void PlatformSerialTest::portsMatching() {
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, expected);
+    QTemporaryDir hub;
+    for (const char* name : {"pci-1.10-port0", "pci-1.2-port0", "other"})
+        QVERIFY(QFile(hub.filePath(name)).open(QIODevice::WriteOnly));
+    pattern.replace("<dir>", hub.path());
+    for (QString& path : expected) path.replace("<dir>", hub.path());
+    QCOMPARE(PortsMatching(pattern, {"ttyS0", "ttyUSB10", "ttyUSB2", "ttySIM0"}), expected);
+}
+
+// Two links to one device are the same device; a name that opens nothing is itself.
+void PlatformSerialTest::twoNamesOfOneDevice() {
+    QTemporaryDir dir;
+    const QString device = dir.filePath("ttyUSB0");
+    QVERIFY(QFile(device).open(QIODevice::WriteOnly));
+    QVERIFY(QFile::link(device, dir.filePath("by-id-link")));
+    QVERIFY(QFile::link(device, dir.filePath("by-path-link")));
+    QCOMPARE(PortDevice(dir.filePath("by-id-link")), QFileInfo(device).canonicalFilePath());
+    QCOMPARE(PortDevice(dir.filePath("by-path-link")), PortDevice(device));
+    QCOMPARE(PortDevice(dir.filePath("gone")), dir.filePath("gone"));
 }
 
 void PlatformSerialTest::permissionText_data() {

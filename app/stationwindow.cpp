@@ -1,0 +1,447 @@
+#include "app/stationwindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/accessiblenames.h"
+#include "app/stationrecord.h"
+#include "app/stationtexts.h"
+#include "app/stationtile.h"
+#include "app/widgets.h"
+#include "link/protocol.h"
+#include "platform/handler.h"
+#include "radio/profile.h"
+#include "records/record.h"
+#include "records/row.h"
+
+namespace {
+constexpr int kTileColumns = 4;
+// A stop ends every step at once; this only bounds the wait should a slot not end.
+constexpr int kStopWaitMs = 10000;
+
+QPushButton* NewButton(const char* name, QWidget* parent) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit* NewEdit(const char* name, QLabel* label, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    label->setBuddy(e);  // the label's access key, and a screen reader's name for the edit
+    return e;
+}
+}  // namespace
+
+template <class F>
+auto StationWindow::Guard(F f) {
+    return Guarded(box_, std::move(f));
+}
+
+StationWindow::StationWindow(IFileDialogs& dialogs, IMessageBox& box, IPortLister& ports,
+                             const ICommDevice& mainPort, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      dialogs_(dialogs),
+      box_(box),
+      ports_(ports),
+      mainPort_(mainPort) {
+    setObjectName("StationWindow");
+    CreateControls();
+    connect(ProfileBrowse, &QPushButton::clicked, this, Guard([this] { ChooseProfile(); }));
+    connect(RecordBrowse, &QPushButton::clicked, this, Guard([this] { ChooseRecord(); }));
+    connect(StartButton, &QPushButton::clicked, this, Guard([this] { Start(); }));
+    connect(StopButton, &QPushButton::clicked, this, Guard([this] { Stop(); }));
+    ShowRunning(false);
+    resize(1120, 640);
+}
+
+StationWindow::~StationWindow() {
+    StopAndWait();
+}
+
+void StationWindow::CreateControls() {
+    profileLabel_ = new QLabel(this);
+    ProfileEdit = NewEdit("StationProfile", profileLabel_, this);
+    ProfileBrowse = NewButton("StationProfileBrowse", this);
+    recordLabel_ = new QLabel(this);
+    RecordEdit = NewEdit("StationRecord", recordLabel_, this);
+    RecordBrowse = NewButton("StationRecordBrowse", this);
+
+    portGroup_ = new QGroupBox(this);
+    PortList = new QListWidget(portGroup_);
+    PortList->setObjectName("StationPorts");
+    patternLabel_ = new QLabel(portGroup_);
+    PatternEdit = NewEdit("StationPattern", patternLabel_, portGroup_);
+    auto* portLayout = new QGridLayout(portGroup_);
+    portLayout->addWidget(PortList, 0, 0, 1, 2);
+    portLayout->addWidget(patternLabel_, 1, 0);
+    portLayout->addWidget(PatternEdit, 1, 1);
+
+    StartButton = NewButton("StationStart", this);
+    StopButton = NewButton("StationStop", this);
+    Totals = new QLabel(this);
+    Totals->setObjectName("StationTotals");
+
+    tileArea_ = new QWidget;
+    tileArea_->setObjectName("StationTiles");
+    tileGrid_ = new QGridLayout(tileArea_);
+    tileGrid_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(tileArea_);
+
+    auto* files = new QGridLayout;
+    files->addWidget(profileLabel_, 0, 0);
+    files->addWidget(ProfileEdit, 0, 1);
+    files->addWidget(ProfileBrowse, 0, 2);
+    files->addWidget(recordLabel_, 1, 0);
+    files->addWidget(RecordEdit, 1, 1);
+    files->addWidget(RecordBrowse, 1, 2);
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(portGroup_, 1);
+    choices->addWidget(CreateJobGroup());
+    auto* run = new QHBoxLayout;
+    run->addWidget(StartButton);
+    run->addWidget(StopButton);
+    run->addWidget(Totals, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(files);
+    layout->addLayout(choices);
+    layout->addLayout(run);
+    layout->addWidget(scroll, 1);
+}
+
+QGroupBox* StationWindow::CreateJobGroup() {
+    jobGroup_ = new QGroupBox(this);
+    ApplyChoice = new QRadioButton(jobGroup_);
+    ApplyChoice->setObjectName("StationApply");
+    ApplyChoice->setChecked(true);
+    CheckChoice = new QRadioButton(jobGroup_);
+    CheckChoice->setObjectName("StationCheck");
+    lineLabel_ = new QLabel(jobGroup_);
+    LineChoice = new ChoiceBox(jobGroup_);
+    LineChoice->setObjectName("StationLine");
+    lineLabel_->setBuddy(LineChoice);
+    for (int baud : protocol::BitRates)
+        for (int parity = 0; parity < int(protocol::Parities.size()); ++parity)
+            LineChoice->addItem(protocol::LineSettingsText(baud, parity),
+                                QVariant::fromValue(LineSettings{baud, TParity(parity)}));
+    LineChoice->setCurrentIndex(LineChoice->findText(LineSettings{}.Text()));
+    DetectChoice = new QCheckBox(jobGroup_);
+    DetectChoice->setObjectName("StationDetect");
+    AskChoice = new QCheckBox(jobGroup_);
+    AskChoice->setObjectName("StationAsk");
+    auto* layout = new QVBoxLayout(jobGroup_);
+    auto* line = new QHBoxLayout;
+    line->addWidget(lineLabel_);
+    line->addWidget(LineChoice, 1);
+    layout->addWidget(ApplyChoice);
+    layout->addWidget(CheckChoice);
+    layout->addLayout(line);
+    layout->addWidget(DetectChoice);
+    layout->addWidget(AskChoice);
+    layout->addStretch();
+    return jobGroup_;
+}
+
+void StationWindow::ApplyLanguage(int lang) {
+    lang_ = lang;
+    auto text = [lang](StationTxtId row) { return StationText(row, lang); };
+    setWindowTitle(text(ST_TITLE));
+    profileLabel_->setText(text(ST_PROFILE));
+    ProfileBrowse->setText(text(ST_CHOOSE_PROFILE));
+    recordLabel_->setText(text(ST_RECORD));
+    RecordBrowse->setText(text(ST_CHOOSE_RECORD));
+    portGroup_->setTitle(text(ST_PORTS));
+    patternLabel_->setText(text(ST_PATTERN));
+    jobGroup_->setTitle(QString());
+    ApplyChoice->setText(text(ST_APPLY));
+    CheckChoice->setText(text(ST_CHECK));
+    lineLabel_->setText(text(ST_LINE));
+    DetectChoice->setText(text(ST_DETECT));
+    AskChoice->setText(text(ST_ASK));
+    StartButton->setText(text(ST_START));
+    StopButton->setText(text(ST_STOP));
+    // A screen reader's names: the labels' words.
+    ProfileEdit->setAccessibleName(Spoken(text(ST_PROFILE)));
+    RecordEdit->setAccessibleName(Spoken(text(ST_RECORD)));
+    PatternEdit->setAccessibleName(Spoken(text(ST_PATTERN)));
+    PortList->setAccessibleName(Spoken(text(ST_PORTS)));
+    LineChoice->setAccessibleName(Spoken(text(ST_LINE)));
+    for (StationTile* tile : tiles_) tile->ApplyLanguage(lang);
+    ShowTotals();
+}
+
+// ---- choosing ---------------------------------------------------------------------------
+
+void StationWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!Running()) FillPortList();
+}
+
+// The port list as the main window lists it; the ticks stay on ports still there.
+void StationWindow::FillPortList() {
+    QStringList ticked;
+    for (int i = 0; i < PortList->count(); ++i)
+        if (PortList->item(i)->checkState() == Qt::Checked) ticked << PortList->item(i)->text();
+    PortList->clear();
+    for (const QString& name : ports_.PortNames()) {
+        auto* item = new QListWidgetItem(name, PortList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(ticked.contains(name) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void StationWindow::ChooseProfile() {
+    const QString file = dialogs_.OpenFileName(StationText(ST_PROFILE_FILTER, lang_));
+    if (!file.isEmpty()) ProfileEdit->setText(file);
+}
+
+void StationWindow::ChooseRecord() {
+    const QString file = dialogs_.SaveFileName(StationText(ST_RECORD_FILTER, lang_));
+    if (!file.isEmpty()) RecordEdit->setText(file);
+}
+
+QStringList StationWindow::ChosenPorts() const {
+    QStringList chosen;
+    for (int i = 0; i < PortList->count(); ++i)
+        if (PortList->item(i)->checkState() == Qt::Checked) chosen << PortList->item(i)->text();
+    const QString pattern = PatternEdit->text().trimmed();
+    if (!pattern.isEmpty()) {
+        QStringList listed;
+        for (int i = 0; i < PortList->count(); ++i) listed << PortList->item(i)->text();
+        chosen << PortsMatching(pattern, listed);
+    }
+    QStringList ports, devices;
+    for (const QString& port : chosen) {
+        const QString device = PortDevice(port);
+        if (devices.contains(device)) continue;
+        devices << device;
+        ports << port;
+    }
+    return ports;
+}
+
+// The main window keeps its open port; the station does not take it from it.
+QString StationWindow::RefusePorts(const QStringList& ports) const {
+    const QString pattern = PatternEdit->text().trimmed();
+    if (ports.isEmpty())
+        return pattern.isEmpty() ? StationText(ST_NO_PORTS, lang_)
+                                 : StationText(ST_NO_MATCH, lang_).arg(pattern);
+    if (mainPort_.Active()) {
+        const QString mainDevice = PortDevice(mainPort_.PortNo());
+        for (const QString& port : ports)
+            if (PortDevice(port) == mainDevice)
+                return StationText(ST_PORT_IN_MAIN, lang_).arg(port);
+    }
+    return {};
+}
+
+// ---- running ----------------------------------------------------------------------------
+
+void StationWindow::Start() {
+    if (Running()) return;
+    if (ProfileEdit->text().trimmed().isEmpty()) {
+        box_.Show(StationText(ST_NO_PROFILE, lang_));
+        return;
+    }
+    const QStringList ports = ChosenPorts();
+    if (const QString refusal = RefusePorts(ports); !refusal.isEmpty()) {
+        box_.Show(refusal);
+        return;
+    }
+    const std::optional<StationJob> job = JobOfChoices();
+    if (job && OpenRecord()) Run(*job, ports);
+}
+
+// A tile per port, each following its slot; the rows go to the record from this thread.
+void StationWindow::Run(const StationJob& job, const QStringList& ports) {
+    MakeTiles(ports, job.ask);
+    recordError_.clear();
+    run_ = std::make_unique<StationRun>(job, ports);
+    run_->SetRecorder([this](const SlotResult& result) { return WriteRow(result); });
+    connect(run_.get(), &StationRun::SlotChanged, this,
+            Guard([this](const SlotEvent& event) { OnSlotChanged(event); }));
+    connect(run_.get(), &StationRun::RadioDone, this,
+            Guard([this](const SlotResult& result) { OnRadioDone(result); }));
+    connect(run_.get(), &StationRun::Finished, this, Guard([this] { OnFinished(); }));
+    for (int slot = 0; slot < tiles_.size(); ++slot)
+        connect(tiles_[slot], &StationTile::Confirmed, this, [this, slot] {
+            if (run_) run_->Confirm(slot);
+        });
+    ShowRunning(true);
+    ShowTotals();
+    run_->Start();
+}
+
+std::optional<StationJob> StationWindow::JobOfChoices() {
+    const QString file = ProfileEdit->text().trimmed();
+    ProfileFault fault;
+    std::optional<Profile> profile = LoadProfile(file, &fault);
+    std::optional<QList<PackedPair>> pairs;
+    if (profile && profile->table) {
+        pairs = PackPlan(*profile->table, &fault);
+        if (!pairs) profile.reset();
+    }
+    if (!profile) {
+        box_.Show(
+            StationText(ST_PROFILE_REFUSED, lang_)
+                .arg(file, QString::number(fault.line), fault.args.join(QStringLiteral(", "))));
+        return std::nullopt;
+    }
+    StationJob job;
+    job.verb = CheckChoice->isChecked() ? StationJob::Verb::Check : StationJob::Verb::Apply;
+    job.settings = settings_ = profile->settings;
+    job.pairs = pairs;
+    hasTable_ = pairs.has_value();
+    job.line = LineChoice->currentData().value<LineSettings>();
+    job.detect = DetectChoice->isChecked();
+    job.ask = AskChoice->isChecked();
+    return job;
+}
+
+bool StationWindow::OpenRecord() {
+    record_.reset();
+    const QString file = RecordEdit->text().trimmed();
+    if (file.isEmpty()) return true;
+    auto record = std::make_unique<Record>();
+    QString error;
+    if (!record->Open(file, &error)) {
+        box_.Show(error);
+        return false;
+    }
+    record_ = std::move(record);
+    return true;
+}
+
+// The one writer of the record, on this thread; a row not written stops the station.
+bool StationWindow::WriteRow(const SlotResult& result) {
+    if (!record_) return true;
+    QString error;
+    if (record_->Append(RowFromCells(StationRecordRow(result, settings_, hasTable_)), &error))
+        return true;
+    if (recordError_.isEmpty()) recordError_ = error;
+    return false;
+}
+
+void StationWindow::OnSlotChanged(const SlotEvent& event) {
+    StationTile* tile = tiles_.value(event.slot);
+    if (!tile) return;
+    tile->SetCounts(event.counts.passed, event.counts.Failed());
+    switch (event.state) {
+        case SlotState::Asking:
+            tile->ShowAsking();
+            break;
+        case SlotState::Waiting:
+            tile->ShowWaiting();
+            break;
+        case SlotState::Working:
+            tile->ShowWorking(event.progress);
+            break;
+        case SlotState::Passed:
+            tile->ShowPass();
+            break;
+        case SlotState::Failed:
+            if (const auto failure = event.failure)
+                tile->ShowFail([failure](int lang) { return FailureText(*failure, lang); });
+            break;  // a check's differences: shown when its result came
+        case SlotState::SameRadio:
+            tile->ShowAsking();
+            tile->ShowNote([](int lang) { return StationText(ST_SAME_RADIO, lang); });
+            break;
+        case SlotState::Ended:
+            if (tile->CurrentState() != StationTile::State::Pass &&
+                tile->CurrentState() != StationTile::State::Fail)
+                tile->ShowStopped();
+            break;
+    }
+    ShowTotals();
+}
+
+// A check that read the radio and found differences says how many.
+void StationWindow::OnRadioDone(const SlotResult& result) {
+    StationTile* tile = tiles_.value(result.slot);
+    if (!tile || result.Passed() || result.applied.failure) return;
+    const int count = int(result.checked.differences.size());
+    tile->ShowFail([count](int lang) { return StationText(ST_WHY_DIFFERENCES, lang).arg(count); });
+}
+
+void StationWindow::OnFinished() {
+    ShowRunning(false);
+    ShowTotals();
+    if (!recordError_.isEmpty()) box_.Show(std::exchange(recordError_, QString()));
+}
+
+void StationWindow::Stop() {
+    if (run_) run_->Stop();
+}
+
+bool StationWindow::Running() const {
+    return run_ && run_->Running();
+}
+
+bool StationWindow::HoldsPort(const QString& port) const {
+    if (!Running()) return false;
+    const QString device = PortDevice(port);
+    return std::any_of(tiles_.begin(), tiles_.end(),
+                       [&](const StationTile* tile) { return PortDevice(tile->Port()) == device; });
+}
+
+// The slots' last events and rows come through this thread's loop while they end.
+void StationWindow::StopAndWait() {
+    if (!Running()) return;
+    QEventLoop loop;
+    connect(run_.get(), &StationRun::Finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kStopWaitMs, &loop, &QEventLoop::quit);
+    run_->Stop();
+    loop.exec();
+}
+
+void StationWindow::MakeTiles(const QStringList& ports, bool ask) {
+    qDeleteAll(tiles_);
+    tiles_.clear();
+    for (const QString& port : ports) {
+        auto* tile = new StationTile(port, lang_, ask, tileArea_);
+        tileGrid_->addWidget(tile, int(tiles_.size()) / kTileColumns,
+                             int(tiles_.size()) % kTileColumns);
+        tiles_ << tile;
+    }
+}
+
+void StationWindow::ShowRunning(bool running) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ProfileEdit, ProfileBrowse, RecordEdit, RecordBrowse,
+                                         portGroup_, jobGroup_, StartButton})
+        w->setEnabled(!running);
+    StopButton->setEnabled(running);
+}
+
+void StationWindow::ShowTotals() {
+    if (!run_) {
+        Totals->clear();
+        return;
+    }
+    const SlotCounts totals = run_->Totals();
+    Totals->setText(
+        StationText(ST_TOTALS, lang_).arg(totals.radios).arg(totals.passed).arg(totals.Failed()));
+}
+
+void StationWindow::closeEvent(QCloseEvent* event) {
+    StopAndWait();
+    QWidget::closeEvent(event);
+}

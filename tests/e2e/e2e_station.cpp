@@ -1,0 +1,374 @@
+// The station window against four simulated radios on real pseudo-terminals: opened from the
+// Tools menu, its profile, ports and record chosen and Start clicked with the mouse and the
+// keyboard, every tile followed to its result, and the record read back.
+
+#define QTEST_QPA_MOUSE_HANDLING  // clicks go through the window system, which a modal box blocks
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/stationtile.h"
+#include "app/stationwindow.h"
+#include "link/codes.h"
+#include "tests/boxreader.h"
+#include "tests/e2efixture.h"
+#include "tests/testfiles.h"
+
+namespace {
+constexpr int kRadios = 4;
+constexpr int kRunMs = 30000;  // four radios set up at once; loose for a loaded machine
+
+// The channel 7 set of the profile, as a radio hears it.
+const QByteArray kSetChannel7 = QByteArray::fromHex("55AA0607070000000014");
+
+// What a tile's state reads in each language.
+struct Words {
+    QString pass, asking, start;
+};
+Words WordsOf(int lang) {
+    switch (lang) {
+        case 1:
+            return {"通過", "放上電臺後確認", "開始(&S)"};
+        case 2:
+            return {"PASS", "put a radio on, confirm", "&Start"};
+        default:
+            return {"通过", "放上电台后确认", "开始(&S)"};
+    }
+}
+
+void Shot(QWidget& window, const QString& name) {
+    const QString dir = qEnvironmentVariable("RADIOSETUP_SHOT_DIR");
+    if (!dir.isEmpty()) QVERIFY(window.grab().save(QDir(dir).filePath(name + ".png")));
+}
+
+void Tick(QListWidget* list, const QString& port) {
+    const QList<QListWidgetItem*> items = list->findItems(port, Qt::MatchExactly);
+    QVERIFY2(items.size() == 1, qPrintable(port + " is not listed"));
+    const QRect rect = list->visualItemRect(items.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::keyClick(list, Qt::Key_Space);
+    QCOMPARE(items.first()->checkState(), Qt::Checked);
+}
+
+void TypeInto(QLineEdit* edit, const QString& text) {
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+}
+}  // namespace
+
+class E2eStationTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void fourRadiosPass_data();
+    void fourRadiosPass();
+    void confirmedByTyping();
+    void checkFailsWithTheDifferences();
+    void mainWindowsOpenPortRefused();
+    void pathPatternServesEachDeviceOnce();
+    void closingStopsEverySlot_data();
+    void closingStopsEverySlot();
+
+  private:
+    // The fixture's radio and three more, their names sharing the fixture's as a prefix.
+    bool StartMoreRadios(E2eFixture& f);
+    StationWindow* OpenStation(E2eFixture& f);
+    // All four radios on, the station window open and the profile typed into it.
+    bool ReadyWithProfile(E2eFixture& f, StationWindow** station);
+    QString Profile();
+    QStringList Rows(const QString& record);
+    QStringList Names(const E2eFixture& f) const;
+    QTemporaryDir files_;
+    std::vector<std::unique_ptr<RadioSim>> more_;
+};
+
+void E2eStationTest::initTestCase() {
+    QVERIFY(files_.isValid());
+}
+
+bool E2eStationTest::StartMoreRadios(E2eFixture& f) {
+    more_.clear();
+    for (int i = 1; i < kRadios; ++i) {
+        auto sim = std::make_unique<RadioSim>();
+        sim->SetStrictParity(true);
+        if (!sim->Start(f.name + QString::number(i))) return false;
+        more_.push_back(std::move(sim));
+    }
+    return true;
+}
+
+QStringList E2eStationTest::Names(const E2eFixture& f) const {
+    QStringList names{f.name};
+    for (const auto& sim : more_) names << sim->Name();
+    return names;
+}
+
+QString E2eStationTest::Profile() {
+    const QString path = files_.filePath("station.ini");
+    const QByteArray bytes =
+        QStringEncoder("GBK").encode("[参数]\r\nchannel=7\r\npower=2\r\nair-rate=4800\r\n");
+    return WriteAll(path, bytes) ? path : QString();
+}
+
+QStringList E2eStationTest::Rows(const QString& record) {
+    return QString::fromUtf8(ReadAll(record)).split("\r\n", Qt::SkipEmptyParts);
+}
+
+// The Tools menu's item, clicked; the window shown with the ports listed then.
+StationWindow* E2eStationTest::OpenStation(E2eFixture& f) {
+    ClickMenuItem(*f.form, f.form->ToolsMenu, f.form->StationItem);
+    StationWindow* station = f.form->Station();
+    if (!station || !QTest::qWaitForWindowExposed(station)) return nullptr;
+    // The window manager's part: the window just shown is the active one.
+    QApplication::setActiveWindow(station);
+    return QTest::qWaitForWindowActive(station) ? station : nullptr;
+}
+
+bool E2eStationTest::ReadyWithProfile(E2eFixture& f, StationWindow** station) {
+    if (!f.started || !StartMoreRadios(f)) return false;
+    *station = OpenStation(f);
+    if (!*station) return false;
+    TypeInto((*station)->ProfileEdit, Profile());
+    return true;
+}
+
+void E2eStationTest::fourRadiosPass_data() {
+    QTest::addColumn<uint>("langId");
+    QTest::addColumn<int>("lang");
+    QTest::newRow("简体中文") << 2052u << 0;
+    QTest::newRow("繁體中文") << 1028u << 1;
+    QTest::newRow("English") << 1033u << 2;
+}
+
+// Profile through its Browse button, the four ports ticked, the record typed, Start clicked:
+// every tile ends in pass, every radio heard the profile's channel set, and the record holds a
+// header and one row per radio.
+void E2eStationTest::fourRadiosPass() {
+    QFETCH(uint, langId);
+    QFETCH(int, lang);
+    E2eFixture f{uint16_t(langId)};
+    QVERIFY2(f.started, qPrintable(f.sim.ErrorString()));
+    QVERIFY(StartMoreRadios(f));
+    f.dialogs.OpenPath = Profile();
+    const QString record = files_.filePath(QStringLiteral("station-%1.csv").arg(lang));
+    StationWindow* station = OpenStation(f);
+    QVERIFY(station);
+    QCOMPARE(station->StartButton->text(), WordsOf(lang).start);
+
+    QTest::mouseClick(station->ProfileBrowse, Qt::LeftButton);
+    QCOMPARE(station->ProfileEdit->text(), f.dialogs.OpenPath);
+    for (const QString& port : Names(f)) Tick(station->PortList, port);
+    TypeInto(station->RecordEdit, record);
+    QTest::mouseClick(station->StartButton, Qt::LeftButton);
+
+    QTRY_COMPARE(station->Tiles().size(), kRadios);
+    for (StationTile* tile : station->Tiles())
+        QTRY_VERIFY_WITH_TIMEOUT(tile->CurrentState() == StationTile::State::Pass, kRunMs);
+    for (StationTile* tile : station->Tiles()) {
+        QCOMPARE(tile->StateText(), WordsOf(lang).pass);
+        QVERIFY2(tile->CountsText().contains(u'1'), qPrintable(tile->CountsText()));
+    }
+    QVERIFY(f.sim.State().channel == 7);
+    for (const auto& sim : more_) {
+        QCOMPARE(int(sim->State().channel), 7);
+        QCOMPARE(sim->Received(CMD_SET_CHANNEL).size(), 1);
+        QCOMPARE(sim->Received(CMD_SET_CHANNEL).first().bytes, kSetChannel7);
+    }
+    Shot(*station, QStringLiteral("station-%1").arg(lang));
+    QTest::mouseClick(station->StopButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!station->Running(), 5000);
+
+    const QStringList rows = Rows(record);
+    QCOMPARE(rows.size(), 1 + kRadios);
+    QVERIFY(
+        rows.first().endsWith("time,port,line,channel,power,air-rate,mode,frame-head,serial,"
+                              "table,asks-repeated,result,reason-code,reason"));
+    QStringList ports;
+    for (const QString& row : rows.mid(1)) {
+        const QStringList cells = row.split(u',');
+        QCOMPARE(cells.size(), 14);
+        ports << cells[1];
+        QCOMPARE(cells.mid(2, 4), (QStringList{"9600 8N1", "7", "2 (5DB)", "4800"}));
+        QCOMPARE(cells[11], QStringLiteral("pass"));
+    }
+    ports.sort();
+    QStringList expected = Names(f);
+    expected.sort();
+    QCOMPARE(ports, expected);
+}
+
+// With confirmation before each radio, a slot waits until a line is typed into its tile's
+// field and Enter pressed (as a barcode scanner does); the slot not confirmed touches no radio.
+void E2eStationTest::confirmedByTyping() {
+    E2eFixture f(1033);
+    StationWindow* station = nullptr;
+    QVERIFY2(ReadyWithProfile(f, &station), qPrintable(f.sim.ErrorString()));
+    Tick(station->PortList, f.name);
+    Tick(station->PortList, more_[0]->Name());
+    QTest::mouseClick(station->AskChoice, Qt::LeftButton);
+    QVERIFY(station->AskChoice->isChecked());
+    QTest::mouseClick(station->StartButton, Qt::LeftButton);
+    QTRY_COMPARE(station->Tiles().size(), 2);
+    for (StationTile* tile : station->Tiles())
+        QTRY_COMPARE_WITH_TIMEOUT(tile->StateText(), WordsOf(2).asking, 5000);
+    QTest::qWait(300);
+    QCOMPARE(f.sim.Received().size(), 0);
+    // A port the station holds is in use for the main window.
+    QVERIFY(f.PickSimPort());
+    QTest::mouseClick(f.form->Button(1), Qt::LeftButton);
+    QVERIFY(!f.device.Active());
+    QCOMPARE(f.box.Texts,
+             QStringList{f.name + " is in use by the production station: stop it there first"});
+
+    StationTile* second = station->Tiles()[1];
+    QCOMPARE(second->Port(), more_[0]->Name());
+    QTest::mouseClick(second->AskField(), Qt::LeftButton);
+    QTest::keyClicks(second->AskField(), QStringLiteral("SN-000123"));
+    QTest::keyClick(second->AskField(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(second->CurrentState() == StationTile::State::Pass, kRunMs);
+    QCOMPARE(second->AskField()->text(), QString());
+    QCOMPARE(int(more_[0]->State().channel), 7);
+    QCOMPARE(station->Tiles()[0]->CurrentState(), StationTile::State::Asking);
+    QCOMPARE(f.sim.Received().size(), 0);
+    Shot(*station, QStringLiteral("station-ask"));
+    // The tiles follow the language chosen in the main window.
+    ClickMenuItem(*f.form, f.form->N1, f.form->N2);
+    QCOMPARE(second->StateText(), WordsOf(0).pass);
+    QCOMPARE(station->Tiles()[0]->StateText(), WordsOf(0).asking);
+    QCOMPARE(station->StartButton->text(), WordsOf(0).start);
+    QTest::mouseClick(station->StopButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!station->Running(), 5000);
+}
+
+// Check sends no set: at the line settings chosen, the radio on the profile's channel passes,
+// the other fails with its differences in words, and their rows are of the check's kind.
+void E2eStationTest::checkFailsWithTheDifferences() {
+    E2eFixture f(1033);
+    f.sim.State().channel = 7;
+    f.sim.State().power = 2;
+    f.sim.State().airRate = 0x48;  // 4800 bit/s
+    f.sim.SetSerial(19200, SimParity::Even);
+    const QString record = files_.filePath(QStringLiteral("check.csv"));
+    StationWindow* station = nullptr;
+    QVERIFY2(ReadyWithProfile(f, &station), qPrintable(f.sim.ErrorString()));
+    more_[0]->SetSerial(19200, SimParity::Even);
+    Tick(station->PortList, f.name);
+    Tick(station->PortList, more_[0]->Name());
+    TypeInto(station->RecordEdit, record);
+    QTest::keyClick(station->RecordEdit, Qt::Key_H, Qt::AltModifier);  // C&heck
+    QTRY_VERIFY(station->CheckChoice->isChecked());  // a mnemonic's click is animated
+    // Radio li&ne, then five steps down the list: from 9600 8N1 to 19200 8E1.
+    QTest::keyClick(station->RecordEdit, Qt::Key_N, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), station->LineChoice);
+    for (int step = 0; step < 5; ++step) QTest::keyClick(station->LineChoice, Qt::Key_Down);
+    QCOMPARE(station->LineChoice->currentText(), QStringLiteral("19200 8E1"));
+    QTest::mouseClick(station->StartButton, Qt::LeftButton);
+    QTRY_COMPARE(station->Tiles().size(), 2);
+    StationTile* same = station->Tiles()[0];
+    StationTile* other = station->Tiles()[1];
+    QTRY_VERIFY_WITH_TIMEOUT(same->CurrentState() == StationTile::State::Pass, kRunMs);
+    QTRY_VERIFY_WITH_TIMEOUT(other->CurrentState() == StationTile::State::Fail, kRunMs);
+    QCOMPARE(other->StateText(), QStringLiteral("FAIL"));
+    QCOMPARE(other->ReasonText(), QStringLiteral("3 differences from the profile"));
+    QCOMPARE(other->CountsText(), QStringLiteral("passed 0   failed 1"));
+    Shot(*station, QStringLiteral("station-check"));
+    QTest::mouseClick(station->StopButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!station->Running(), 5000);
+    for (RadioSim* sim : {&f.sim, more_[0].get()}) {
+        QCOMPARE(sim->Received(CMD_SET_CHANNEL).size(), 0);
+        QCOMPARE(sim->Received(CMD_SET_POWER).size(), 0);
+    }
+    QCOMPARE(int(more_[0]->State().channel), 1);
+    const QStringList rows = Rows(record);
+    QCOMPARE(rows.size(), 3);
+    QStringList results;
+    for (const QString& row : rows.mid(1)) results << row.section(u',', 1, 1) + u' ' + row;
+    results.sort();
+    QVERIFY2(results[0].contains(",19200 8E1,"), qPrintable(results[0]));
+    QVERIFY2(results[0].contains(",check-pass,"), qPrintable(results[0]));
+    QVERIFY2(results[1].endsWith(",check-fail,mismatch,\"channel: profile 7, radio 1; power: "
+                                 "profile 2 (5DB), radio 4 (15DB); air-rate: profile 4800, "
+                                 "radio 9600\""),
+             qPrintable(results[1]));
+}
+
+// The main window's open port is not taken: Start says so in a real message box, dismissed by
+// Return, and no tile is made.
+void E2eStationTest::mainWindowsOpenPortRefused() {
+    E2eFixture f(1033, true);
+    QVERIFY2(f.started, qPrintable(f.sim.ErrorString()));
+    QVERIFY(f.PickSimPort());
+    QTest::mouseClick(f.form->Button(1), Qt::LeftButton);
+    QTRY_VERIFY(f.device.Active());
+    StationWindow* station = OpenStation(f);
+    QVERIFY(station);
+    TypeInto(station->ProfileEdit, Profile());
+    Tick(station->PortList, f.name);
+    BoxReader person;
+    QTest::mouseClick(station->StartButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(person.Dismissed, 1, 5000);
+    QCOMPARE(person.Seen,
+             QStringList{f.name + " is open in the main window: close it there first"});
+    QVERIFY(!station->Running());
+    QCOMPARE(station->Tiles().size(), 0);
+    QVERIFY(f.device.Active());
+}
+
+// A pattern with a folder names device paths (as /dev/serial/by-path/* does); a device ticked by
+// its name and matched by its path is one slot.
+void E2eStationTest::pathPatternServesEachDeviceOnce() {
+    E2eFixture f(1033);
+    StationWindow* station = nullptr;
+    QVERIFY2(ReadyWithProfile(f, &station), qPrintable(f.sim.ErrorString()));
+    Tick(station->PortList, f.name);
+    TypeInto(station->PatternEdit, QFileInfo(f.sim.LinkPath()).path() + u'/' + f.name + u'*');
+    QStringList expected{f.name};
+    for (const auto& sim : more_) expected << sim->LinkPath();
+    QCOMPARE(station->ChosenPorts(), expected);
+    TypeInto(station->PatternEdit, QStringLiteral("/nonexistent/*"));
+    QCOMPARE(station->ChosenPorts(), QStringList{f.name});
+}
+
+void E2eStationTest::closingStopsEverySlot_data() {
+    QTest::addColumn<bool>("closeMain");
+    QTest::newRow("station window closed") << false;
+    QTest::newRow("main window closed") << true;
+}
+
+// Slots at work or waiting end when either window is closed: the station no longer runs once
+// the close has returned, and every tile shows how its slot ended.
+void E2eStationTest::closingStopsEverySlot() {
+    QFETCH(bool, closeMain);
+    E2eFixture f(1033);
+    StationWindow* station = nullptr;
+    QVERIFY2(ReadyWithProfile(f, &station), qPrintable(f.sim.ErrorString()));
+    TypeInto(station->PatternEdit, f.name + u'*');
+    QCOMPARE(station->ChosenPorts(), Names(f));
+    QTest::mouseClick(station->StartButton, Qt::LeftButton);
+    QTRY_COMPARE(station->Tiles().size(), kRadios);
+    QTRY_VERIFY_WITH_TIMEOUT(station->Tiles()[0]->CurrentState() != StationTile::State::Waiting,
+                             kRunMs);
+    QVERIFY(station->Running());
+    if (closeMain)
+        f.form->close();
+    else
+        station->close();
+    QVERIFY(!station->Running());
+    // Every slot's end was shown before the close returned.
+    for (StationTile* tile : station->Tiles())
+        QVERIFY2(tile->CurrentState() != StationTile::State::Working &&
+                     tile->CurrentState() != StationTile::State::Waiting,
+                 qPrintable(tile->Port() + ": " + tile->StateText()));
+}
+
+QTEST_MAIN(E2eStationTest)
+#include "e2e_station.moc"
