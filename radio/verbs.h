@@ -16,8 +16,10 @@ QString TimeNow();
 // One radio on a named port: the session, when it was last found, and where it listens.
 class Radio {
   public:
-    // timeoutMs 0: each command waits the default for its bit rate.
-    Radio(const QString& port, int timeoutMs) : port_(port), session_(timeoutMs) {}
+    // timeoutMs 0: each command waits the default for its bit rate; paceMs: the least quiet
+    // before each command (RadioSession).
+    Radio(const QString& port, int timeoutMs, int paceMs = 0)
+        : port_(port), session_(timeoutMs, paceMs) {}
 
     RadioSession& Session() { return session_; }
     const RadioSession& Session() const { return session_; }
