@@ -48,7 +48,8 @@ QList<QByteArray> FrameCollector::Add(const QByteArray& bytes) {
     }
     held_.remove(0, taken);
     // Noise without a frame is not kept beyond what a package holds.
-    if (held_.size() > ICommDevice::PackageSize) held_.remove(0, held_.size() - ICommDevice::PackageSize);
+    if (held_.size() > ICommDevice::PackageSize)
+        held_.remove(0, held_.size() - ICommDevice::PackageSize);
     return frames;
 }
 

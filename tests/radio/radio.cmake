@@ -1,4 +1,5 @@
 # The radio's verbs as a library, against the simulated radio in the test's own process.
 if(UNIX)
   radiosetup_test(radio_verbs rs_radio rs_sim)
+  radiosetup_test(radio_wirespeed rs_radio rs_sim)
 endif()
