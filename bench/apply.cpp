@@ -211,18 +211,28 @@ Samples RunSamples(BenchRig& rig, const BenchOptions& o, const QString& dir, con
     return s;
 }
 
+double Mean(const QList<double>& values) {
+    double sum = 0;
+    for (double v : values) sum += v;
+    return values.isEmpty() ? kNone : sum / double(values.size());
+}
+
+// The row's figures from the samples, middle the median or the mean; false after an error.
+bool Fill(Row& row, const Samples& s, double middle) {
+    row.error = s.last.error;
+    if (!row.error.isEmpty()) return false;
+    row.samples = int(s.times.size());
+    row.median = middle;
+    row.worst = Worst(s.times);
+    row.floor = Median(s.floors);  // the same frames every time
+    return true;
+}
+
 Row ApplyAt(BenchRig& rig, const BenchOptions& o, const QString& dir, int baudIndex) {
     Row row = Row::Of(kFigure, LineText(baudIndex, 0), "ms");
     const Line line{baudIndex, 0};
     const Samples s = RunSamples(rig, o, dir, line, line, false);
-    if (!s.last.error.isEmpty()) {
-        row.error = s.last.error;
-        return row;
-    }
-    row.samples = int(s.times.size());
-    row.median = Median(s.times);
-    row.worst = Worst(s.times);
-    row.floor = Median(s.floors);  // the same frames every time
+    if (!Fill(row, s, Median(s.times))) return row;
     row.floorNoWire = s.last.frames * (rig.RadioLatency() + QuietMs(line));
     row.target = 1.15 * row.floor;
     row.targetText = "<= 1.15 x floor";
@@ -238,12 +248,6 @@ Row ApplyAt(BenchRig& rig, const BenchOptions& o, const QString& dir, int baudIn
     return row;
 }
 
-double Mean(const QList<double>& values) {
-    double sum = 0;
-    for (double v : values) sum += v;
-    return values.isEmpty() ? kNone : sum / double(values.size());
-}
-
 // The radio at combination k (bit-rate index x 3 + parity index); the profile leaves it at
 // 9600 8N1.
 Row DetectApplyAt(BenchRig& rig, const BenchOptions& o, const QString& dir, int combination) {
@@ -254,14 +258,7 @@ Row DetectApplyAt(BenchRig& rig, const BenchOptions& o, const QString& dir, int 
         kDetectFigure,
         QString("%1, k=%2").arg(LineText(radio.baudIndex, radio.parityIndex)).arg(position), "ms");
     const Samples s = RunSamples(rig, o, dir, radio, end, true);
-    if (!s.last.error.isEmpty()) {
-        row.error = s.last.error;
-        return row;
-    }
-    row.samples = int(s.times.size());
-    row.median = Mean(s.times);
-    row.worst = Worst(s.times);
-    row.floor = Median(s.floors);
+    if (!Fill(row, s, Mean(s.times))) return row;
     row.target = row.worstTarget = 1.2 * row.floor;
     row.targetText = "mean, worst <= 1.2 x";
     row.note =
