@@ -126,6 +126,7 @@ void CliProgramTest::wrongUsage_data() {
     QTest::newRow("unknown option") << QStringList{"get", "-p", "x", "--fast"} << "fast";
     QTest::newRow("bit rate") << QStringList{"get", "-p", "x", "-b", "14400"} << "14400";
     QTest::newRow("timeout") << QStringList{"get", "-p", "x", "-t", "soon"} << "-t/--timeout";
+    QTest::newRow("pace") << QStringList{"get", "-p", "x", "--pace", "-5"} << "bad --pace: -5";
     QTest::newRow("get item") << QStringList{"get", "-p", "x", "volume"}
                               << "unknown setting: volume";
     QTest::newRow("set value") << QStringList{"set", "-p", "x", "channel=300"}
