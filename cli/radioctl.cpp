@@ -879,7 +879,8 @@ int ExportCommand(Options& o) {
     Radio r(PortName(o), o.timeoutMs, o.paceMs);
     const Outcome<RadioReadout> read = [&] {
         ProgressLine progress;
-        return ReadRadio(r, {std::nullopt, o.parser.isSet(o.detect), o.line, std::nullopt}, true, progress.Fn());
+        return ReadRadio(r, {std::nullopt, o.parser.isSet(o.detect), o.line, std::nullopt}, true,
+                         progress.Fn());
     }();
     r.Session().Close();
     const RadioReadout state = Take(o, read);
