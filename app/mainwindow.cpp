@@ -13,6 +13,7 @@
 #include "app/frequencywiring.h"
 #include "app/menukeys.h"
 #include "app/portitemdelegate.h"
+#include "app/profilewindow.h"
 #include "app/trafficmonitor.h"
 #include "link/codes.h"
 #include "link/commands.h"
@@ -400,6 +401,7 @@ void TForm1::CreateMenu() {
     TrafficMonitorItem = newItem(ToolsMenu, "TrafficMonitorItem", {}, false);
     ReopenItem = newItem(ToolsMenu, "ReopenItem", {}, true);
     ReopenItem->setChecked(true);
+    ProfileItem = newItem(ToolsMenu, "ProfileItem", {}, false);
 }
 
 void TForm1::CreateTimers() {
@@ -443,6 +445,7 @@ void TForm1::WireEvents() {
         {N2, &TForm1::N2Click}, {N3, &TForm1::N3Click}, {English1, &TForm1::English1Click},
         {N5, &TForm1::N5Click}, {N6, &TForm1::N6Click}, {N8, &TForm1::N8Click},
         {TrafficMonitorItem, &TForm1::TrafficMonitorItemClick},
+        {ProfileItem, &TForm1::ProfileItemClick},
     };
     for (const auto& [a, h] : items)
         connect(a, &QAction::triggered, this, Guard([this, h = h] { (this->*h)(); }));
@@ -535,7 +538,15 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
-bool TForm1::FormCloseQuery() { return air_->MayClose(); }
+// A profile run still going is stopped first; the window closes when it has ended.
+bool TForm1::FormCloseQuery() {
+    if (profileWindow_ && profileWindow_->Running()) {
+        closeAfterProfileRun_ = true;
+        profileWindow_->StopNow();
+        return false;
+    }
+    return air_->MayClose();
+}
 
 // ---- language ---------------------------------------------------------------------------
 
@@ -607,6 +618,8 @@ void TForm1::ApplyLanguage(int index) {
     ToolsMenu->setTitle(OwnText(OWN_TOOLS_MENU, index));
     TrafficMonitorItem->setText(OwnText(OWN_MONITOR_ITEM, index));
     ReopenItem->setText(OwnText(OWN_REOPEN_ITEM, index));
+    ProfileItem->setText(OwnText(OWN_PROFILE_ITEM, index));
+    if (profileWindow_) profileWindow_->ApplyLanguage(index);
     ApplyAccessibleNames(*this, index);
     if (monitor_) monitor_->ApplyLanguage(index);
     ShowPortDetails();
@@ -877,4 +890,21 @@ void TForm1::TrafficMonitorItemClick() {
     monitor_->show();
     monitor_->raise();
     monitor_->activateWindow();
+}
+
+void TForm1::ProfileItemClick() {
+    if (!profileWindow_) {
+        profileWindow_ = new ProfileWindow(profileHost_, this);
+        profileWindow_->ApplyLanguage(LangIndex);
+        connect(profileWindow_, &ProfileWindow::RunEnded, this, [this] {
+            if (std::exchange(closeAfterProfileRun_, false))
+                QTimer::singleShot(0, this, &QWidget::close);
+        });
+    }
+    profileWindow_->show();
+    // Once the menu that ran the item has closed and handed the focus back to this window.
+    QTimer::singleShot(0, profileWindow_, [w = profileWindow_] {
+        w->raise();
+        w->activateWindow();
+    });
 }

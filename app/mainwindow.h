@@ -35,6 +35,7 @@
 
 class FrequencyWiring;
 class MenuKeys;
+class ProfileWindow;
 class TrafficMonitor;
 
 // The seams of the window; a null entry means the real one.
@@ -100,6 +101,7 @@ public:
     void N6Click();
     void N8Click();
     void TrafficMonitorItemClick();
+    void ProfileItemClick();
     void Timer1Timer();
     void Timer2Timer();
     void Timer3Timer();
@@ -118,6 +120,9 @@ public:
     FrequencyWiring& Frequencies() { return *freq_; }
     AnswerWatch& Answers() { return *answers_; }
     BlockProgress& Progress() { return *progress_; }
+    PortControl& Port() { return *port_; }
+    IFileDialogs& FileDialogs() { return *lastFolder_; }
+    ProfileWindow* Profiles() const { return profileWindow_; }  // null until first opened
     QString MessageLine() const;
     // Button1's caption for the port's state; a closed port also ends the frequency blocks.
     void ShowPortState(bool open);
@@ -146,6 +151,7 @@ public:
     QMenu* ToolsMenu;  // after the original menus
     QAction* TrafficMonitorItem;
     QAction* ReopenItem;  // reopen the port when its device comes back; on by default
+    QAction* ProfileItem;  // the profile window
     QTimer *Timer1, *Timer2, *Timer3, *Timer4;
 
     QPushButton* Button(int n) const { return Buttons[n]; }
@@ -224,6 +230,9 @@ private:
     std::unique_ptr<PortReopener> reopen_;
     QHash<QString, PortDetails> knownPorts_;  // read with the port list
     TrafficMonitor* monitor_ = nullptr;
+    WindowProfileHost profileHost_{*this};
+    ProfileWindow* profileWindow_ = nullptr;
+    bool closeAfterProfileRun_ = false;  // the window was closed while a run went on
     QString configFile_;
     QtOwnTexts qtTexts_;
     bool afterFirstSightDone_ = false;

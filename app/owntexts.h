@@ -64,6 +64,103 @@ enum OwnTxtId {
     OWN_ACC_PARITY,
     OWN_ACC_TX_CHANNEL,
     OWN_ACC_RX_CHANNEL,
+    // The profile window.
+    // Tools item: the profile window
+    OWN_PROFILE_ITEM,
+    OWN_PROFILE_TITLE,
+    OWN_PROFILE_OPEN,
+    OWN_PROFILE_FROM_RADIO,
+    OWN_PROFILE_APPLY,
+    OWN_PROFILE_CHECK,
+    OWN_PROFILE_SAVE,
+    OWN_PROFILE_CANCEL,
+    // the profile shown: none yet
+    OWN_PROFILE_NONE,
+    // the profile shown: read from the radio on port %1
+    OWN_PROFILE_OF_RADIO,
+    OWN_PROFILE_COL_SETTING,
+    OWN_PROFILE_COL_VALUE,
+    OWN_PROFILE_COL_CHANNEL,
+    OWN_PROFILE_COL_TX,
+    OWN_PROFILE_COL_RX,
+    OWN_CHECK_COL_FIELD,
+    OWN_CHECK_COL_PROFILE,
+    OWN_CHECK_COL_RADIO,
+    OWN_CHECK_COL_MARK,
+    // a row of the check: the same
+    OWN_CHECK_SAME,
+    OWN_CHECK_DIFFERS,
+    OWN_CHECK_NOT_CHECKED,
+    // the step: %1 the line settings tried
+    OWN_STEP_SCANNING,
+    // %1 the channel, %2 how many
+    OWN_STEP_READING,
+    OWN_STEP_WRITING,
+    OWN_STEP_VERIFYING,
+    OWN_STEP_SETTINGS,
+    OWN_STEP_STOPPING,
+    OWN_RESULT_APPLIED,
+    // %1 values compared
+    OWN_RESULT_CHECK_PASS,
+    // %1 differences
+    OWN_RESULT_CHECK_FAIL,
+    OWN_RESULT_READ,
+    // %1 the file
+    OWN_RESULT_SAVED,
+    OWN_RESULT_STOPPED,
+    // %1 why
+    OWN_RESULT_FAILED,
+    // after a table write that stopped: %1 written, %2 of
+    OWN_RESULT_WRITTEN,
+    OWN_RESULT_SEPARATOR,
+    OWN_PROFILE_PORT_CLOSED,
+    OWN_PROFILE_AIR_BUSY,
+    OWN_PROFILE_NOTHING,
+    // the main window's close waits for the profile window
+    OWN_PROFILE_RUNNING,
+    OWN_FAIL_NO_ANSWER,
+    // %1 what, %2 read back, %3 set
+    OWN_FAIL_MISMATCH,
+    OWN_FAIL_ECHO,
+    OWN_FAIL_NO_RADIO,
+    // %1 the channels
+    OWN_FAIL_BAD_FREQUENCY,
+    // %1 what, %2 the code
+    OWN_FAIL_BAD_VALUE,
+    // status panel 0 after the port followed the radio's new line settings
+    OWN_LINE_FOLLOWED,
+    // %1 the port, %2 its line settings
+    OWN_LINE_FOLLOWED_TIP,
+    // %1 file, %2 line, %3 what
+    OWN_PF_LINE,
+    // %1 key=value
+    OWN_PF_BAD_SETTING,
+    // %1 channel, %2 transmit/receive word, %3 text
+    OWN_PF_CHANNEL_BAD,
+    // %1 file
+    OWN_PF_FILE_UNREADABLE,
+    // %1 file, %2 the cause
+    OWN_PF_FILE_REFUSED,
+    // %1 key, %2 the settings
+    OWN_PF_UNKNOWN_SETTING,
+    // %1 key, %2 meant
+    OWN_PF_MISSPELT,
+    // %1 section
+    OWN_PF_UNKNOWN_SECTION,
+    // %1 key, %2 section, %3 first, %4 last
+    OWN_PF_UNKNOWN_KEY,
+    // %1 key, %2 first line
+    OWN_PF_KEY_TWICE,
+    // %1 section, %2 first line
+    OWN_PF_SECTION_TWICE,
+    // %1 line text
+    OWN_PF_NOT_ENTRY,
+    // %1 line text
+    OWN_PF_OUTSIDE_SECTION,
+    // %1 file
+    OWN_PF_NOTHING,
+    OWN_PF_TRANSMIT,
+    OWN_PF_RECEIVE,
     OWN_ROW_COUNT_END
 };
 

@@ -1,10 +1,12 @@
 #include "app/windowhosts.h"
 
+#include "app/answerwatch.h"
 #include "app/frequencywiring.h"
 #include "app/mainwindow.h"
 #include "app/owntexts.h"
 #include "link/codes.h"
 #include "link/commands.h"
+#include "link/protocol.h"
 
 void WindowLinkHost::SetMessageLine(const QString& text) {
     form_.StatusPanels[2]->setText(text);
@@ -152,4 +154,66 @@ void WindowBlockHost::BlockStep(bool write, uint8_t first, uint8_t channel) {
 
 void WindowBlockHost::BlockEnded(bool write, uint8_t first, uint8_t stoppedAt) {
     form_.Progress().Ended(write, first, stoppedAt);
+}
+
+// ---- profile window ---------------------------------------------------------------------
+
+std::optional<PortLoan> WindowProfileHost::TakePort(QString* why) {
+    ICommDevice& device = form_.QzCommDevice1();
+    if (!device.Active()) {
+        *why = OwnText(OWN_PROFILE_PORT_CLOSED, form_.LangIndex);
+        return std::nullopt;
+    }
+    if (form_.AirChanger().InProgress()) {
+        *why = OwnText(OWN_PROFILE_AIR_BUSY, form_.LangIndex);
+        return std::nullopt;
+    }
+    form_.Detect().End();
+    const PortLoan loan{device.PortNo(), {device.Baud(), device.Parity()}};
+    form_.centralWidget()->setEnabled(false);
+    form_.Port().ClosePort();
+    return loan;
+}
+
+// The fields show what the radio holds, through the program's own setters: no change
+// handler runs and nothing is sent.
+void WindowProfileHost::ShowHolds(const RadioHolds& h) {
+    if (h.channel) {
+        form_.Edit1->setText(QString::number(*h.channel));
+        form_.Edit4->setText(QString::number(*h.channel));
+    }
+    if (h.power) form_.ComboBox10->setCurrentIndex(*h.power - 1);
+    if (h.airRate) form_.ComboBox7->setCurrentIndex(protocol::BitRateIndex(*h.airRate));
+    if (h.mode) form_.ComboBox9->setCurrentIndex(*h.mode == ModeByte(0) ? 0 : 1);
+    if (h.line) {
+        form_.ComboBox6->setCurrentIndex(protocol::BitRateIndex(h.line->baud));
+        form_.ComboBox8->setCurrentIndex(int(h.line->parity));
+    }
+    for (int n = 1; n <= h.tableChannels; ++n) {
+        form_.TxEdits[n]->setText(h.table.Tx(n));
+        form_.RxEdits[n]->setText(h.table.Rx(n));
+    }
+}
+
+// The port opens again as the person opens it, at the radio's new line settings when an
+// apply moved the radio (the drop-downs follow), and status panel 0 says so.
+void WindowProfileHost::GiveBackPort(const PortLoan& loan, const RadioHolds& holds) {
+    ShowHolds(holds);
+    const bool moved = holds.line && *holds.line != loan.line;
+    if (moved) {
+        form_.ComboBox2->setCurrentIndex(protocol::BitRateIndex(holds.line->baud));
+        form_.ComboBox4->setCurrentIndex(int(holds.line->parity));
+    }
+    form_.centralWidget()->setEnabled(true);
+    form_.Port().OpenPort();
+    ICommDevice& device = form_.QzCommDevice1();
+    if (!moved || !device.Active()) return;
+    QLabel* panel = form_.StatusPanels[0];
+    panel->setText(OwnText(OWN_LINE_FOLLOWED, form_.LangIndex));
+    panel->setToolTip(OwnText(OWN_LINE_FOLLOWED_TIP, form_.LangIndex)
+                          .arg(device.PortNo(), LineSettingsText(device)));
+}
+
+IFileDialogs& WindowProfileHost::Dialogs() {
+    return form_.FileDialogs();
 }

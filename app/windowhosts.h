@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "app/profilehost.h"
 #include "freq/blocksequences.h"
 #include "link/radiolink.h"
 #include "link/replies.h"
@@ -89,5 +90,19 @@ class WindowBlockHost : public IBlockHost {
     void BlockEnded(bool write, uint8_t first, uint8_t stoppedAt) override;
 
   private:
+    TForm1& form_;
+};
+
+// The profile window's side of the main window: its port lent and handed back, what sends
+// disabled meanwhile, and what the radio holds afterwards shown in the fields.
+class WindowProfileHost : public IProfileHost {
+  public:
+    explicit WindowProfileHost(TForm1& form) : form_(form) {}
+    std::optional<PortLoan> TakePort(QString* why) override;
+    void GiveBackPort(const PortLoan& loan, const RadioHolds& holds) override;
+    IFileDialogs& Dialogs() override;
+
+  private:
+    void ShowHolds(const RadioHolds& holds);
     TForm1& form_;
 };

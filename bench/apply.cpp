@@ -37,6 +37,8 @@ struct Line {
     bool operator==(const Line&) const = default;
 };
 
+}  // namespace
+
 // A table file of the window with the parameter section, in code page 936, that leaves the
 // radio at endBaud without parity.
 QString WriteProfile(const QString& path, int endBaud, int sample) {
@@ -57,6 +59,8 @@ QString WriteProfile(const QString& path, int endBaud, int sample) {
     file.write(gbk.encode(text));
     return path;
 }
+
+namespace {
 
 double WireMs(qsizetype bytes, const Line& line) {
     return 1000.0 * double(bytes) * BitsPerByte(line.parityIndex) / BaudAt(line.baudIndex);

@@ -93,7 +93,7 @@ Parsed ParseOptions(const QApplication& app) {
     const QCommandLineOption only(
         "only",
         "Only these figures: startup,latency,block,detect,cpu,bytes,memory,config,dropdown,monitor,"
-        "apply.",
+        "apply,station.",
         "list");
     const QCommandLineOption rates("rates", "Bit rates (e.g. 1200,9600; default all).", "list");
     const QCommandLineOption reads("reads", "Channel reads for the reply latency (200).", "n");
@@ -299,8 +299,10 @@ int main(int argc, char* argv[]) {
         }
         report.rows += MeasureApply(rig, o);
     }
+    if (o.Wants("station")) report.rows += MeasureStation(o);
     report.notes = Notes(o, radioLatency);
     if (o.Wants("apply")) report.notes << ApplyNote(o, radioLatency);
+    if (o.Wants("station")) report.notes << StationNote(o);
     report.notes
         << QString("Whole run: %1 s.").arg(MsBetween(started, BenchClock::now()) / 1000, 0, 'f', 0);
 

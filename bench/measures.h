@@ -26,7 +26,8 @@ struct BenchOptions {
     int byteCpuSamples = 5;      // samples of CPU per received byte
     int byteCpuSeconds = 4;      // seconds a sample
     QStringList figures = {"startup", "latency", "block", "detect", "cpu",
-                           "bytes",   "memory",  "config", "dropdown", "monitor", "apply"};
+                           "bytes",   "memory",  "config", "dropdown", "monitor", "apply",
+                           "station"};
     QString exe;
     QString radioctlExe;  // the command-line tool, for the apply figure
     QString minimalExe;  // the minimal Qt window: the start-up floor
@@ -57,5 +58,13 @@ QList<Row> MeasureConfigFile(BenchRig& rig, const BenchOptions& options);
 // floor of the frames it exchanges.
 QList<Row> MeasureApply(BenchRig& rig, const BenchOptions& options);
 QString ApplyNote(const BenchOptions& options, int radioLatency);
+// A full profile (every parameter, serial at baud none, the 32 pairs; sample varies the values)
+// in code page 936 at path; empty when it cannot be written.
+QString WriteProfile(const QString& path, int baud, int sample);
+// radioctl apply on a station of 1, 4, 8 and 16 simulated radios, each behind its own paced
+// line at 9600 bit/s, every radio ready at the start: the wall time of the run against the
+// single port's, and the CPU per port.
+QList<Row> MeasureStation(const BenchOptions& options);
+QString StationNote(const BenchOptions& options);
 // The port drop-down opened with 1 and 1000 ports, and the enumerations it makes.
 QList<Row> MeasureDropDown(BenchRig& rig, const BenchOptions& options);

@@ -3,19 +3,26 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
+#include <QSet>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
+#include "cli/environment.h"
 #include "cli/operatorline.h"
-#include "cli/profilewriter.h"
 #include "cli/radiosettings.h"
-#include "records/record.h"
+#include "cli/recording.h"
+#include "cli/records.h"
+#include "cli/stationboard.h"
 #include "cli/texts.h"
+#include "cli/trace.h"
 #include "freq/frequencyplan.h"
 #include "link/codes.h"
 #include "link/protocol.h"
@@ -25,8 +32,11 @@
 #include "platform/profilefile.h"
 #include "platform/qzcommdevice.h"
 #include "radio/check.h"
+#include "radio/profilewriter.h"
 #include "radio/station.h"
+#include "radio/stationrun.h"
 #include "radio/verbs.h"
+#include "records/store.h"
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -73,18 +83,24 @@ void Print(FILE* stream, const QString& text) {
     StopRequest::Instance().Request();
 }
 
-bool StderrIsTerminal() {
+bool IsTerminal(FILE* stream) {
 #ifdef Q_OS_WIN
-    return _isatty(_fileno(stderr)) != 0;
+    return _isatty(_fileno(stream)) != 0;
 #else
-    return isatty(STDERR_FILENO) != 0;
+    return isatty(fileno(stream)) != 0;
 #endif
+}
+
+// A --trace line on the standard error; on a terminal it takes the place of the progress line,
+// which the next step shows again below it.
+void TraceLine(const QString& line) {
+    Print(stderr, (IsTerminal(stderr) ? QStringLiteral("\r\033[K") : QString()) + line + u'\n');
 }
 
 // Progress goes to the standard error, and only when that is a terminal.
 class ProgressLine {
   public:
-    ProgressLine() : on_(StderrIsTerminal()) {}
+    ProgressLine() : on_(IsTerminal(stderr)) {}
     ~ProgressLine() { Done(); }
     void Show(const QString& text) {
         if (!on_) return;
@@ -128,6 +144,9 @@ struct Options {
     QCommandLineOption help{{"h", "help"}, Text(Msg::OptHelp)};
     QCommandLineOption json{"json", Text(Msg::OptJson)};
     QCommandLineOption port{{"p", "port"}, Text(Msg::OptPort), "port"};
+    // The same option where a station takes several (a value is found by the option's name).
+    QCommandLineOption stationPort{{"p", "port"}, Text(Msg::OptStationPort), "port"};
+    QCommandLineOption ports{"ports", Text(Msg::OptPorts), "pattern"};
     QCommandLineOption baud{{"b", "baud"}, Text(Msg::OptBaud), "rate", "9600"};
     QCommandLineOption parity{"parity", Text(Msg::OptParity), "parity", "none"};
     QCommandLineOption timeout{{"t", "timeout"}, Text(Msg::OptTimeout), "ms"};
@@ -136,9 +155,22 @@ struct Options {
     QCommandLineOption profileOut{{"o", "output"}, Text(Msg::OptExportOutput), "profile"};
     QCommandLineOption verify{"verify", Text(Msg::OptVerify)};
     QCommandLineOption detect{"detect", Text(Msg::OptDetect)};
-    QCommandLineOption record{"record", Text(Msg::OptRecord), "file.csv"};
+    QCommandLineOption record{"record", Text(Msg::OptRecord), "store"};
     QCommandLineOption repeat{"repeat", Text(Msg::OptRepeat)};
     QCommandLineOption ask{"ask", Text(Msg::OptAsk)};
+    QCommandLineOption unitSerial{"unit-serial", Text(Msg::OptUnitSerial), "serial"};
+    QCommandLineOption operatorName{"operator", Text(Msg::OptOperator), "name"};
+    QCommandLineOption station{"station", Text(Msg::OptStation), "name"};
+    QCommandLineOption onResult{"on-result", Text(Msg::OptOnResult), "program"};
+    // radioctl records
+    QCommandLineOption recordsStore{"record", Text(Msg::OptRecordsStore), "store"};
+    QCommandLineOption unit{"unit", Text(Msg::OptUnit), "serial"};
+    QCommandLineOption yield{"yield", Text(Msg::OptYield)};
+    QCommandLineOption exportRecords{"export", Text(Msg::OptExportRecords)};
+    QCommandLineOption from{"from", Text(Msg::OptFrom), "day"};
+    QCommandLineOption to{"to", Text(Msg::OptTo), "day"};
+    QCommandLineOption flush{"flush", Text(Msg::OptFlush)};
+    QCommandLineOption trace{"trace", Text(Msg::OptTrace)};
 
     QString command;
     LineSettings line;
@@ -152,6 +184,7 @@ struct CommandInfo {
     Msg summary;
     const char* arguments;  // usage of the positional arguments
     bool radio;             // talks to a radio: needs -p
+    bool station;           // serves several ports at once: -p more than once, or --ports
     std::function<void(Options&)> addOptions;
 };
 
@@ -182,13 +215,22 @@ QString MainHelp() {
     Fail(ExitUsage, QStringLiteral("usage"), Phrase(what).Then(hint));
 }
 
+// -p, else RADIOCTL_PORT: an explicit -p wins, even an empty one.
+QString PortName(const Options& o) {
+    if (o.parser.isSet(o.port)) return o.parser.value(o.port).trimmed();
+    return PortFromEnvironment();
+}
+
 // Parses the command's own command line; false when its help was printed.
 bool ParseCommand(const CommandInfo& info, const QStringList& arguments, Options& o) {
     QCommandLineParser& p = o.parser;
     o.command = QLatin1String(info.name);
     p.setApplicationDescription(Text(info.summary));
     p.addOption(o.help);
-    if (info.radio) p.addOptions({o.port, o.baud, o.parity, o.timeout, o.pace});
+    if (info.radio)
+        p.addOptions(
+            {info.station ? o.stationPort : o.port, o.baud, o.parity, o.timeout, o.pace, o.trace});
+    if (info.station) p.addOption(o.ports);
     p.addOption(o.json);
     info.addOptions(o);
     QStringList args = arguments;
@@ -210,8 +252,15 @@ bool ParseCommand(const CommandInfo& info, const QStringList& arguments, Options
         UsageError(o.command,
                    QStringLiteral("unexpected argument: %1").arg(p.positionalArguments().first()));
     if (info.radio) {
-        if (!p.isSet(o.port) || p.value(o.port).trimmed().isEmpty())
+        const QStringList ports = p.values(o.port);
+        const bool blank = std::any_of(ports.begin(), ports.end(), [](const QString& port) {
+            return port.trimmed().isEmpty();
+        });
+        const bool named = !ports.isEmpty() || (info.station && p.isSet(o.ports));
+        if (blank || (!named && PortFromEnvironment().isEmpty()))
             UsageError(o.command, QStringLiteral("-p/--port is required"));
+        if (ports.size() > 1 && !info.station)
+            UsageError(o.command, QStringLiteral("-p/--port is given more than once"));
         if (!ParseLine(p.value(o.baud), p.value(o.parity), &o.line))
             UsageError(o.command, QStringLiteral("bad -b/--baud or --parity: %1 %2")
                                       .arg(p.value(o.baud), p.value(o.parity)));
@@ -344,10 +393,6 @@ T Take(const Options& o, const Outcome<T>& outcome) {
     return outcome.Value();
 }
 
-QString PortName(const Options& o) {
-    return o.parser.value(o.port).trimmed();
-}
-
 // A confirmed setting as it is printed (key, JSON value, text).
 struct SettingValue {
     QString key;
@@ -395,10 +440,10 @@ FrequencyPlan LoadTableFile(const QString& fileName) {
 // ---- the commands ------------------------------------------------------------------------
 
 #ifdef Q_OS_LINUX
-// /dev/serial/by-id names by the device node they point at.
-QMap<QString, QString> ByIdNames() {
+// The links of a /dev/serial folder (by-id, by-path) by the device node they point at.
+QMap<QString, QString> LinkNames(const QString& folder) {
     QMap<QString, QString> names;
-    const QDir dir(QStringLiteral("/dev/serial/by-id"));
+    const QDir dir(folder);
     for (const QFileInfo& entry :
          dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
         names.insert(entry.canonicalFilePath(), entry.absoluteFilePath());
@@ -413,7 +458,8 @@ int Ports(Options& o) {
         system.insert(info.portName(), info);
     const QStringList simulated = TCommSerialPortInfo::SimulatedPortNames();
 #ifdef Q_OS_LINUX
-    const QMap<QString, QString> byId = ByIdNames();
+    const QMap<QString, QString> byId = LinkNames(QStringLiteral("/dev/serial/by-id"));
+    const QMap<QString, QString> byPath = LinkNames(QStringLiteral("/dev/serial/by-path"));
 #endif
     const TCommSerialPortInfo list;
     for (const QString& name : list.Names()) {
@@ -440,7 +486,9 @@ int Ports(Options& o) {
             add("device", info.systemLocation());
         }
 #ifdef Q_OS_LINUX
-        add("by-id", byId.value(QFileInfo(path).canonicalFilePath()));
+        const QString node = QFileInfo(path).canonicalFilePath();
+        add("by-id", byId.value(node));
+        add("by-path", byPath.value(node));
 #endif
         if (json)
             Print(stdout,
@@ -582,7 +630,8 @@ struct Applied {
     int status = ExitOk;
     QMap<QString, QString> values;  // the record's row, by column
     QJsonObject json;
-    QString shownReason;  // the failure in the chosen language, for the result line
+    QString shownReason;   // the failure in the chosen language, for the result line
+    qint64 elapsedMs = 0;  // the radio's step, from its start to its result
 };
 
 // How far the table got, as the record says it (the same in every language).
@@ -594,19 +643,14 @@ QString TableText(const TableProgress& done) {
     return {};
 }
 
-// One radio: found (or taken at line, or scanned for with --detect), set, table written and
-// verified, serial settings last; its row and result worded.
-Applied ApplyOne(Radio& r, const Options& o, const Profile& profile,
-                 const std::optional<QList<PackedPair>>& pairs, std::optional<LineSettings> found) {
+// An apply's row and result worded.
+Applied AppliedOf(const Options& o, const QString& port, const RadioSettings& profile,
+                  const ApplyResult& result) {
     Applied a;
-    {
-        ProgressLine progress;
-        a.result = Apply(r, {profile.settings, pairs, found, o.parser.isSet(o.detect), o.line},
-                         progress.Fn());
-    }
+    a.result = result;
     QJsonObject settings;
     for (Setting setting : a.result.confirmed) {
-        const SettingValue v = ValueOf(profile.settings, setting);
+        const SettingValue v = ValueOf(profile, setting);
         a.values[v.key] = v.text;
         settings.insert(v.key, v.value);
     }
@@ -621,7 +665,7 @@ Applied ApplyOne(Radio& r, const Options& o, const Profile& profile,
         a.values["result"] = QStringLiteral("pass");
     }
     a.values["time"] = a.result.time;
-    a.values["port"] = r.PortName();
+    a.values["port"] = port;
     if (const auto line = a.result.line) a.values["line"] = line->Text();
     a.values["table"] = TableText(a.result.table);
     a.values["asks-repeated"] = QString::number(a.result.asksRepeated);
@@ -629,28 +673,78 @@ Applied ApplyOne(Radio& r, const Options& o, const Profile& profile,
         if (!a.values.value(key).isEmpty()) a.json.insert(QLatin1String(key), a.values[key]);
     a.json.insert("asks-repeated", a.result.asksRepeated);
     a.json.insert("settings", settings);
+    a.elapsedMs = result.elapsedMs;
     return a;
 }
 
-// The radio's row goes to the record (when there is one), its result to the standard output
-// whether or not the row could be written. False when the row was not recorded.
-bool Report(const Options& o, const Applied& a, Record* record) {
-    QString error;
-    const bool recorded = !record || record->Append(a.values, &error);
+// One radio: found (or taken at line, or scanned for with --detect), set, table written and
+// verified, serial settings last; its row and result worded.
+Applied ApplyOne(Radio& r, const Options& o, const Profile& profile,
+                 const std::optional<QList<PackedPair>>& pairs, std::optional<LineSettings> found) {
+    ProgressLine progress;
+    const ApplyResult result =
+        Apply(r, {profile.settings, pairs, found, o.parser.isSet(o.detect), o.line}, progress.Fn());
+    progress.Done();
+    return AppliedOf(o, r.PortName(), profile.settings, result);
+}
+
+// A radio's result as it is printed: its JSON object, or its result line; a row that waits
+// for its server says so.
+QString ResultText(const Options& o, const Applied& a, const RecordRow& row, bool later) {
     if (o.parser.isSet(o.json)) {
-        Print(stdout,
-              QString::fromUtf8(QJsonDocument(a.json).toJson(QJsonDocument::Compact)) + u'\n');
-    } else {
-        const bool pass = a.status == ExitOk;
-        QString line = QStringLiteral("%1 %2 %3 %4")
-                           .arg(a.values["time"], a.values["port"], a.values["line"],
-                                Text(pass ? Msg::Pass : Msg::Fail));
-        if (!pass) line += QStringLiteral(": ") + a.shownReason;
-        Print(stdout, line + u'\n');
+        QJsonObject json = a.json;
+        if (!row.unit.isEmpty()) json.insert("unit", row.unit);
+        if (later) json.insert("recorded", "later");
+        return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)) + u'\n';
     }
+    const bool pass = a.status == ExitOk;
+    QString line = QStringLiteral("%1 %2 %3 %4")
+                       .arg(a.values["time"], a.values["port"], a.values["line"],
+                            Text(pass ? Msg::Pass : Msg::Fail));
+    if (!pass) line += QStringLiteral(": ") + a.shownReason;
+    if (later) line += QStringLiteral(" (") + Text(Msg::RecordedLater) + u')';
+    return line + u'\n';
+}
+
+// The record of a run: its store (when there is one), who records, and the unit on the port.
+struct Recording {
+    std::unique_ptr<RecordStore> store;
+    RecordingStation station;
+    QString unit;  // --unit-serial, or the line typed (or scanned) at --ask
+};
+
+// The --on-result program runs first, so how it ended is in the row; it never changes the
+// radio's result. Empty when it ran well or there is none.
+QString RunHook(const Options& o, const RecordRow& row) {
+    if (!o.parser.isSet(o.onResult)) return {};
+    return RunResultHook(o.parser.value(o.onResult), row);
+}
+
+// The radio's row goes to the record (when there is one), its result to the standard output
+// whether or not the row could be written (above a station's board, when there is one). False
+// when the row was not recorded.
+bool Report(const Options& o, const Applied& a, Recording& recording,
+            StationBoard* board = nullptr) {
+    const auto print = [board](FILE* stream, const QString& text) {
+        if (board)
+            board->PrintAbove(stream, text);
+        else
+            Print(stream, text);
+    };
+    RecordRow row = FinishedRow(a.values, recording.unit, recording.station, a.elapsedMs);
+    row.hook = RunHook(o, row);
+    if (!row.hook.isEmpty())
+        print(stderr, QStringLiteral("radioctl: ") +
+                          Text(Msg::HookFailed).arg(o.parser.value(o.onResult), row.hook) + u'\n');
+    StoreOutcome stored;
+    if (recording.store) stored = recording.store->Store(row);
+    if (!stored.notice.isEmpty())
+        print(stderr, QStringLiteral("radioctl: ") + stored.notice + u'\n');
+    print(stdout, ResultText(o, a, row, stored.kind == StoreOutcome::Kind::Later));
+    const bool recorded = stored.kind != StoreOutcome::Kind::NotStored;
     if (!recorded)
-        Print(stderr,
-              QStringLiteral("radioctl: %1; the row of this radio was not recorded\n").arg(error));
+        print(stderr, QStringLiteral("radioctl: %1; the row of this radio was not recorded\n")
+                          .arg(stored.error));
     return recorded;
 }
 
@@ -673,11 +767,14 @@ std::optional<LineSettings> WaitForRadio(Radio& r, const Options& o) {
     return WaitForRadio(r, o.line, o.parser.isSet(o.detect), progress.Fn(), o.profileLine);
 }
 
-// --ask: the operator says the next radio is on (Enter, or a scanned label); false at the end
-// of the input or on a stop request.
-bool OperatorReady(const Radio& r) {
+// --ask: the operator says the next radio is on (Enter, or a scanned label: the unit's serial
+// when it is not empty); false at the end of the input or on a stop request.
+bool OperatorReady(const Radio& r, const Options& o, Recording& recording) {
     Print(stderr, Text(Msg::AskNext).arg(r.PortName()) + u'\n');
-    return ReadOperatorLine().has_value();
+    const std::optional<QString> line = ReadOperatorLine();
+    if (line)
+        recording.unit = line->trimmed().isEmpty() ? o.parser.value(o.unitSerial) : line->trimmed();
+    return line.has_value();
 }
 
 struct Totals {
@@ -688,7 +785,7 @@ struct Totals {
 // --repeat: one radio after another until Ctrl+C (or, with --ask, the end of the input).
 // Status 0 only when every radio passed.
 using OneRadio = std::function<Applied(std::optional<LineSettings> found)>;
-int ApplyEach(Radio& r, const Options& o, const OneRadio& one, Record* record) {
+int ApplyEach(Radio& r, const Options& o, const OneRadio& one, Recording& recording) {
     const bool ask = o.parser.isSet(o.ask);
     StopRequest& stop = StopRequest::Instance();
     Totals totals;
@@ -696,7 +793,7 @@ int ApplyEach(Radio& r, const Options& o, const OneRadio& one, Record* record) {
     int status = ExitOk;
     try {
         while (!stop.Requested()) {
-            if (ask && !OperatorReady(r)) break;
+            if (ask && !OperatorReady(r, o, recording)) break;
             if (!ask) Print(stderr, Text(Msg::WaitingForRadio).arg(r.PortName()) + u'\n');
             const auto line = WaitForRadio(r, o);
             if (!line) break;
@@ -706,7 +803,7 @@ int ApplyEach(Radio& r, const Options& o, const OneRadio& one, Record* record) {
                 continue;
             }
             const Applied a = one(line);
-            const bool recorded = Report(o, a, record);
+            const bool recorded = Report(o, a, recording);
             ++totals.radios;
             if (a.status == ExitOk) ++totals.passed;
             if (!recorded) {  // no more radios than rows
@@ -748,23 +845,195 @@ Profile ProfileArgument(const Options& o) {
     return *profile;
 }
 
-// The record is opened, and its header checked, before the radio is touched: a radio is never
-// set up (or checked) that could not be recorded.
-std::unique_ptr<Record> OpenRecord(const Options& o) {
-    if (!o.parser.isSet(o.record)) return nullptr;
-    auto record = std::make_unique<Record>();
-    QString error;
-    if (!record->Open(o.parser.value(o.record), &error)) Fail(ExitUsage, error);
-    return record;
+// The record is opened, and its header checked (a database reached, its schema made, the right
+// to add rows checked), before the radio is touched: a radio is never set up (or checked) that
+// could not be recorded. A server that does not answer is no refusal: its rows wait in the spool.
+Recording OpenRecord(const Options& o, const Profile& profile, const QStringList& ports) {
+    if (o.parser.isSet(o.unitSerial) && (o.parser.isSet(o.repeat) || ports.size() > 1))
+        UsageError(
+            o.command,
+            QStringLiteral("--unit-serial names one radio: not with --repeat or several ports"));
+    Recording recording;
+    recording.station = StationOf(o.parser.value(o.operatorName), o.parser.value(o.station));
+    recording.station.profile = o.parser.positionalArguments().value(0);
+    recording.station.profileSha256 = profile.sha256;
+    recording.unit = o.parser.value(o.unitSerial);
+    if (!o.parser.isSet(o.record)) return recording;
+    OpenedStore opened = OpenStore(o.parser.value(o.record), DefaultSpoolPath());
+    if (!opened.store) Fail(ExitUsage, opened.error);
+    if (!opened.notice.isEmpty())
+        Print(stderr, QStringLiteral("radioctl: ") + opened.notice + u'\n');
+    recording.store = std::move(opened.store);
+    return recording;
 }
 
 // One radio, or one after another with --repeat (and --ask).
-int EachRadio(Radio& r, const Options& o, const OneRadio& one, Record* record) {
-    if (o.parser.isSet(o.repeat)) return ApplyEach(r, o, one, record);
-    if (o.parser.isSet(o.ask) && !OperatorReady(r))
+int EachRadio(Radio& r, const Options& o, const OneRadio& one, Recording& recording) {
+    if (o.parser.isSet(o.repeat)) return ApplyEach(r, o, one, recording);
+    if (o.parser.isSet(o.ask) && !OperatorReady(r, o, recording))
         Fail(ExitInterrupted, QStringLiteral("interrupted"), Say(Msg::Interrupted));
     const Applied a = one(std::nullopt);
-    return Report(o, a, record) ? a.status : ExitUsage;
+    return Report(o, a, recording) ? a.status : ExitUsage;
+}
+
+// ---- a station: several ports in one run ---------------------------------------------------
+
+// The device a port name opens, to tell two names of one adapter apart from two adapters.
+QString DeviceOf(const QString& port) {
+    const QString node = QFileInfo(TQzCommDevice::DevicePath(port)).canonicalFilePath();
+    return node.isEmpty() ? port : node;
+}
+
+// The ports a --ports pattern names (a glob: *, ?, [...]) in natural order: with a folder, the
+// entries of that folder whose names match its last part; without one, the names of the port
+// list ('radioctl ports').
+QStringList MatchingPorts(const QString& pattern) {
+    QStringList names;
+    if (!pattern.contains(u'/')) {
+        const QRegularExpression glob(QRegularExpression::wildcardToRegularExpression(pattern));
+        names = TCommSerialPortInfo().Names().filter(glob);
+    } else {
+        const QFileInfo info(pattern);
+        const QDir dir = info.dir();
+        for (const QString& name :
+             dir.entryList({info.fileName()}, QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+            names << dir.filePath(name);
+    }
+    std::sort(names.begin(), names.end(), TCommSerialPortInfo::NaturalLess);
+    return names;
+}
+
+// The ports of the run: each -p, then what --ports matches. A port named twice is refused (a
+// slip of the hand); two names of one adapter from the pattern (a hub's links) are served once.
+QStringList RunPorts(const Options& o) {
+    QStringList ports;
+    QSet<QString> devices;
+    const auto add = [&](const QString& port, bool named) {
+        const QString device = DeviceOf(port);
+        if (devices.contains(device)) {
+            if (named) UsageError(o.command, QStringLiteral("port %1 is given twice").arg(port));
+            return;
+        }
+        devices.insert(device);
+        ports << port;
+    };
+    for (const QString& port : o.parser.values(o.port)) add(port.trimmed(), true);
+    if (o.parser.isSet(o.ports)) {
+        const QString pattern = o.parser.value(o.ports);
+        const QStringList matched = MatchingPorts(pattern);
+        if (matched.isEmpty()) Fail(ExitUsage, QStringLiteral("no port matches %1").arg(pattern));
+        for (const QString& port : matched) add(port, false);
+    }
+    if (ports.isEmpty()) add(PortFromEnvironment(), true);  // neither -p nor --ports
+    if (ports.size() > 1 && o.parser.isSet(o.ask))
+        Fail(ExitUsage, QStringLiteral("usage"), Say(Msg::AskOnePort));
+    return ports;
+}
+
+StationJob JobOf(const Options& o, StationJob::Verb verb, const RadioSettings& settings,
+                 const std::optional<QList<PackedPair>>& pairs) {
+    StationJob job;
+    job.verb = verb;
+    job.settings = settings;
+    job.pairs = pairs;
+    job.detect = o.parser.isSet(o.detect);
+    job.line = o.line;
+    job.timeoutMs = o.timeoutMs;
+    job.paceMs = o.paceMs;
+    job.repeat = o.parser.isSet(o.repeat);
+    return job;
+}
+
+// What a slot is doing, as its line says it.
+QString StateText(const SlotEvent& e, const QString& reason) {
+    switch (e.state) {
+        case SlotState::Working: {
+            const Progress& p = e.progress;
+            const Msg step = p.step == Progress::Step::Reading   ? Msg::Reading
+                             : p.step == Progress::Step::Writing ? Msg::Writing
+                                                                 : Msg::Verifying;
+            if (p.step == Progress::Step::Idle || p.step == Progress::Step::Scanning)
+                return Text(Msg::SlotWorking);
+            return Text(Msg::SlotWorking) + QStringLiteral(", ") + Text(step).arg(p.n).arg(p.of);
+        }
+        case SlotState::Passed:
+            return Text(Msg::Pass);
+        case SlotState::Failed:
+            return Text(Msg::Fail) + QStringLiteral(": ") + reason;
+        case SlotState::SameRadio:
+            return Text(Msg::SameRadio).arg(e.port);
+        case SlotState::Ended:
+            return Text(Msg::SlotEnded);
+        default:
+            return Text(Msg::SlotWaiting);
+    }
+}
+
+QString TotalsText(const SlotCounts& c) {
+    return Text(Msg::Totals).arg(c.radios).arg(c.passed).arg(c.Failed());
+}
+
+// The worse of two statuses of a station: a row not written, then a stop in the middle of a
+// radio, then a port that could not be opened, then a failed radio.
+int Worse(int a, int b) {
+    const auto rank = [](int status) {
+        return QList<int>{ExitOk, ExitFailed, ExitPort, ExitInterrupted, ExitUsage}.indexOf(status);
+    };
+    return rank(a) >= rank(b) ? a : b;
+}
+
+// Runs the station until every slot has ended; Ctrl+C (the program's stop) stops it.
+void RunToTheEnd(StationRun& run) {
+    QEventLoop loop;
+    QObject::connect(&run, &StationRun::Finished, &loop, &QEventLoop::quit);
+    StopRequest& stop = StopRequest::Instance();
+    QObject::connect(&stop, &StopRequest::Requested_, &run, &StationRun::Stop);
+    run.Start();
+    if (stop.Requested()) run.Stop();
+    loop.exec();
+}
+
+void PrintTotals(const StationRun& run) {
+    QString totals;
+    for (int slot = 0; slot < run.SlotCount(); ++slot)
+        totals += run.Port(slot) + QStringLiteral(": ") + TotalsText(run.Counts(slot)) + u'\n';
+    Print(stderr, totals + TotalsText(run.Totals()) + u'\n');
+}
+
+// One radio's row and result worded (AppliedOf, CheckedOf).
+using WordResult = std::function<Applied(const SlotResult&)>;
+
+// Every port at once until Ctrl+C (or, without --repeat, one radio each): one line per slot on
+// a terminal, kept in place, the result lines above it; plain result lines otherwise. The
+// totals of each slot and of all at the end. Status 0 only when every radio passed.
+int RunStation(const Options& o, const StationJob& job, const QStringList& ports,
+               Recording& recording, const WordResult& word) {
+    StationRun run(job, ports);
+    std::unique_ptr<StationBoard> board;
+    if (IsTerminal(stdout) && !o.parser.isSet(o.json))
+        board = std::make_unique<StationBoard>(int(ports.size()), Print);
+    const int width = int(std::max_element(ports.begin(), ports.end(), [](auto& a, auto& b) {
+                              return a.size() < b.size();
+                          })->size());
+    QStringList reasons(ports.size());
+    int status = ExitOk;
+    run.SetRecorder([&](const SlotResult& result) {
+        const Applied a = word(result);
+        reasons[result.slot] = a.shownReason;
+        const bool recorded = Report(o, a, recording, board.get());
+        status = Worse(status, recorded ? a.status : int(ExitUsage));
+        return recorded;
+    });
+    QObject::connect(&run, &StationRun::SlotChanged, &run, [&](const SlotEvent& e) {
+        if (board)
+            board->SetLine(e.slot, QStringLiteral("%1  %2  %3")
+                                       .arg(e.port, -width)
+                                       .arg(TotalsText(e.counts), StateText(e, reasons[e.slot])));
+    });
+    RunToTheEnd(run);
+    if (board) board->Finish();
+    PrintTotals(run);
+    return status;
 }
 
 int Apply(Options& o) {
@@ -772,12 +1041,18 @@ int Apply(Options& o) {
     std::optional<QList<PackedPair>> pairs;
     if (profile.table) pairs = PackedTable(*profile.table);
     o.profileLine = profile.settings.serial;
-    const std::unique_ptr<Record> record = OpenRecord(o);
-    Radio r(PortName(o), o.timeoutMs, o.paceMs);
+    const QStringList ports = RunPorts(o);
+    Recording recording = OpenRecord(o, profile, ports);
+    if (ports.size() > 1)
+        return RunStation(o, JobOf(o, StationJob::Verb::Apply, profile.settings, pairs), ports,
+                          recording, [&](const SlotResult& result) {
+                              return AppliedOf(o, result.port, profile.settings, result.applied);
+                          });
+    Radio r(ports.first(), o.timeoutMs, o.paceMs);
     return EachRadio(
         r, o,
         [&](std::optional<LineSettings> found) { return ApplyOne(r, o, profile, pairs, found); },
-        record.get());
+        recording);
 }
 
 // ---- check and export --------------------------------------------------------------------
@@ -814,19 +1089,16 @@ QJsonObject CheckJson(const Applied& a, const CheckResult& c) {
     return json;
 }
 
-// One radio's check: read, compared, its row and result worded. The row is of its own kind:
-// its result says check-pass or check-fail, its reason the differences.
-Applied CheckOne(Radio& r, const Options& o, const CheckJob& job) {
-    CheckResult c;
-    {
-        ProgressLine progress;
-        c = Check(r, job, progress.Fn());
-    }
+// A check's row and result worded. The row is of its own kind: its result says check-pass or
+// check-fail, its reason the differences.
+Applied CheckedOf(const Options& o, const QString& port, const CheckJob& job,
+                  const CheckResult& c) {
     Applied a;
     a.result.failure = c.failure;
     a.result.time = c.time;
     a.result.line = c.line;
     a.result.asksRepeated = c.asksRepeated;
+    a.elapsedMs = c.elapsedMs;
     if (c.failure) {
         const Failure f = Worded(o, *c.failure);
         a.status = f.status;
@@ -844,11 +1116,22 @@ Applied CheckOne(Radio& r, const Options& o, const CheckJob& job) {
     a.values["result"] =
         a.status == ExitOk ? QStringLiteral("check-pass") : QStringLiteral("check-fail");
     a.values["time"] = c.time;
-    a.values["port"] = r.PortName();
+    a.values["port"] = port;
     if (c.line) a.values["line"] = c.line->Text();
     if (job.pairs && !c.failure) a.values["table"] = QStringLiteral("%1 checked").arg(kChannels);
     a.values["asks-repeated"] = QString::number(c.asksRepeated);
     a.json = CheckJson(a, c);
+    return a;
+}
+
+// One radio's check: read, compared, its differences printed, its row and result worded.
+Applied CheckOne(Radio& r, const Options& o, const CheckJob& job) {
+    CheckResult c;
+    {
+        ProgressLine progress;
+        c = Check(r, job, progress.Fn());
+    }
+    const Applied a = CheckedOf(o, r.PortName(), job, c);
     if (!o.parser.isSet(o.json)) PrintDifferences(c);  // the JSON object carries them itself
     return a;
 }
@@ -860,8 +1143,14 @@ int CheckCommand(Options& o) {
                  {std::nullopt, o.parser.isSet(o.detect), o.line, profile.settings.serial}};
     o.profileLine = profile.settings.serial;
     if (profile.table) job.pairs = PackedTable(*profile.table);
-    const std::unique_ptr<Record> record = OpenRecord(o);
-    Radio r(PortName(o), o.timeoutMs, o.paceMs);
+    const QStringList ports = RunPorts(o);
+    Recording recording = OpenRecord(o, profile, ports);
+    if (ports.size() > 1)
+        return RunStation(o, JobOf(o, StationJob::Verb::Check, job.settings, job.pairs), ports,
+                          recording, [&](const SlotResult& result) {
+                              return CheckedOf(o, result.port, job, result.checked);
+                          });
+    Radio r(ports.first(), o.timeoutMs, o.paceMs);
     return EachRadio(
         r, o,
         [&](std::optional<LineSettings> found) {
@@ -869,7 +1158,7 @@ int CheckCommand(Options& o) {
             one.find.found = found;
             return CheckOne(r, o, one);
         },
-        record.get());
+        recording);
 }
 
 int ExportCommand(Options& o) {
@@ -908,30 +1197,45 @@ int ExportCommand(Options& o) {
 
 void NoOptions(Options&) {}
 
+void AddStationOptions(Options& o) {
+    o.parser.addOptions(
+        {o.detect, o.record, o.repeat, o.ask, o.unitSerial, o.operatorName, o.station, o.onResult});
+}
+
+int RecordsCommand(Options& o) {
+    const QCommandLineParser& p = o.parser;
+    const RecordsAnswer answer = RunRecords(
+        {p.value(o.recordsStore), p.value(o.unit), p.isSet(o.yield), p.isSet(o.exportRecords),
+         p.isSet(o.flush), p.value(o.from), p.value(o.to), p.isSet(o.json), DefaultSpoolPath()});
+    if (answer.status == ExitUsage) UsageError(o.command, answer.err);
+    if (!answer.err.isEmpty()) Print(stderr, QStringLiteral("radioctl: ") + answer.err + u'\n');
+    Print(stdout, answer.out);
+    return answer.status;
+}
+
 const QList<CommandInfo>& Commands() {
     static const QList<CommandInfo> commands = {
-        {"ports", Msg::SumPorts, "", false, NoOptions},
-        {"detect", Msg::SumDetect, "", true, NoOptions},
-        {"get", Msg::SumGet, "[channel|power|air-rate|all]...", true, NoOptions},
+        {"ports", Msg::SumPorts, "", false, false, NoOptions},
+        {"detect", Msg::SumDetect, "", true, false, NoOptions},
+        {"get", Msg::SumGet, "[channel|power|air-rate|all]...", true, false, NoOptions},
         {"set", Msg::SumSet,
          "channel=N power=1..4 air-rate=RATE mode=transparent|frame-head frame-head=HH "
          "serial=RATE,PARITY",
-         true, NoOptions},
-        {"read-table", Msg::SumReadTable, "", true,
+         true, false, NoOptions},
+        {"read-table", Msg::SumReadTable, "", true, false,
          [](Options& o) { o.parser.addOption(o.output); }},
-        {"write-table", Msg::SumWriteTable, "FILE", true,
+        {"write-table", Msg::SumWriteTable, "FILE", true, false,
          [](Options& o) { o.parser.addOption(o.verify); }},
-        {"apply", Msg::SumApply, "PROFILE", true,
-         [](Options& o) {
-             o.parser.addOptions({o.detect, o.record, o.repeat, o.ask});
-         }},
-        {"check", Msg::SumCheck, "PROFILE", true,
-         [](Options& o) {
-             o.parser.addOptions({o.detect, o.record, o.repeat, o.ask});
-         }},
-        {"export", Msg::SumExport, "", true,
+        {"apply", Msg::SumApply, "PROFILE", true, true, AddStationOptions},
+        {"check", Msg::SumCheck, "PROFILE", true, true, AddStationOptions},
+        {"export", Msg::SumExport, "", true, false,
          [](Options& o) {
              o.parser.addOptions({o.profileOut, o.detect});
+         }},
+        {"records", Msg::SumRecords, "", false, false,
+         [](Options& o) {
+             o.parser.addOptions(
+                 {o.recordsStore, o.unit, o.yield, o.exportRecords, o.from, o.to, o.flush});
          }},
     };
     return commands;
@@ -947,6 +1251,7 @@ int RunCommand(const CommandInfo& info, Options& o) {
     if (name == "write-table") return WriteTableCommand(o);
     if (name == "check") return CheckCommand(o);
     if (name == "export") return ExportCommand(o);
+    if (name == "records") return RecordsCommand(o);
     return Apply(o);
 }
 
@@ -970,6 +1275,8 @@ int RunCommandLine(const QStringList& arguments) {
         if (!info) UsageError(QString(), Text(Msg::UnknownCommand).arg(first));
         Options o;
         if (!ParseCommand(*info, arguments, o)) return ExitOk;
+        std::optional<SessionTrace> trace;
+        if (info->radio && o.parser.isSet(o.trace)) trace.emplace(TraceLine);
         return RunCommand(*info, o);
     } catch (const Failure& f) {
         Print(stderr, QStringLiteral("radioctl: ") + f.message.shown + u'\n');

@@ -1,332 +1,99 @@
 #include "cli/radiosettings.h"
 
-#include <QHash>
-#include <algorithm>
-
 #include "cli/texts.h"
-#include "link/codes.h"
-#include "link/protocol.h"
-#include "platform/checkedfile.h"
-#include "platform/convert.h"
-#include "platform/errors.h"
-#include "platform/profilefile.h"
 
 namespace {
 
+using K = ProfileFault::Kind;
 
-std::optional<int> Number(const QString& text, int min, int max) {
-    try {
-        const int value = StrToInt(text.trimmed());
-        if (value < min || value > max) return std::nullopt;
-        return value;
-    } catch (const EConvertError&) {
-        return std::nullopt;
+Msg MessageOf(K kind) {
+    switch (kind) {
+        case K::BadSetting:
+            return Msg::BadSetting;
+        case K::ChannelBad:
+            return Msg::ChannelBad;
+        case K::FileUnreadable:
+            return Msg::FileUnreadable;
+        case K::FileRefused:
+            return Msg::FileUnreadable;  // worded apart, below
+        case K::UnknownSetting:
+            return Msg::ProfileUnknownSetting;
+        case K::Misspelt:
+            return Msg::ProfileMisspelt;
+        case K::UnknownSection:
+            return Msg::ProfileUnknownSection;
+        case K::UnknownKey:
+            return Msg::ProfileUnknownKey;
+        case K::KeyTwice:
+            return Msg::ProfileKeyTwice;
+        case K::SectionTwice:
+            return Msg::ProfileSectionTwice;
+        case K::NotEntry:
+            return Msg::ProfileNotEntry;
+        case K::OutsideSection:
+            return Msg::ProfileOutsideSection;
+        case K::Nothing:
+            return Msg::ProfileNothing;
     }
+    return Msg::BadSetting;
 }
 
-// "none", "odd", "even", or their first letter.
-std::optional<TParity> ParityFrom(const QString& text) {
-    const QString t = text.trimmed().toLower();
-    for (size_t i = 0; i < protocol::Parities.size(); ++i) {
-        const protocol::Parity& p = protocol::Parities[i];
-        if (t == QLatin1String(p.word) || t == QChar(QLatin1Char(p.letter)).toLower())
-            return TParity(i);
+// One arg() for all of a message's parts: a name holding "%1" stays as it is.
+QString Filled(const QString& text, const QStringList& a) {
+    switch (a.size()) {
+        case 1:
+            return text.arg(a[0]);
+        case 2:
+            return text.arg(a[0], a[1]);
+        case 3:
+            return text.arg(a[0], a[1], a[2]);
+        case 4:
+            return text.arg(a[0], a[1], a[2], a[3]);
+        default:
+            return text;
     }
-    return std::nullopt;
-}
-
-// The level 1-4 of a power name ("0DB" .. "15DB"), 0 for none.
-int PowerLevelNamed(const QString& text) {
-    const QString t = text.toUpper();
-    for (size_t i = 0; i < protocol::PowerNames.size(); ++i)
-        if (t == QLatin1String(protocol::PowerNames[i])) return int(i) + 1;
-    return 0;
 }
 
 }  // namespace
 
-bool ParseLine(const QString& baud, const QString& parity, LineSettings* line) {
-    bool ok = false;
-    const int rate = baud.trimmed().toInt(&ok);
-    const auto p = ParityFrom(parity);
-    if (!ok || protocol::BitRateIndex(rate) < 0 || !p) return false;
-    *line = {rate, *p};
-    return true;
+QString Worded(const ProfileFault& f) {
+    switch (f.kind) {
+        case K::FileRefused:  // the file rules' own message, as the window's load says it
+            return QStringLiteral("Unable to read %1: %2").arg(f.file, f.args.value(0));
+        case K::FileUnreadable:
+        case K::Nothing:
+            return Text(MessageOf(f.kind)).arg(f.file);
+        case K::ChannelBad:
+            return Text(Msg::ChannelBad)
+                .arg(f.args.value(0), Text(f.transmit ? Msg::TransmitWord : Msg::ReceiveWord),
+                     f.args.value(1));
+        default:
+            break;
+    }
+    const QString what = Filled(Text(MessageOf(f.kind)), f.args);
+    if (f.line == 0) return what;
+    return Text(Msg::ProfileLine).arg(f.file, QString::number(f.line), what);
 }
 
-bool ParseSetting(const QString& assignment, RadioSettings& s, QString* error) {
-    const qsizetype eq = assignment.indexOf(u'=');
-    const QString key = assignment.left(eq).trimmed().toLower();
-    const QString value = eq < 0 ? QString() : assignment.mid(eq + 1).trimmed();
-    auto bad = [&] {
-        *error = Text(Msg::BadSetting).arg(assignment);
-        return false;
-    };
-    if (eq < 0 || value.isEmpty()) return bad();
-    if (key == "channel") {
-        const auto v = Number(value, 0, 255);
-        if (!v) return bad();
-        s.channel = uint8_t(*v);
-    } else if (key == "power") {
-        const int named = PowerLevelNamed(value);
-        const auto v = named > 0 ? std::optional<int>(named) : Number(value, 1, 4);
-        if (!v) return bad();
-        s.power = uint8_t(*v);
-    } else if (key == "air-rate") {
-        bool ok = false;
-        const int rate = QString(value).remove(QStringLiteral("bps")).toInt(&ok);
-        if (!ok || protocol::BitRateIndex(rate) < 0) return bad();
-        s.airRate = rate;
-    } else if (key == "mode") {
-        const QString m = value.toLower();
-        if (m == "transparent" || m == "0")
-            s.mode = 0x11;
-        else if (m == "frame-head" || m == "1")
-            s.mode = 0x22;
-        else
-            return bad();
-    } else if (key == "frame-head") {
-        const auto v = value.size() <= 2 ? Number("0x" + value, 0, 255) : std::nullopt;
-        if (!v) return bad();
-        s.frameHead = uint8_t(*v);
-    } else if (key == "serial") {
-        const QStringList parts = value.split(u',');
-        LineSettings line;
-        if (parts.size() != 2 || !ParseLine(parts[0], parts[1], &line)) return bad();
-        s.serial = line;
-    } else {
-        return bad();
-    }
-    return true;
+template <class T, class F>
+T WordedOnFault(QString* error, F call) {
+    ProfileFault fault;
+    T result = call(&fault);
+    if (!result) *error = Worded(fault);
+    return result;
 }
 
-namespace {
-std::optional<PackedFrequency> PackText(const QString& text) {
-    try {
-        const double mhz = StrToFloat(text);
-        if (!FrequencyInRange(mhz)) return std::nullopt;
-        return PackFrequency(mhz);
-    } catch (const EConvertError&) {
-        return std::nullopt;
-    }
+bool ParseSetting(const QString& assignment, RadioSettings& settings, QString* error) {
+    return WordedOnFault<bool>(
+        error, [&](ProfileFault* f) { return ::ParseSetting(assignment, settings, f); });
 }
-}  // namespace
 
 std::optional<QList<PackedPair>> PackPlan(const FrequencyPlan& plan, QString* error) {
-    QList<PackedPair> pairs;
-    for (int n = 1; n <= FrequencyPlan::Channels; ++n) {
-        const auto tx = PackText(plan.Tx(n));
-        const auto rx = PackText(plan.Rx(n));
-        if (!tx || !rx) {
-            *error = Text(Msg::ChannelBad)
-                         .arg(n)
-                         .arg(Text(tx ? Msg::ReceiveWord : Msg::TransmitWord))
-                         .arg(tx ? plan.Rx(n) : plan.Tx(n));
-            return std::nullopt;
-        }
-        pairs.append({*tx, *rx});
-    }
-    return pairs;
-}
-
-namespace {
-
-enum class ProfileSection { None, Parameters, Tx, Rx, Company, Other };
-
-ProfileSection SectionOf(const QString& folded) {
-    if (folded == ParameterSection) return ProfileSection::Parameters;
-    if (folded == u"tx") return ProfileSection::Tx;
-    if (folded == u"rx") return ProfileSection::Rx;
-    if (folded == u"公司") return ProfileSection::Company;
-    return ProfileSection::Other;
-}
-
-bool IsComment(const QString& line) {
-    const QString t = line.trimmed();
-    return t.startsWith(u';') || t.startsWith(u'#');
-}
-
-// The number of single-character insertions, deletions and changes between a and b.
-qsizetype EditDistance(const QString& a, const QString& b) {
-    QList<qsizetype> row(b.size() + 1);
-    for (qsizetype j = 0; j <= b.size(); ++j) row[j] = j;
-    for (qsizetype i = 1; i <= a.size(); ++i) {
-        qsizetype diagonal = row[0];
-        row[0] = i;
-        for (qsizetype j = 1; j <= b.size(); ++j) {
-            const qsizetype above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
-// The setting a mistyped key most likely means: within two edits, and fewer than a third of
-// the setting's letters; empty when none is that close.
-QString SettingMeant(const QString& key) {
-    QString best;
-    qsizetype bestDistance = 3;
-    for (const QString& setting : SettingKeys) {
-        const qsizetype d = EditDistance(key, setting);
-        if (d < bestDistance && d * 3 <= setting.size()) {
-            best = setting;
-            bestDistance = d;
-        }
-    }
-    return best;
-}
-
-// The channel of a table key ("tx17" in [TX]), written as the window writes it; 0 for any
-// other key.
-int TableChannel(const QString& folded, QStringView prefix) {
-    if (!folded.startsWith(prefix)) return 0;
-    const QString digits = folded.mid(prefix.size());
-    bool ok = false;
-    const int n = digits.toInt(&ok);
-    const bool plain = ok && QString::number(n) == digits;
-    return plain && n >= 1 && n <= FrequencyPlan::Channels ? n : 0;
-}
-
-// Goes through a profile's lines one by one; the first fault ends it.
-class ProfileReader {
-  public:
-    explicit ProfileReader(const QString& fileName) : fileName_(fileName) {
-        for (int n = 1; n <= FrequencyPlan::Channels; ++n) {
-            plan_.Tx(n) = QStringLiteral("000000");
-            plan_.Rx(n) = QStringLiteral("000000");
-        }
-    }
-
-    bool Take(const IniLine& line) {
-        switch (line.kind) {
-            case IniLine::Kind::Section:
-                return EnterSection(line);
-            case IniLine::Kind::Entry:
-                return IsComment(line.text) || TakeEntry(line);
-            case IniLine::Kind::Other:
-                break;
-        }
-        const bool stray = section_ == ProfileSection::Parameters &&
-                           !line.text.trimmed().isEmpty() && !IsComment(line.text);
-        return !stray || Refuse(line.number, Text(Msg::ProfileNotEntry).arg(line.text.trimmed()));
-    }
-
-    std::optional<Profile> Finish(QString* error) {
-        if (hasTable_) profile_.table = plan_;
-        if (error_.isEmpty() && profile_.settings.Empty() && !hasTable_)
-            error_ = Text(Msg::ProfileNothing).arg(fileName_);
-        if (!error_.isEmpty()) {
-            *error = error_;
-            return std::nullopt;
-        }
-        return profile_;
-    }
-
-  private:
-    // One arg() for all of a message's parts: a name holding "%1" stays as it is.
-    bool Refuse(int line, const QString& what) {
-        error_ = Text(Msg::ProfileLine).arg(fileName_, QString::number(line), what);
-        return false;
-    }
-
-    bool EnterSection(const IniLine& line) {
-        sectionName_ = line.name;
-        sectionFolded_ = FoldIniName(line.name);
-        section_ = SectionOf(sectionFolded_);
-        sectionLine_ = line.number;
-        firstSectionLine_ = sectionLines_.value(sectionFolded_, line.number);
-        sectionLines_.insert(sectionFolded_, firstSectionLine_);
-        keyLines_.clear();
-        return true;
-    }
-
-    bool TakeEntry(const IniLine& line) {
-        const QString key = FoldIniName(line.name);
-        if (section_ == ProfileSection::None)
-            return Refuse(line.number, Text(Msg::ProfileOutsideSection).arg(line.text.trimmed()));
-        if (firstSectionLine_ != sectionLine_)
-            return Refuse(sectionLine_, Text(Msg::ProfileSectionTwice)
-                                            .arg(sectionName_, QString::number(firstSectionLine_)));
-        if (section_ == ProfileSection::Other)
-            return Refuse(sectionLine_, Text(Msg::ProfileUnknownSection).arg(sectionName_));
-        const int first = keyLines_.value(key, 0);
-        if (first > 0)
-            return Refuse(line.number,
-                          Text(Msg::ProfileKeyTwice).arg(line.name, QString::number(first)));
-        keyLines_.insert(key, line.number);
-        switch (section_) {
-            case ProfileSection::Parameters:
-                return TakeSetting(line, key);
-            case ProfileSection::Tx:
-            case ProfileSection::Rx:
-                return TakeChannel(line, key);
-            default:
-                return true;  // [公司]: written by the window, read by nobody
-        }
-    }
-
-    bool TakeSetting(const IniLine& line, const QString& key) {
-        if (!SettingKeys.contains(key)) {
-            const QString meant = SettingMeant(key);
-            return Refuse(
-                line.number,
-                meant.isEmpty()
-                    ? Text(Msg::ProfileUnknownSetting).arg(line.name, SettingKeys.join(", "))
-                    : Text(Msg::ProfileMisspelt).arg(line.name, meant));
-        }
-        QString error;
-        if (!ParseSetting(key + u'=' + line.value, profile_.settings, &error))
-            return Refuse(line.number, error);
-        return true;
-    }
-
-    bool TakeChannel(const IniLine& line, const QString& key) {
-        const bool transmit = section_ == ProfileSection::Tx;
-        const QString prefix = transmit ? QStringLiteral("TX") : QStringLiteral("RX");
-        const int channel = TableChannel(key, prefix.toLower());
-        if (channel == 0)
-            return Refuse(line.number, Text(Msg::ProfileUnknownKey)
-                                           .arg(line.name, sectionName_, prefix + u'1',
-                                                prefix + QString::number(FrequencyPlan::Channels)));
-        (transmit ? plan_.Tx(channel) : plan_.Rx(channel)) = line.value;
-        hasTable_ = true;
-        return true;
-    }
-
-    QString fileName_;
-    QString error_;
-    Profile profile_;
-    FrequencyPlan plan_;
-    bool hasTable_ = false;
-    ProfileSection section_ = ProfileSection::None;
-    QString sectionName_;    // as written
-    QString sectionFolded_;  // as matched
-    int sectionLine_ = 0;
-    int firstSectionLine_ = 0;          // of the first section of this name
-    QHash<QString, int> sectionLines_;  // folded name -> line of its first section
-    QHash<QString, int> keyLines_;      // folded key -> its line, in the current section
-};
-
-}  // namespace
-
-std::optional<Profile> ParseProfile(QByteArrayView bytes, const QString& fileName, QString* error) {
-    ProfileReader reader(fileName);
-    for (const IniLine& line : ReadIniLines(bytes, ProfileIsUtf8(bytes))) {
-        if (!reader.Take(line)) break;
-    }
-    return reader.Finish(error);
+    return WordedOnFault<std::optional<QList<PackedPair>>>(
+        error, [&](ProfileFault* f) { return ::PackPlan(plan, f); });
 }
 
 std::optional<Profile> LoadProfile(const QString& fileName, QString* error) {
-    const TableFileRead read = ReadTableFile(fileName);
-    if (!read.cause.isEmpty()) {  // the file rules' own message, as the window's load says it
-        *error = QStringLiteral("Unable to read %1: %2").arg(fileName, read.cause);
-        return std::nullopt;
-    }
-    if (!read.exists) {
-        *error = Text(Msg::FileUnreadable).arg(fileName);
-        return std::nullopt;
-    }
-    return ParseProfile(read.bytes, fileName, error);
+    return WordedOnFault<std::optional<Profile>>(
+        error, [&](ProfileFault* f) { return ::LoadProfile(fileName, f); });
 }

@@ -66,6 +66,7 @@ enum class Msg {
     OptRecord,
     OptRepeat,
     OptAsk,
+    OptTrace,
     SumPorts,
     SumDetect,
     SumGet,
@@ -79,6 +80,26 @@ enum class Msg {
     CheckDiffers,  // %1 field, %2 the profile's value, %3 the radio's
     NotChecked,    // %1 the settings
     Differences,   // %1 how many
+    OptPorts,
+    OptStationPort,
+    AskOnePort,
+    SlotWaiting,
+    SlotWorking,
+    SlotEnded,
+    OptUnitSerial,
+    OptOperator,
+    OptStation,
+    OptOnResult,
+    SumRecords,
+    OptRecordsStore,
+    OptUnit,
+    OptYield,
+    OptExportRecords,
+    OptFrom,
+    OptTo,
+    OptFlush,
+    RecordedLater,
+    HookFailed,  // %1 program, %2 how it failed
     Count
 };
 

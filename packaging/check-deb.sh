@@ -42,7 +42,10 @@ entry() {
     echo "$listing" | awk -v p="./$1" '$NF == p { print $1; found = 1 } END { exit !found }'
 }
 for path in usr/share/applications/$id.desktop usr/share/icons/hicolor/scalable/apps/$id.svg \
-            usr/share/metainfo/$id.metainfo.xml usr/share/doc/radiosetup/copyright; do
+            usr/share/metainfo/$id.metainfo.xml usr/share/doc/radiosetup/copyright \
+            usr/share/bash-completion/completions/radioctl \
+            usr/share/zsh/vendor-completions/_radioctl \
+            usr/share/fish/vendor_completions.d/radioctl.fish; do
     entry "$path" >/dev/null || fail "the package lacks /$path"
 done
 for program in radiosetup radiosim; do

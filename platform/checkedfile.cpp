@@ -389,6 +389,60 @@ bool AppendFile::Append(const QByteArray& bytes) {
     return false;
 }
 
+bool AppendFile::Truncate() {
+    if (::ftruncate(handle_->fd.Get(), 0) == 0 && ::fdatasync(handle_->fd.Get()) == 0) return true;
+    error_ = ErrnoText(errno);
+    return false;
+}
+
+namespace {
+
+// A name in the checked folder that is missing, or a regular file of this user's (or root's).
+QString CompanionCause(const CheckedPath& checked, const QByteArray& name) {
+    struct stat st {};
+    if (::fstatat(checked.folder.Get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? QString() : ErrnoText(errno);
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("%1 is not a regular file").arg(QFile::decodeName(name));
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return QStringLiteral("%1 belongs to another user").arg(QFile::decodeName(name));
+    return {};
+}
+
+}  // namespace
+
+struct CheckedFolderFile::Handle {
+    Descriptor folder;
+};
+
+std::unique_ptr<CheckedFolderFile> CheckedFolderFile::Open(const QString& path,
+                                                           const QStringList& companionSuffixes,
+                                                           QString* cause) {
+    CheckedPath checked = Walk(path);
+    *cause = checked.cause;
+    if (checked.cause.isEmpty() && checked.error != 0) *cause = ErrnoText(checked.error);
+    if (!cause->isEmpty()) return nullptr;
+    QList<QByteArray> names{checked.name};
+    for (const QString& suffix : companionSuffixes)
+        names << checked.name + QFile::encodeName(suffix);
+    for (const QByteArray& name : names) {
+        *cause = CompanionCause(checked, name);
+        if (!cause->isEmpty()) return nullptr;
+    }
+    // The held folder, as a descriptor the library can open names under.
+    Descriptor folder(::openat(checked.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.Valid()) {
+        *cause = ErrnoText(errno);
+        return nullptr;
+    }
+    const QString forLibrary = QStringLiteral("/proc/self/fd/%1/%2")
+                                   .arg(folder.Get())
+                                   .arg(QFile::decodeName(checked.name));
+    auto handle = std::make_unique<Handle>();
+    handle->folder = std::move(folder);
+    return std::unique_ptr<CheckedFolderFile>(new CheckedFolderFile(std::move(handle), forLibrary));
+}
+
 #else
 
 // Elsewhere the checks are made by name, with Qt's own classes.
@@ -463,8 +517,32 @@ bool AppendFile::Append(const QByteArray& bytes) {
     return false;
 }
 
+bool AppendFile::Truncate() {
+    if (handle_->file.resize(0) && handle_->file.flush()) return true;
+    error_ = handle_->file.errorString();
+    return false;
+}
+
+struct CheckedFolderFile::Handle {};
+
+std::unique_ptr<CheckedFolderFile> CheckedFolderFile::Open(const QString& path, const QStringList&,
+                                                           QString* cause) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        *cause = NotRegular();
+        return nullptr;
+    }
+    return std::unique_ptr<CheckedFolderFile>(
+        new CheckedFolderFile(std::make_unique<Handle>(), path));
+}
+
 #endif
 
 AppendFile::AppendFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 
 AppendFile::~AppendFile() = default;
+
+CheckedFolderFile::CheckedFolderFile(std::unique_ptr<Handle> handle, QString path)
+    : handle_(std::move(handle)), path_(std::move(path)) {}
+
+CheckedFolderFile::~CheckedFolderFile() = default;

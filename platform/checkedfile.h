@@ -50,6 +50,7 @@ class AppendFile {
     qint64 Size();  // -1 when it cannot be told
     QByteArray ReadAt(qint64 offset, qint64 length);
     bool Append(const QByteArray& bytes);  // written in full and flushed to the disk
+    bool Truncate();                       // emptied, and that flushed to the disk
     QString ErrorString() const { return error_; }
 
   private:
@@ -57,6 +58,28 @@ class AppendFile {
     explicit AppendFile(std::unique_ptr<Handle> handle);
     std::unique_ptr<Handle> handle_;
     QString error_;
+};
+
+// A file that a library opens by its name itself (a database and the journals it makes beside
+// it): the path is walked and checked as above, its folder held open, and the library is given
+// the held folder's descriptor path (/proc/self/fd/N/name on Linux), so the file and its
+// companions are made in the checked folder. The file and each companion (the name with one
+// of the suffixes) must be missing or a regular file that is not another user's.
+class CheckedFolderFile {
+  public:
+    static std::unique_ptr<CheckedFolderFile> Open(const QString& path,
+                                                   const QStringList& companionSuffixes,
+                                                   QString* cause);
+    ~CheckedFolderFile();
+    CheckedFolderFile(const CheckedFolderFile&) = delete;
+    CheckedFolderFile& operator=(const CheckedFolderFile&) = delete;
+    QString PathForLibrary() const { return path_; }
+
+  private:
+    struct Handle;
+    CheckedFolderFile(std::unique_ptr<Handle> handle, QString path);
+    std::unique_ptr<Handle> handle_;
+    QString path_;
 };
 
 // For tests only: called with the path right after a save has checked its target and before it

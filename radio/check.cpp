@@ -1,5 +1,7 @@
 #include "radio/check.h"
 
+#include <QElapsedTimer>
+
 #include "freq/freqcodec.h"
 
 namespace {
@@ -21,7 +23,7 @@ QString PackedText(const PackedFrequency& f) {
 
 void Compare(QList<Difference>& out, const QString& field, const QString& profile,
              const QString& radio) {
-    if (profile != radio) out << Difference{field, profile, radio};
+    out << Difference{field, profile, radio};
 }
 
 }  // namespace
@@ -47,7 +49,7 @@ Outcome<RadioReadout> ReadRadio(Radio& radio, const FindJob& find, bool withTabl
     return state;
 }
 
-QList<Difference> Differences(const CheckJob& job, const RadioReadout& state) {
+QList<Difference> Comparisons(const CheckJob& job, const RadioReadout& state) {
     QList<Difference> out;
     const RadioSettings& s = job.settings;
     if (s.channel)
@@ -66,14 +68,23 @@ QList<Difference> Differences(const CheckJob& job, const RadioReadout& state) {
     return out;
 }
 
+QList<Difference> Differences(const CheckJob& job, const RadioReadout& state) {
+    QList<Difference> out = Comparisons(job, state);
+    out.removeIf([](const Difference& d) { return d.profile == d.radio; });
+    return out;
+}
+
 CheckResult Check(Radio& radio, const CheckJob& job, const ProgressFn& progress) {
     CheckResult c;
+    QElapsedTimer clock;
+    clock.start();
     const QString started = TimeNow();
     const int asksBefore = radio.Session().AsksRepeated();
     const Outcome<RadioReadout> state = ReadRadio(radio, job.find, job.pairs.has_value(), progress);
-    if (state.Ok())
+    if (state.Ok()) {
         c.differences = Differences(job, state.Value());
-    else
+        c.readout = state.Value();
+    } else
         c.failure = state.Failure();
     // The radio has no read command for these.
     if (job.settings.mode) c.notChecked << QStringLiteral("mode");
@@ -81,5 +92,6 @@ CheckResult Check(Radio& radio, const CheckJob& job, const ProgressFn& progress)
     c.time = radio.FoundAt().isEmpty() ? started : radio.FoundAt();
     c.line = radio.RadioLine();
     c.asksRepeated = radio.Session().AsksRepeated() - asksBefore;
+    c.elapsedMs = clock.elapsed();
     return c;
 }

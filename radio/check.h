@@ -55,6 +55,8 @@ struct CheckResult {
     QString time;            // when the radio was found, else when the check started
     std::optional<LineSettings> line;
     int asksRepeated = 0;
+    std::optional<RadioReadout> readout;  // what was read, when the radio could be read
+    qint64 elapsedMs = 0;                 // from the start of the check to its end
     bool Passed() const { return !failure && differences.isEmpty(); }
 };
 // Reads the radio (ReadRadio, the table when the job has one) and compares with the job's
@@ -62,3 +64,5 @@ struct CheckResult {
 CheckResult Check(Radio& radio, const CheckJob& job, const ProgressFn& progress);
 // The comparison alone.
 QList<Difference> Differences(const CheckJob& job, const RadioReadout& state);
+// Every value compared, the same ones included, in the order of the profile's fields.
+QList<Difference> Comparisons(const CheckJob& job, const RadioReadout& state);

@@ -28,15 +28,26 @@ int QuietMs(const LineSettings& line) {
     const int ms = (quarterCharacters * bits * 1000 + 4 * line.baud - 1) / (4 * line.baud);
     return std::max(ms, kLeastMs);
 }
+namespace {
+thread_local StopRequest* threadStop = nullptr;
+}  // namespace
 
 StopRequest& StopRequest::Instance() {
-    static StopRequest instance;
-    return instance;
+    static StopRequest program;
+    return threadStop ? *threadStop : program;
 }
 
 void StopRequest::Request() {
     requested_ = true;
     emit Requested_();
+}
+
+StopRequest::Scope::Scope(StopRequest& stop) : previous_(threadStop) {
+    threadStop = &stop;
+}
+
+StopRequest::Scope::~Scope() {
+    threadStop = previous_;
 }
 
 // The send path's window: no message line, and the port-not-open text is never shown (a
@@ -61,6 +72,12 @@ RadioSession::RadioSession(int timeoutMs, int paceMs)
     connect(&idleGap_, &QTimer::timeout, this, &RadioSession::OnIdleGap);
     connect(&device_, &ICommDevice::DeviceLost, this,
             [this](const QString& cause) { lostCause_ = cause; });
+    Made().Notify(*this);
+}
+
+Observers<RadioSession&>& RadioSession::Made() {
+    static Observers<RadioSession&> made;
+    return made;
 }
 
 RadioSession::~RadioSession() {

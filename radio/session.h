@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <atomic>
+#include <functional>
 #include <memory>
 
 #include "link/protocol.h"
@@ -36,19 +38,36 @@ int IdleGapMs(int baud);
 // parity).
 int QuietMs(const LineSettings& line);
 
-// Set when the user asks the program to stop (Ctrl+C): every wait ends at once.
+// Set when the user asks the program to stop (Ctrl+C): every wait ends at once. A station's
+// workers each run under their station's own stop (Scope), so Stop on one station ends its
+// slots and nothing else; Request may come from any thread.
 class StopRequest : public QObject {
     Q_OBJECT
   public:
+    // The stop of this thread: the one a Scope set here, else the program's.
     static StopRequest& Instance();
-    bool Requested() const { return requested_; }
+    bool Requested() const { return requested_.load(); }
     void Request();
+    // A front end that runs one verb after another (the window) starts each one afresh.
+    void Clear() { requested_ = false; }
+
+    // While it lives, Instance() on this thread is stop.
+    class Scope {
+      public:
+        explicit Scope(StopRequest& stop);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+      private:
+        StopRequest* previous_;
+    };
 
   signals:
     void Requested_();
 
   private:
-    bool requested_ = false;
+    std::atomic<bool> requested_ = false;
 };
 
 // An open port to one radio: the real serial device, the send path, the reply dispatcher and a
@@ -110,6 +129,16 @@ class RadioSession : public QObject {
     int AsksRepeated() const { return asksRepeated_; }
     // The time from the send to the answer of the last answered exchange.
     int LastAnswerMs() const { return lastAnswerMs_; }
+
+    // Every frame handed to the device, and every package read (once a copy of the frame just
+    // sent has been taken out) and line error, as the traffic monitor sees them in the window.
+    Observers<const SentFrame&>& Sent() { return link_->Sent(); }
+    Observers<const ReceivedPackage&>& Received() { return dispatcher_->Received(); }
+
+    // Called with each session made from now on, before its first frame, whichever verb or
+    // worker makes it (a trace of the whole run). Added and removed only while no session is
+    // being made: sessions of worker threads only read the list.
+    static Observers<RadioSession&>& Made();
 
   private:
     class Host;

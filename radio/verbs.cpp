@@ -1,6 +1,7 @@
 #include "radio/verbs.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
 #include <iterator>
@@ -480,6 +481,8 @@ Done VerifyTable(Radio& radio, const QList<PackedPair>& pairs, TableProgress& do
 
 ApplyResult Apply(Radio& radio, const ApplyJob& job, const ProgressFn& progress) {
     ApplyResult a;
+    QElapsedTimer clock;
+    clock.start();
     const QString started = TimeNow();
     const int asksBefore = radio.Session().AsksRepeated();
     a.failure = Catch([&] {
@@ -497,5 +500,6 @@ ApplyResult Apply(Radio& radio, const ApplyJob& job, const ProgressFn& progress)
     a.time = radio.FoundAt().isEmpty() ? started : radio.FoundAt();
     a.line = radio.RadioLine();
     a.asksRepeated = radio.Session().AsksRepeated() - asksBefore;
+    a.elapsedMs = clock.elapsed();
     return a;
 }

@@ -117,6 +117,7 @@ struct ApplyResult {
     TableProgress table;
     int asksRepeated = 0;
     QList<Setting> confirmed;
+    qint64 elapsedMs = 0;  // from the start of the apply to its end
 };
 // Found (or taken at its line), set, table written and verified, serial settings last.
 ApplyResult Apply(Radio& radio, const ApplyJob& job, const ProgressFn& progress);

@@ -19,17 +19,22 @@ bool NeedsApostrophe(QStringView text) {
     return text.front() == u'\'' && NeedsApostrophe(text.sliced(1));
 }
 
-QByteArray HeaderLine() {
-    return RecordColumns.join(u',').toUtf8() + "\r\n";
-}
-
-QByteArray RowLine(const QMap<QString, QString>& row) {
-    QStringList cells;
-    for (const QString& column : RecordColumns) cells << RecordCell(row.value(column));
-    return cells.join(u',').toUtf8() + "\r\n";
+QString Unreadable(const QString& fileName, const QString& cause) {
+    return QStringLiteral("Unable to read %1: %2").arg(fileName, cause);
 }
 
 }  // namespace
+
+QByteArray RecordHeaderLine() {
+    return RecordColumns.join(u',').toUtf8() + "\r\n";
+}
+
+QByteArray RecordRowLine(const RecordRow& row) {
+    const QMap<QString, QString> values = RowCells(row);
+    QStringList cells;
+    for (const QString& column : RecordColumns) cells << RecordCell(values.value(column));
+    return cells.join(u',').toUtf8() + "\r\n";
+}
 
 QString RecordCell(const QString& text) {
     const QString cell = NeedsApostrophe(text) ? u'\'' + text : text;
@@ -96,6 +101,10 @@ QString Record::CheckHeader(qint64 size) {
     QString line = QString::fromUtf8(end < 0 ? head : head.left(end));
     if (line.endsWith(u'\r')) line.chop(1);
     const QStringList found = line.split(u',');
+    if (found == EarlierRecordColumns)
+        return QStringLiteral(
+            "it is a record of an earlier version of radioctl, without the unit, operator, "
+            "station and profile columns of this one (a new file starts the new format)");
     for (qsizetype i = 0; i < std::max(found.size(), RecordColumns.size()); ++i) {
         if (found.value(i) == RecordColumns.value(i) && i < found.size()) continue;
         const QString was = i < found.size() ? u'\'' + found[i] + u'\'' : QStringLiteral("missing");
@@ -110,7 +119,7 @@ QString Record::CheckHeader(qint64 size) {
     return {};
 }
 
-bool Record::Append(const QMap<QString, QString>& row, QString* error) {
+bool Record::Append(const RecordRow& row, QString* error) {
     if (!file_->Lock()) {
         *error = Unwritable(fileName_, file_->ErrorString());
         return false;
@@ -119,13 +128,39 @@ bool Record::Append(const QMap<QString, QString>& row, QString* error) {
     const qint64 size = file_->Size();
     QString cause = size < 0 ? file_->ErrorString() : CheckHeader(size);
     if (size == 0) {
-        bytes = kByteOrderMark + HeaderLine();
+        bytes = kByteOrderMark + RecordHeaderLine();
     } else if (size > 0 && file_->ReadAt(size - 1, 1) != "\n") {
         bytes = file_->ReadAt(size - 1, 1) == "\r" ? "\n" : "\r\n";  // the last line ends first
     }
-    bytes += RowLine(row);
+    bytes += RecordRowLine(row);
     if (cause.isEmpty() && !file_->Append(bytes)) cause = file_->ErrorString();
     file_->Unlock();
     if (!cause.isEmpty()) *error = Unwritable(fileName_, cause);
     return cause.isEmpty();
+}
+
+std::optional<QList<RecordRow>> Record::Rows(QString* error) {
+    if (!file_->Lock()) {
+        *error = Unreadable(fileName_, file_->ErrorString());
+        return std::nullopt;
+    }
+    const qint64 size = file_->Size();
+    QString cause = size < 0 ? file_->ErrorString() : CheckHeader(size);
+    const QByteArray bytes = cause.isEmpty() ? file_->ReadAt(0, size) : QByteArray();
+    file_->Unlock();
+    if (!cause.isEmpty()) {
+        *error = Unreadable(fileName_, cause);
+        return std::nullopt;
+    }
+    QList<RecordRow> rows;
+    const QStringList lines = QString::fromUtf8(bytes).split(u'\n', Qt::SkipEmptyParts);
+    for (QString line : lines.mid(1)) {  // after the header
+        if (line.endsWith(u'\r')) line.chop(1);
+        const QStringList cells = RecordCells(line);
+        QMap<QString, QString> values;
+        for (qsizetype i = 0; i < RecordColumns.size(); ++i)
+            values.insert(RecordColumns[i], cells.value(i));
+        rows << RowFromCells(values);
+    }
+    return rows;
 }

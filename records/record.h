@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QMap>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
+
+#include "records/row.h"
 
 class AppendFile;
 
-// The CSV record of apply --record: one row per radio, in these columns. A row is given as
-// column name -> text; a column it does not name stays empty.
-inline const QStringList RecordColumns = {
-    "time",       "port",   "line",  "channel",       "power",  "air-rate",    "mode",
-    "frame-head", "serial", "table", "asks-repeated", "result", "reason-code", "reason"};
+// The CSV record of apply --record: one row per radio, in the columns of RecordColumns.
 
 // One record file, shared with other processes that record into it: opened (and its header
 // checked) before a radio is touched; the header and each row are written under an exclusive
@@ -27,13 +26,19 @@ class Record {
     // version's (a new file starts the new format).
     bool Open(const QString& fileName, QString* error);
     // False with *error when the row could not be written.
-    bool Append(const QMap<QString, QString>& row, QString* error);
+    bool Append(const RecordRow& row, QString* error);
+    // Every row of the file, in its order; nothing with *error when it cannot be read.
+    std::optional<QList<RecordRow>> Rows(QString* error);
 
   private:
     QString CheckHeader(qint64 size);  // a refusal; empty when the header is this version's
     QString fileName_;
     std::unique_ptr<AppendFile> file_;
 };
+
+// The header line and a row's line, each with its CRLF.
+QByteArray RecordHeaderLine();
+QByteArray RecordRowLine(const RecordRow& row);
 
 // A cell as it is written: a text a spreadsheet would take for a formula (it begins with =,
 // +, -, @, a tab or a carriage return) gets a leading apostrophe, then the CSV quotes when it

@@ -7,7 +7,8 @@ packages=(cmake g++ ninja-build pkg-config
           qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-charts-dev qt6-translations-l10n
           libqt6sql6-sqlite libqt6sql6-psql postgresql
           fonts-wqy-microhei fonts-noto-cjk
-          xvfb xauth desktop-file-utils appstream dpkg-dev file "$@")
+          xvfb xauth desktop-file-utils appstream dpkg-dev file
+          zsh fish "$@")
 
 missing=()
 for p in "${packages[@]}"; do

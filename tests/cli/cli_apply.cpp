@@ -103,15 +103,17 @@ void CliApplyTest::fiveRadiosInARow() {
     const QStringList csv = csvLines();
     QCOMPARE(csv.size(), 6);
     // A new record starts with the UTF-8 mark, so a spreadsheet reads the Chinese right.
-    QVERIFY(ReadAll(record).startsWith("\xEF\xBB\xBFtime,"));
-    QCOMPARE(csv[0], QStringLiteral("time,port,line,channel,power,air-rate,mode,frame-head,"
+    QVERIFY(ReadAll(record).startsWith("\xEF\xBB\xBFunit,"));
+    QCOMPARE(csv[0], QStringLiteral("unit,operator,station,tool-version,profile,profile-sha256,"
+                                    "adapter-serial,slot,duration-ms,end,hook,id,"
+                                    "time,port,line,channel,power,air-rate,mode,frame-head,"
                                     "serial,table,asks-repeated,result,reason-code,reason"));
     // The line each radio listens at in the end: the profile's serial settings.
     for (int i = 0; i < radios.size(); ++i) {
         const QString expected =
             QString(",%1,9600 8N1,7,2 (5DB),4800,,,\"9600,none\",32 verified,0,pass,,").arg(port);
         QVERIFY2(csv[i + 1].endsWith(expected), qPrintable(csv[i + 1]));
-        const QString time = csv[i + 1].section(',', 0, 0);
+        const QString time = RecordCells(csv[i + 1]).value(12);
         QVERIFY(QDateTime::fromString(time, Qt::ISODate).isValid());
         QVERIFY2(time.contains(QRegularExpression("(Z|[+-]\\d\\d:\\d\\d)$")), qPrintable(time));
     }
@@ -229,8 +231,9 @@ void CliApplyTest::sixStationsRecordIntoOneNewFile() {
     }
     const QByteArray bytes = ReadAll(record);
     const QByteArray header =
-        "\xEF\xBB\xBFtime,port,line,channel,power,air-rate,mode,frame-head,serial,table,"
-        "asks-repeated,result,reason-code,reason\r\n";
+        "\xEF\xBB\xBFunit,operator,station,tool-version,profile,profile-sha256,adapter-serial,slot,"
+        "duration-ms,end,hook,id,time,port,line,channel,power,air-rate,mode,frame-head,serial,"
+        "table,asks-repeated,result,reason-code,reason\r\n";
     QVERIFY2(bytes.startsWith(header), bytes.constData());
     QCOMPARE(bytes.count("time,port"), 1);
     const QStringList rows =
@@ -239,10 +242,10 @@ void CliApplyTest::sixStationsRecordIntoOneNewFile() {
     QStringList recorded;
     for (const QString& row : rows) {
         const QStringList cells = RecordCells(row);
-        QCOMPARE(cells.size(), 14);
-        QCOMPARE(cells.mid(2), (QStringList{"9600 8N1", "7", "2 (5DB)", "4800", "", "", "9600,none",
-                                            "", "0", "pass", "", ""}));
-        recorded << cells[1];
+        QCOMPARE(cells.size(), 26);
+        QCOMPARE(cells.mid(14), (QStringList{"9600 8N1", "7", "2 (5DB)", "4800", "", "",
+                                             "9600,none", "", "0", "pass", "", ""}));
+        recorded << cells[13];
     }
     recorded.sort();
     QCOMPARE(recorded, ports);

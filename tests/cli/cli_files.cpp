@@ -22,7 +22,13 @@ constexpr uid_t kOtherUser = 65534;  // nobody
 
 // A profile that sets the channel, in code page 936 ("参数" B2 CE CA FD).
 const QByteArray kProfile = "[\xB2\xCE\xCA\xFD]\r\nchannel=7\r\n";
-
+// A record's first line: the UTF-8 mark and this version's columns.
+const QByteArray kHeader =
+    "\xEF\xBB\xBFunit,operator,station,tool-version,profile,profile-sha256,adapter-serial,slot,"
+    "duration-ms,end,hook,id,time,port,line,channel,power,air-rate,mode,frame-head,serial,table,"
+    "asks-repeated,result,reason-code,reason\r\n";
+// The twelve columns before "time" of a row that has none of them.
+const QByteArray kNoStation = ",,,,,,,,,,,,";
 
 // Runs a shell command as the other user; false when this system cannot.
 bool RunAsOther(const QString& script, const QStringList& args = {}) {
@@ -202,15 +208,19 @@ void CliFilesTest::recordRefusedBeforeTheRadio_data() {
                                                 << "No such file or directory";
     QTest::newRow("record of an older version")
         << "old header"
-        << "it is not a record of this version: column 11 of its header is 'result' where this "
-           "version has 'asks-repeated' (a new file starts the new format)";
+        << "it is not a record of this version: column 1 of its header is 'time' where this "
+           "version has 'unit' (a new file starts the new format)";
+    QTest::newRow("record of the version before this one")
+        << "earlier header"
+        << "it is a record of an earlier version of radioctl, without the unit, operator, "
+           "station and profile columns of this one (a new file starts the new format)";
     QTest::newRow("a file that is no record")
         << "no record"
         << "it is not a record of this version: column 1 of its header is 'export PATH=/bin' "
-           "where this version has 'time' (a new file starts the new format)";
+           "where this version has 'unit' (a new file starts the new format)";
     QTest::newRow("header cut short")
         << "short header"
-        << "it is not a record of this version: column 14 of its header is missing where this "
+        << "it is not a record of this version: column 26 of its header is missing where this "
            "version has 'reason' (a new file starts the new format)";
 }
 
@@ -236,12 +246,15 @@ void CliFilesTest::recordRefusedBeforeTheRadio() {
                          "time,port,line,channel,power,air-rate,mode,frame-head,serial,"
                          "table,result,reason\r\n2026-12-25T07:29:13,ttyUSB0,9600 8N1,7,,,,,,"
                          ",pass,\r\n"));
+    } else if (kind == "earlier header") {
+        QVERIFY(WriteAll(record,
+                         "\xEF\xBB\xBFtime,port,line,channel,power,air-rate,mode,frame-head,"
+                         "serial,table,asks-repeated,result,reason-code,reason\r\n"
+                         "2026-12-25T07:29:13,ttyUSB0,9600 8N1,7,,,,,,,0,pass,,\r\n"));
     } else if (kind == "no record") {
         QVERIFY(WriteAll(record, "export PATH=/bin\n"));
     } else {
-        QVERIFY(WriteAll(record,
-                         "\xEF\xBB\xBFtime,port,line,channel,power,air-rate,mode,"
-                         "frame-head,serial,table,asks-repeated,result,reason-code\r\n"));
+        QVERIFY(WriteAll(record, kHeader.chopped(QByteArray(",reason\r\n").size()) + "\r\n"));
     }
     QVERIFY(WriteAll(Shared("profile.ini"), kProfile));
     const FileState before = StateOf(watched);
@@ -265,9 +278,7 @@ void CliFilesTest::recordRefusedBeforeTheRadio() {
 void CliFilesTest::rowAfterALastLineWithoutItsEnd() {
     const QString record = Shared("line.csv");
     const QByteArray old =
-        "\xEF\xBB\xBFtime,port,line,channel,power,air-rate,mode,frame-head,serial,table,"
-        "asks-repeated,result,reason-code,reason\r\n2026-12-25T07:29:13,ttyUSB0,9600 8N1,7,,,,,,,,"
-        "pass,,";
+        kHeader + kNoStation + "2026-12-25T07:29:13,ttyUSB0,9600 8N1,7,,,,,,,," + "pass,,";
     QVERIFY(WriteAll(record, old));
     QVERIFY(WriteAll(Shared("profile.ini"), kProfile));
     SimProcess sim;
@@ -278,9 +289,9 @@ void CliFilesTest::rowAfterALastLineWithoutItsEnd() {
     const QByteArray bytes = ReadAll(record);
     QVERIFY2(bytes.startsWith(old + "\r\n"), bytes.constData());
     const QStringList cells = RecordCells(QString::fromUtf8(bytes.mid(old.size() + 2)).chopped(2));
-    QCOMPARE(cells.size(), 14);
-    QCOMPARE(cells.mid(1, 3), (QStringList{sim.Name(), "9600 8N1", "7"}));
-    QCOMPARE(cells[11], QStringLiteral("pass"));
+    QCOMPARE(cells.size(), 26);
+    QCOMPARE(cells.mid(13, 3), (QStringList{sim.Name(), "9600 8N1", "7"}));
+    QCOMPARE(cells[23], QStringLiteral("pass"));
     QVERIFY(bytes.endsWith(",pass,,\r\n"));
 }
 
@@ -307,9 +318,7 @@ void CliFilesTest::recordFailsAfterTheRadio() {
     QVERIFY(WriteAll(Shared("profile.ini"), kProfile));
     // One row that ends the file's first block, so the next row needs a block of its own.
     QByteArray first =
-        "\xEF\xBB\xBFtime,port,line,channel,power,air-rate,mode,frame-head,serial,table,"
-        "asks-repeated,result,reason-code,reason\r\n2026-12-25T07:29:13,ttyUSB0,9600 8N1,7,,,,,,,,"
-        "fail,,";
+        kHeader + kNoStation + "2026-12-25T07:29:13,ttyUSB0,9600 8N1,7,,,,,,,," + "fail,,";
     first += QByteArray(4096 - 2 - first.size(), 'x') + "\r\n";
     QVERIFY(WriteAll(record, first));
     QVERIFY(FillUp(dir + "/filler"));

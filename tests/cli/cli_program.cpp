@@ -68,7 +68,7 @@ void CliProgramTest::helpAndVersion_data() {
     QTest::newRow("set") << QStringList{"set", "--help"} << "serial=RATE,PARITY";
     QTest::newRow("read-table") << QStringList{"read-table", "--help"} << "--output <file>";
     QTest::newRow("write-table") << QStringList{"write-table", "--help"} << "--verify";
-    QTest::newRow("apply") << QStringList{"apply", "--help"} << "--record <file.csv>";
+    QTest::newRow("apply") << QStringList{"apply", "--help"} << "--record <store>";
     QTest::newRow("Simplified") << QStringList{"--help", "zh_CN.UTF-8"} << "退出状态: 0 成功";
     QTest::newRow("Traditional") << QStringList{"set", "--help", "zh_HK.UTF-8"}
                                  << "設置參數並讀回校驗";

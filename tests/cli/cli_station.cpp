@@ -5,9 +5,13 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 #include <csignal>
+#include <memory>
 
+#include "platform/qzcommdevice.h"
 #include "tests/cli_fixture.h"
+#include "tests/ptypair.h"
 
 namespace {
 // The profile's channel 7 set, as the radio hears it.
@@ -22,6 +26,11 @@ class CliStationTest : public QObject {
     void swapsOnAnOpenLine();
     void askBeforeEachRadio();
     void failedRadioCountedInTotals();
+    void fourRadiosInOneRun_data();
+    void fourRadiosInOneRun();
+    void radioKilledHalfWay();
+    void refusedBeforeAnyRadio_data();
+    void refusedBeforeAnyRadio();
 
   private:
     QString Sim(const QString& tag) const {
@@ -170,6 +179,194 @@ void CliStationTest::failedRadioCountedInTotals() {
     QVERIFY2(rows[1].endsWith(",pass,,"), qPrintable(rows[1]));
     const QString err = QString::fromUtf8(ctl.readAllStandardError());
     QVERIFY2(err.endsWith("2 radios: 1 passed, 1 failed\n"), qPrintable(err));
+}
+
+// The radios of a station: four simulated radios, each at its own line and values.
+struct Bench {
+    std::array<std::unique_ptr<SimProcess>, 4> sims;
+    QStringList Ports() const {
+        QStringList ports;
+        for (const auto& sim : sims) ports << sim->Name();
+        return ports;
+    }
+};
+
+void CliStationTest::fourRadiosInOneRun_data() {
+    QTest::addColumn<bool>("onTerminal");
+    QTest::newRow("-p each, output to a pipe") << false;
+    QTest::newRow("--ports of a folder of links, output to a terminal") << true;
+}
+
+// Four radios at four lines, found by the scan, set up at once in one run: one row each under
+// one header, and one result line each. On a terminal the slots' lines stay in place below the
+// result lines (drawn again four lines up) and end as the slots do; totals per slot and of all.
+// A folder's links (a hub's slot names; the first slot's device linked twice) serve each
+// device once.
+void CliStationTest::fourRadiosInOneRun() {
+    QFETCH(bool, onTerminal);
+    const QString tag = onTerminal ? "t" : "p";
+    const QList<QStringList> lines = {{"--baud", "9600", "--parity", "none"},
+                                      {"--baud", "9600", "--parity", "odd"},
+                                      {"--baud", "9600", "--parity", "even"},
+                                      {"--baud", "19200", "--parity", "none"}};
+    const QStringList lineTexts = {"9600 8N1", "9600 8O1", "9600 8E1", "19200 8N1"};
+    Bench bench;
+    for (int i = 0; i < 4; ++i) {
+        bench.sims[i] = std::make_unique<SimProcess>();
+        QVERIFY(bench.sims[i]->Start(Sim(tag + QString::number(i + 1)), lines[i]));
+    }
+    const QString record = files_.filePath("four" + tag + ".csv");
+    QStringList args = {"apply", "--repeat", "--detect", "--record", record, Profile()};
+    QStringList ports = bench.Ports();
+    QTemporaryDir hub;
+    if (onTerminal) {
+        for (int i = 0; i < 4; ++i) {
+            ports[i] = hub.filePath(QString("slot%1").arg(i + 1));
+            QVERIFY(QFile::link(TQzCommDevice::DevicePath(bench.sims[i]->Name()), ports[i]));
+        }
+        QVERIFY(QFile::link(TQzCommDevice::DevicePath(bench.sims[0]->Name()),
+                            hub.filePath("slot1-v2")));
+        args << "--ports" << hub.filePath("slot*");
+    } else {
+        for (const QString& port : ports) args << "-p" << port;
+    }
+    PtyPair terminal;
+    QProcess ctl;
+    if (onTerminal) {
+        QVERIFY(terminal.IsOpen());
+        ctl.setStandardOutputFile(terminal.SlavePath());
+    }
+    ctl.start(RADIOCTL_PATH, args);
+    QVERIFY(ctl.waitForStarted());
+    QByteArray shown;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     if (onTerminal) shown += terminal.ReadAvailable();
+                     return Rows(record).size() == 4;
+                 },
+                 60000),
+             qPrintable(Rows(record).join('\n')));
+    QTest::qWait(500);  // each radio watched now, not applied again
+    QCOMPARE(::kill(pid_t(ctl.processId()), SIGINT), 0);
+    QVERIFY(ctl.waitForFinished(10000));
+    QCOMPARE(ctl.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(ctl.exitCode(), 0);
+
+    QFile file(record);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()).count("time,port,line,"), 1);
+    QStringList rows = Rows(record);
+    QCOMPARE(rows.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const QString name = ports[i];
+        const QStringList row = rows.filter("," + name + ",");
+        QCOMPARE(row.size(), 1);
+        QVERIFY2(row[0].contains("," + name + "," + lineTexts[i] + ",7,2 (5DB),4800,,,,,0,pass,,"),
+                 qPrintable(row[0]));
+        QCOMPARE(bench.sims[i]->Heard().filter(kSetChannel7).size(), 1);
+    }
+    const QString err = QString::fromUtf8(ctl.readAllStandardError());
+    for (const QString& port : ports)
+        QVERIFY2(err.contains(port + ": 1 radios: 1 passed, 0 failed\n"), qPrintable(err));
+    QVERIFY2(err.endsWith("\n4 radios: 4 passed, 0 failed\n"), qPrintable(err));
+
+    shown += terminal.ReadAvailable();
+    const QString out = onTerminal ? QString::fromUtf8(shown).remove('\r')
+                                   : QString::fromUtf8(ctl.readAllStandardOutput());
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(out.count(QRegularExpression(" " + QRegularExpression::escape(ports[i]) + " " +
+                                              lineTexts[i] + " pass\n")),
+                 1);
+    if (!onTerminal) {
+        QCOMPARE(out.count('\n'), 4);
+        QVERIFY(!out.contains('\033'));
+        return;
+    }
+    QVERIFY(out.contains("\033[4A"));
+    QString board;
+    for (const QString& port : ports)
+        board += port + "  1 radios: 1 passed, 0 failed  ended\033[K\n";
+    QVERIFY2(out.endsWith("\033[?7l" + board + "\033[?7h"), qPrintable(out.right(400)));
+}
+
+// Four radios, one unplugged while the answer to its first set is due: the other three pass,
+// its row says port-lost, the slot waits for its port again, and the totals say it.
+void CliStationTest::radioKilledHalfWay() {
+    Bench bench;
+    for (int i = 0; i < 4; ++i) {
+        bench.sims[i] = std::make_unique<SimProcess>();
+        const QStringList slow = {"--latency", "200"};
+        QVERIFY(
+            bench.sims[i]->Start(Sim("k" + QString::number(i + 1)), i == 2 ? slow : QStringList()));
+    }
+    const QStringList ports = bench.Ports();
+    const QString record = files_.filePath("killed.csv");
+    QStringList args = {"apply", "--repeat", "--record", record, Profile()};
+    for (const QString& port : ports) args << "-p" << port;
+    QProcess ctl;
+    ctl.start(RADIOCTL_PATH, args);
+    QVERIFY(ctl.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return !bench.sims[2]->Heard().filter(kSetChannel7).isEmpty(); },
+                            20000));
+    bench.sims[2].reset();
+    QVERIFY(QTest::qWaitFor([&] { return Rows(record).size() == 4; }, 30000));
+    QCOMPARE(::kill(pid_t(ctl.processId()), SIGINT), 0);
+    QVERIFY(ctl.waitForFinished(10000));
+    QCOMPARE(ctl.exitCode(), 1);
+    const QStringList rows = Rows(record);
+    for (int i = 0; i < 4; ++i) {
+        const QStringList row = rows.filter("," + ports[i] + ",");
+        QCOMPARE(row.size(), 1);
+        if (i == 2)
+            QVERIFY2(row[0].contains(",fail,port-lost,port " + ports[i] + " went away"),
+                     qPrintable(row[0]));
+        else
+            QVERIFY2(row[0].endsWith(",pass,,"), qPrintable(row[0]));
+    }
+    const QString err = QString::fromUtf8(ctl.readAllStandardError());
+    QVERIFY2(err.contains(ports[2] + ": 1 radios: 0 passed, 1 failed\n"), qPrintable(err));
+    QVERIFY2(err.endsWith("\n4 radios: 3 passed, 1 failed\n"), qPrintable(err));
+}
+
+void CliStationTest::refusedBeforeAnyRadio_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    const QStringList twoPorts = {"-p", "ttySIMnone1", "-p", "ttySIMnone2"};
+    QTest::newRow("--ask with two ports, English")
+        << "en_US.UTF-8" << QStringList{"apply", "--repeat", "--ask"} + twoPorts
+        << "radioctl: --ask serves one port; for several, use the station window of radiosetup "
+           "(Tools menu), which has a confirmation field per slot\n";
+    QTest::newRow("--ask with two ports, Simplified Chinese")
+        << "zh_CN.UTF-8" << QStringList{"check", "--ask"} + twoPorts
+        << "radioctl: --ask 只能用于一个端口; 多个端口请使用 radiosetup 的工位窗口 (工具菜单), "
+           "每个工位一个确认栏\n";
+    QTest::newRow("--ask with two ports, Traditional Chinese")
+        << "zh_TW.UTF-8" << QStringList{"apply", "--ask"} + twoPorts
+        << "radioctl: --ask 只能用於一個端口; 多個端口請使用 radiosetup 的工位窗口 (工具菜單), "
+           "每個工位一個確認欄\n";
+    QTest::newRow("a port named twice")
+        << "en_US.UTF-8"
+        << QStringList{"apply", "--repeat", "-p", "ttySIMnone1", "-p", "ttySIMnone1"}
+        << "radioctl: port ttySIMnone1 is given twice\nTry 'radioctl apply --help'.\n";
+    QTest::newRow("a pattern that matches no port")
+        << "en_US.UTF-8" << QStringList{"apply", "--ports", "/nonexistent/tty*"}
+        << "radioctl: no port matches /nonexistent/tty*\n";
+    QTest::newRow("a second port where one is served")
+        << "en_US.UTF-8" << QStringList{"get"} + twoPorts
+        << "radioctl: -p/--port is given more than once\nTry 'radioctl get --help'.\n";
+}
+
+// Refused with status 2 before any port is opened.
+void CliStationTest::refusedBeforeAnyRadio() {
+    QFETCH(QString, lang);
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    if (args.first() != "get") args << Profile();
+    const CtlResult r = RunCtl(args, {"LANG=" + lang});
+    QCOMPARE(r.status, 2);
+    QCOMPARE(r.err, message);
+    QCOMPARE(r.out, QString());
 }
 
 QTEST_GUILESS_MAIN(CliStationTest)

@@ -1,5 +1,8 @@
-# The radio's verbs as a library, against the simulated radio in the test's own process.
+# The radio's verbs as a library, and the station's runner, against the simulated radio in the
+# test's own process.
 if(UNIX)
   radiosetup_test(radio_verbs rs_radio rs_sim)
   radiosetup_test(radio_wirespeed rs_radio rs_sim)
+  radiosetup_test(radio_station rs_radio rs_sim)
 endif()
+radiosetup_test(radio_profile rs_radio)

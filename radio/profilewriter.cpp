@@ -1,9 +1,9 @@
-#include "cli/profilewriter.h"
+#include "radio/profilewriter.h"
 
 #include <QStringEncoder>
 
-#include "cli/radiosettings.h"
 #include "platform/errors.h"
+#include "radio/profile.h"
 
 namespace {
 
