@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -10,9 +11,8 @@
 
 #include "app/frequencywiring.h"
 #include "bench/benchrig.h"
-#include "freq/freqconfig.h"
-#include <QFileInfo>
 #include "bench/measures.h"
+#include "freq/freqconfig.h"
 
 namespace {
 
@@ -89,7 +89,8 @@ QList<Row> DropDownWith(BenchRig& rig, const QString& setting, int opens) {
     time.median = Median(ms);
     time.worst = Worst(ms);
     count.median = count.worst = double(rig.Ports().Enumerations - before) / opens;
-    time.note = QString("%1 items in the list; showPopup() to the events handled").arg(box->count());
+    time.note =
+        QString("%1 items in the list; showPopup() to the events handled").arg(box->count());
     count.note = "through the window's port-list seam, the list unchanged between opens";
     return {time, count};
 }
@@ -109,7 +110,8 @@ QList<Row> MeasureConfigFile(BenchRig& rig, const BenchOptions& o) {
     }
     file.close();
     const int n = o.quick ? 5 : 11;
-    Progress(QString("configuration file of %1 bytes: load and save, %2 each").arg(bytes.size()).arg(n));
+    Progress(
+        QString("configuration file of %1 bytes: load and save, %2 each").arg(bytes.size()).arg(n));
     const QList<double> reads = Times(n, [&] {
         QFile f(path);
         if (f.open(QIODevice::ReadOnly)) f.readAll();
@@ -123,24 +125,32 @@ QList<Row> MeasureConfigFile(BenchRig& rig, const BenchOptions& o) {
         QFile::copy(path, target);  // a save into the existing file, its notes kept
         saves << Times(1, [&] { SaveFrequencyConfig(target, edits); }).first();
     }
-    Fill(save, saves, Median(reads));
     if (QFileInfo(target).size() < kConfigBytes) save.error = "the save lost the file's notes";
-    load.note = save.note = QString("floor: reading the file's %1 bytes (QFile::readAll)").arg(bytes.size());
-    // What any safe save of these bytes costs: QSaveFile writes, syncs the disk and renames.
+    // The floor of a save: what any safe save of these bytes costs, QSaveFile writing them,
+    // syncing the disk and renaming. The sync stays, so the save is judged against it.
     const QList<double> plainSaves = Times(n, [&] {
         QSaveFile f(target);
         if (!f.open(QIODevice::WriteOnly)) return;
         f.write(bytes);
         f.commit();
     });
-    save.note += QString("; writing the same bytes with QSaveFile (write, sync, rename) alone: %1 ms")
-                     .arg(Median(plainSaves), 0, 'f', 2);
+    Fill(save, saves, Median(plainSaves));
+    save.target = 1.5 * save.floor;
+    save.targetText = "<= 1.5 x QSaveFile";
+    load.note = QString("floor: reading the file's %1 bytes (QFile::readAll)").arg(bytes.size());
+    save.note = QString(
+                    "floor: QSaveFile writing the same %1 bytes (write, sync, rename); "
+                    "reading them: %2 ms")
+                    .arg(bytes.size())
+                    .arg(Median(reads), 0, 'f', 3);
     return {load, save};
 }
 
 QList<Row> MeasureDropDown(BenchRig& rig, const BenchOptions& o) {
     const int opens = o.quick ? 10 : 30;
-    Progress(QString("port drop-down with 1 and %1 ports, %2 opens each").arg(kExtraPorts + 1).arg(opens));
+    Progress(QString("port drop-down with 1 and %1 ports, %2 opens each")
+                 .arg(kExtraPorts + 1)
+                 .arg(opens));
     rig.ClosePort();
     rig.Form().PageControl1->setCurrentIndex(0);
     QList<Row> rows = DropDownWith(rig, "1 simulated port", opens);
@@ -149,7 +159,8 @@ QList<Row> MeasureDropDown(BenchRig& rig, const BenchOptions& o) {
     const QString target = rig.RadioSlavePath();
     QStringList made;
     for (int i = 0; i < kExtraPorts; ++i) {
-        const QString name = QString("ttyBENCH%1x%2").arg(QCoreApplication::applicationPid()).arg(i);
+        const QString name =
+            QString("ttyBENCH%1x%2").arg(QCoreApplication::applicationPid()).arg(i);
         if (QFile::link(target, ports.filePath(name))) made << name;
     }
     rows += DropDownWith(rig, QString("%1 simulated ports").arg(made.size() + 1), opens);

@@ -1,14 +1,14 @@
 // What received bytes cost the window: CPU per byte, the event loop's longest stall while a
 // package is logged, and resident memory over a long receive log and a flood of packages.
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <unistd.h>
-
-#include <chrono>
 #include <thread>
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -114,17 +114,21 @@ double BareReaderPercent(int chunk, int ms) {
 #endif
 }
 
+// The window's CPU against the bare poll-and-read thread fed the same way, in pairs taken one
+// after the other so the machine's drift falls on both: the median ratio of at least five pairs
+// is judged, 64-byte chunks at most 3.5 x the bare thread, single bytes at most 1.0 x (reading
+// in slices, the window wakes less often than a byte a wake-up).
 Row CpuPerByte(BenchRig& rig, ByteFeeder& feeder, int chunk, const BenchOptions& o) {
-    Row row = Row::Of("CPU per received byte, 38400 bit/s",
+    Row row = Row::Of("CPU per received byte, 38400 bit/s, x the bare thread",
                       chunk == 1 ? "a byte at a time" : QString("%1 bytes at a time").arg(chunk),
-                      "% core");
-    row.floor = 0;
-    row.target = chunk == 1 ? 3.0 : 0.5;
-    row.targetText = chunk == 1 ? "<= 3" : "<= 0.5";
-    feeder.Feed(chunk, chunk * 1e6 / kBytesPerSecond);
-    rig.Run(500);
-    QList<double> percents, microsPerByte;
-    for (int s = 0; s < o.byteCpuSamples; ++s) {
+                      "x bare");
+    row.target = chunk == 1 ? 1.0 : 3.5;
+    row.targetText = chunk == 1 ? "<= 1.0 (median pair)" : "<= 3.5 (median pair)";
+    QList<double> percents, bares, ratios, microsPerByte;
+    const int pairs = std::max(5, o.byteCpuSamples);
+    for (int s = 0; s < pairs; ++s) {
+        feeder.Feed(chunk, chunk * 1e6 / kBytesPerSecond);
+        rig.Run(300);  // the feeder settles on its clock
         const double cpu0 = ThreadCpuMs();
         const qint64 bytes0 = feeder.BytesWritten();
         const auto wall0 = BenchClock::now();
@@ -132,26 +136,33 @@ Row CpuPerByte(BenchRig& rig, ByteFeeder& feeder, int chunk, const BenchOptions&
         const double cpu = ThreadCpuMs() - cpu0;
         const double wall = MsBetween(wall0, BenchClock::now());
         const qint64 bytes = feeder.BytesWritten() - bytes0;
+        feeder.Pause();
+        rig.Run(200);
+        const double bare = BareReaderPercent(chunk, o.byteCpuSeconds * 1000);
         percents << 100 * cpu / wall;
+        bares << bare;
+        if (bare > 0) ratios << percents.last() / bare;
         if (bytes > 0) microsPerByte << 1000 * cpu / double(bytes);
     }
-    feeder.Pause();
-    rig.Run(200);
-    row.samples = int(percents.size());
-    row.median = Median(percents);
-    row.worst = Worst(percents);
-    const double bare = BareReaderPercent(chunk, o.byteCpuSeconds * 1000);
-    row.note = QString("window thread, receive log off; %1 us of CPU a byte (median); a bare "
-                       "poll-and-read thread: %2 % of a core")
+    row.samples = int(ratios.size());
+    row.median = Median(ratios);
+    row.worst = Worst(ratios);
+    if (ratios.isEmpty()) row.error = "the bare thread could not read the sender's terminal";
+    row.note = QString(
+                   "%1 pairs: the window's thread %2 % of a core (median; receive log off; "
+                   "%3 us of CPU a byte), the bare poll-and-read thread %4 %")
+                   .arg(pairs)
+                   .arg(Median(percents), 0, 'f', 3)
                    .arg(Median(microsPerByte), 0, 'f', 2)
-                   .arg(bare, 0, 'f', 3);
+                   .arg(Median(bares), 0, 'f', 3);
     return row;
 }
 
 }  // namespace
 
 QList<Row> MeasureReceivedBytes(BenchRig& rig, const BenchOptions& o) {
-    Row one = Row::Of("CPU per received byte, 38400 bit/s", "a byte at a time", "% core");
+    Row one = Row::Of("CPU per received byte, 38400 bit/s, x the bare thread", "a byte at a time",
+                      "x bare");
     Row stall = Row::Of("longest event-loop stall", "1000-byte package logged", "ms");
     ByteFeeder feeder;
     if (!feeder.Start(FeederName("f")) || !rig.OpenOther(feeder.Name(), kBaud38400)) {
@@ -159,8 +170,9 @@ QList<Row> MeasureReceivedBytes(BenchRig& rig, const BenchOptions& o) {
                                   rig.Box().Texts.join(" | ");
         return {one, stall};
     }
-    Progress(QString("CPU per received byte at 38400 bit/s, 1 and 64 bytes at a time, %1 x %2 s")
-                 .arg(o.byteCpuSamples)
+    Progress(QString("CPU per received byte at 38400 bit/s, 1 and 64 bytes at a time, %1 pairs "
+                     "of %2 s beside the bare thread")
+                 .arg(std::max(5, o.byteCpuSamples))
                  .arg(o.byteCpuSeconds));
     QList<Row> rows{CpuPerByte(rig, feeder, 1, o), CpuPerByte(rig, feeder, 64, o)};
 
@@ -250,8 +262,8 @@ QList<Row> MeasureMemory(BenchRig& rig, const BenchOptions& o) {
     flood.floor = floorMb;
     flood.target = floorMb + 1;
     flood.targetText = "<= floor + 1 MB";
-    flood.note = QString("%1 bytes sent at 38400 bit/s, a line logged for each")
-                     .arg(feeder.BytesWritten());
+    flood.note =
+        QString("%1 bytes sent at 38400 bit/s, a line logged for each").arg(feeder.BytesWritten());
     rig.ClosePort();
     return {log, flood};
 }

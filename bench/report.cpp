@@ -19,6 +19,7 @@ QString Number(double v, int decimals) {
 }
 
 int DecimalsFor(const QString& unit) {
+    if (unit == "x bare") return 2;
     return unit == "% core" ? 3 : 1;
 }
 

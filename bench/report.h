@@ -22,6 +22,7 @@ struct Row {
     double floorNoWire = kNone;
     bool judgedWithoutWire = false;  // the target is set on floorNoWire (no pacing on the line)
     double target = kNone;           // the median must not exceed it
+    double worstTarget = kNone;      // when set, nor the worst this
     QString targetText;
     QString note;
     QString error;  // the figure could not be measured
@@ -37,7 +38,10 @@ struct Row {
     double Ratio() const { return floor > 0 ? median / floor : kNone; }
     double RatioNoWire() const { return floorNoWire > 0 ? median / floorNoWire : kNone; }
     bool HasTarget() const { return target == target; }
-    bool Met() const { return error.isEmpty() && HasTarget() && median <= target; }
+    bool Met() const {
+        return error.isEmpty() && HasTarget() && median <= target &&
+               !(worstTarget == worstTarget && worst > worstTarget);
+    }
     QString Verdict() const;
 };
 

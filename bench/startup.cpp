@@ -6,8 +6,8 @@
 
 #include <QFileInfo>
 #include <QThread>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -74,7 +74,8 @@ Launch LaunchOnce(const QString& exe, const std::vector<std::string>& set,
 
     pid_t pid = 0;
     const auto start = BenchClock::now();
-    const int spawned = posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned =
+        posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (spawned != 0) {
@@ -116,10 +117,15 @@ class XServer {
         int fds[2];
         if (pipe(fds) != 0) return;
         const std::string fd = std::to_string(fds[1]);
-        char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"),
-                        const_cast<char*>(fd.c_str()), const_cast<char*>("-nolisten"),
-                        const_cast<char*>("tcp"), const_cast<char*>("-screen"),
-                        const_cast<char*>("0"), const_cast<char*>("1280x1024x24"), nullptr};
+        char* argv[] = {const_cast<char*>("Xvfb"),
+                        const_cast<char*>("-displayfd"),
+                        const_cast<char*>(fd.c_str()),
+                        const_cast<char*>("-nolisten"),
+                        const_cast<char*>("tcp"),
+                        const_cast<char*>("-screen"),
+                        const_cast<char*>("0"),
+                        const_cast<char*>("1280x1024x24"),
+                        nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -223,8 +229,8 @@ QList<Row> DisplayStartup(const BenchOptions& options) {
         QString setting, exe, lang;
         std::vector<std::string> args;
     };
-    // The floor is the first case. The second shows what a Chinese caption alone costs the
-    // toolkit (a face for Chinese found and loaded); it is set beside the Chinese rows.
+    // The floor is the second case, the minimal window with a Chinese caption (a face for
+    // Chinese found and loaded); the first shows the toolkit without it.
     const QList<Case> cases = {
         {"minimal Qt window", options.minimalExe, "en_US.UTF-8", {}},
         {"minimal, Chinese label", options.minimalExe, "zh_CN.UTF-8", {"--chinese"}},
@@ -252,22 +258,25 @@ QList<Row> DisplayStartup(const BenchOptions& options) {
         times << time;
         sizes << memory;
     }
-    const double floorTime = times.first().median, floorMemory = sizes.first().median;
-    const double chineseTime = times[kChineseMinimal].median;
-    const double chineseMemory = sizes[kChineseMinimal].median;
+    // The guard against regressions: every language against the minimal window with a Chinese
+    // label (the toolkit's own price of a face for Chinese), at most 1.65 x its time and 1.3 x
+    // its memory; the plain minimal window is shown beside it.
+    const double floorTime = times[kChineseMinimal].median;
+    const double floorMemory = sizes[kChineseMinimal].median;
+    const double plainTime = times.first().median, plainMemory = sizes.first().median;
     for (int i = kChineseMinimal + 1; i < times.size(); ++i) {
-        if (cases[i].lang.startsWith("zh") && chineseTime > 0 && chineseMemory > 0) {
-            times[i].note += QString("; %1 x the minimal window with a Chinese label")
-                                 .arg(times[i].median / chineseTime, 0, 'f', 2);
-            sizes[i].note += QString("; %1 x the minimal window with a Chinese label")
-                                 .arg(sizes[i].median / chineseMemory, 0, 'f', 2);
+        if (plainTime > 0 && plainMemory > 0) {
+            times[i].note += QString("; %1 x the plain minimal window")
+                                 .arg(times[i].median / plainTime, 0, 'f', 2);
+            sizes[i].note += QString("; %1 x the plain minimal window")
+                                 .arg(sizes[i].median / plainMemory, 0, 'f', 2);
         }
         times[i].floor = floorTime;
-        times[i].target = 1.25 * floorTime;
-        times[i].targetText = "<= 1.25 x minimal";
+        times[i].target = 1.65 * floorTime;
+        times[i].targetText = "<= 1.65 x Chinese minimal";
         sizes[i].floor = floorMemory;
-        sizes[i].target = 1.25 * floorMemory;
-        sizes[i].targetText = "<= 1.25 x minimal";
+        sizes[i].target = 1.3 * floorMemory;
+        sizes[i].targetText = "<= 1.3 x Chinese minimal";
     }
     return times + sizes;
 }

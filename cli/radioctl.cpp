@@ -151,6 +151,7 @@ struct Options {
     QCommandLineOption baud{{"b", "baud"}, Text(Msg::OptBaud), "rate", "9600"};
     QCommandLineOption parity{"parity", Text(Msg::OptParity), "parity", "none"};
     QCommandLineOption timeout{{"t", "timeout"}, Text(Msg::OptTimeout), "ms"};
+    QCommandLineOption pace{"pace", Text(Msg::OptPace), "ms"};
     QCommandLineOption output{{"o", "output"}, Text(Msg::OptOutput), "file"};
     QCommandLineOption profileOut{{"o", "output"}, Text(Msg::OptExportOutput), "profile"};
     QCommandLineOption verify{"verify", Text(Msg::OptVerify)};
@@ -177,6 +178,8 @@ struct Options {
     QString command;
     LineSettings line;
     int timeoutMs = 0;
+    int paceMs = 0;
+    std::optional<LineSettings> profileLine;  // where the profile leaves the radio: scanned first
 };
 
 struct CommandInfo {
@@ -231,7 +234,8 @@ bool ParseCommand(const CommandInfo& info, const QStringList& arguments, Options
         (info.warning ? QStringLiteral("\n\n") + Text(*info.warning) : QString()));
     p.addOption(o.help);
     if (info.radio)
-        p.addOptions({info.station ? o.stationPort : o.port, o.baud, o.parity, o.timeout, o.trace});
+        p.addOptions(
+            {info.station ? o.stationPort : o.port, o.baud, o.parity, o.timeout, o.pace, o.trace});
     if (info.station) p.addOption(o.ports);
     p.addOption(o.json);
     info.addOptions(o);
@@ -272,6 +276,12 @@ bool ParseCommand(const CommandInfo& info, const QStringList& arguments, Options
             if (!ok || o.timeoutMs <= 0 || o.timeoutMs > 600000)
                 UsageError(o.command,
                            QStringLiteral("bad -t/--timeout: %1").arg(p.value(o.timeout)));
+        }
+        if (p.isSet(o.pace)) {
+            bool ok = false;
+            o.paceMs = p.value(o.pace).toInt(&ok);
+            if (!ok || o.paceMs < 0 || o.paceMs > 60000)
+                UsageError(o.command, QStringLiteral("bad --pace: %1").arg(p.value(o.pace)));
         }
     }
     return true;
@@ -498,7 +508,7 @@ int Ports(Options& o) {
 }
 
 int DetectCommand(Options& o) {
-    Radio r(PortName(o), o.timeoutMs);
+    Radio r(PortName(o), o.timeoutMs, o.paceMs);
     ProgressLine progress;
     const LineSettings line = Take(o, r.Detect(o.line, progress.Fn()));
     Result result(o.parser.isSet(o.json));
@@ -515,7 +525,7 @@ int Get(Options& o) {
     for (const QString& item : items)
         if (!QStringList{"channel", "power", "air-rate"}.contains(item))
             UsageError(o.command, QStringLiteral("unknown setting: %1").arg(item));
-    Radio r(PortName(o), o.timeoutMs);
+    Radio r(PortName(o), o.timeoutMs, o.paceMs);
     Take(o, r.OpenChecked(o.line));
     Result result(o.parser.isSet(o.json));
     for (const QString& item : items) {
@@ -540,7 +550,7 @@ RadioSettings ParseSettings(const Options& o, const QStringList& assignments) {
 int Set(Options& o) {
     const RadioSettings settings = ParseSettings(o, o.parser.positionalArguments());
     if (settings.Empty()) UsageError(o.command, QStringLiteral("nothing to set"));
-    Radio r(PortName(o), o.timeoutMs);
+    Radio r(PortName(o), o.timeoutMs, o.paceMs);
     Take(o, r.OpenChecked(o.line));
     Result result(o.parser.isSet(o.json));
     const SetResult set = SetSettings(r, settings);
@@ -560,7 +570,7 @@ int Set(Options& o) {
 }
 
 int ReadTableCommand(Options& o) {
-    Radio r(PortName(o), o.timeoutMs);
+    Radio r(PortName(o), o.timeoutMs, o.paceMs);
     Take(o, r.OpenChecked(o.line));
     const Outcome<FrequencyPlan> read = [&] {
         ProgressLine progress;
@@ -605,7 +615,7 @@ int WriteTableCommand(Options& o) {
     const QStringList args = o.parser.positionalArguments();
     if (args.size() != 1) UsageError(o.command, QStringLiteral("one table file is needed"));
     const QList<PackedPair> pairs = PackedTable(LoadTableFile(args[0]));
-    Radio r(PortName(o), o.timeoutMs);
+    Radio r(PortName(o), o.timeoutMs, o.paceMs);
     Take(o, r.OpenChecked(o.line));
     TableProgress done;
     ProgressLine progress;
@@ -751,7 +761,7 @@ std::optional<Fingerprint> AwaitRemoval(Radio& r, const Options& o, const Applie
 
 std::optional<LineSettings> WaitForRadio(Radio& r, const Options& o) {
     ProgressLine progress;
-    return WaitForRadio(r, o.line, o.parser.isSet(o.detect), progress.Fn());
+    return WaitForRadio(r, o.line, o.parser.isSet(o.detect), progress.Fn(), o.profileLine);
 }
 
 // --ask: the operator says the next radio is on (Enter, or a scanned label: the unit's serial
@@ -901,6 +911,7 @@ StationJob JobOf(const Options& o, StationJob::Verb verb, const RadioSettings& s
     job.detect = o.parser.isSet(o.detect);
     job.line = o.line;
     job.timeoutMs = o.timeoutMs;
+    job.paceMs = o.paceMs;
     job.repeat = o.parser.isSet(o.repeat);
     return job;
 }
@@ -1001,6 +1012,7 @@ int Apply(Options& o) {
     const Profile profile = ProfileArgument(o);
     std::optional<QList<PackedPair>> pairs;
     if (profile.table) pairs = PackedTable(*profile.table);
+    o.profileLine = profile.settings.serial;
     const QStringList ports = RunPorts(o);
     Recording recording = OpenRecord(o, profile, ports);
     if (ports.size() > 1)
@@ -1008,7 +1020,7 @@ int Apply(Options& o) {
                           recording, [&](const SlotResult& result) {
                               return AppliedOf(o, result.port, profile.settings, result.applied);
                           });
-    Radio r(ports.first(), o.timeoutMs);
+    Radio r(ports.first(), o.timeoutMs, o.paceMs);
     return EachRadio(
         r, o,
         [&](std::optional<LineSettings> found) { return ApplyOne(r, o, profile, pairs, found); },
@@ -1098,7 +1110,10 @@ Applied CheckOne(Radio& r, const Options& o, const CheckJob& job) {
 
 int CheckCommand(Options& o) {
     const Profile profile = ProfileArgument(o);
-    CheckJob job{profile.settings, std::nullopt, {std::nullopt, o.parser.isSet(o.detect), o.line}};
+    CheckJob job{profile.settings,
+                 std::nullopt,
+                 {std::nullopt, o.parser.isSet(o.detect), o.line, profile.settings.serial}};
+    o.profileLine = profile.settings.serial;
     if (profile.table) job.pairs = PackedTable(*profile.table);
     const QStringList ports = RunPorts(o);
     Recording recording = OpenRecord(o, profile, ports);
@@ -1107,7 +1122,7 @@ int CheckCommand(Options& o) {
                           recording, [&](const SlotResult& result) {
                               return CheckedOf(o, result.port, job, result.checked);
                           });
-    Radio r(ports.first(), o.timeoutMs);
+    Radio r(ports.first(), o.timeoutMs, o.paceMs);
     return EachRadio(
         r, o,
         [&](std::optional<LineSettings> found) {
@@ -1122,10 +1137,11 @@ int ExportCommand(Options& o) {
     if (!o.parser.isSet(o.profileOut) || o.parser.value(o.profileOut).isEmpty())
         UsageError(o.command, QStringLiteral("-o/--output is required"));
     const QString file = o.parser.value(o.profileOut);
-    Radio r(PortName(o), o.timeoutMs);
+    Radio r(PortName(o), o.timeoutMs, o.paceMs);
     const Outcome<RadioReadout> read = [&] {
         ProgressLine progress;
-        return ReadRadio(r, {std::nullopt, o.parser.isSet(o.detect), o.line}, true, progress.Fn());
+        return ReadRadio(r, {std::nullopt, o.parser.isSet(o.detect), o.line, std::nullopt}, true,
+                         progress.Fn());
     }();
     r.Session().Close();
     const RadioReadout state = Take(o, read);

@@ -119,14 +119,20 @@ constexpr Row kRows[] = {
      "每個應答的等待時間 (默認: 命令和應答的傳輸時間, 加上幀間隔和 1000 ms)。",
      "Wait this long for each answer (default: the command and its answer on the wire, the idle "
      "gap and 1000 ms)."},
+    {Msg::OptPace,
+     "每个命令之前线路至少安静这么久 (默认: 3.5 个字符时间, 至少 2 ms), 给需要更长间隔的电台。",
+     "每個命令之前線路至少安靜這麼久 (默認: 3.5 個字符時間, 至少 2 ms), 給需要更長間隔的電臺。",
+     "Keep the line quiet at least this long before each command (default: 3.5 character "
+     "times, at least 2 ms), for radios that need more."},
     {Msg::OptOutput, "把频点表写入这个配置文件。", "把頻點表寫入這個配置文件。",
      "Write the table into this configuration file."},
     {Msg::OptVerify, "读回频点表并逐个信道比较。", "讀回頻點表並逐個信道比較。",
      "Read the table back and compare channel by channel."},
-    {Msg::OptDetect, "先检测电台的波特率和校验位 (从 -b/--parity 开始)。",
-     "先檢測電臺的波特率和校驗位 (從 -b/--parity 開始)。",
-     "Find the radio's bit rate and parity first (the scan of 'radioctl detect', from "
-     "-b/--parity on)."},
+    {Msg::OptDetect,
+     "先检测电台的波特率和校验位 ('radioctl detect' 的扫描, 先试配置文件的串口设置)。",
+     "先檢測電臺的波特率和校驗位 ('radioctl detect' 的掃描, 先試配置文件的串口設置)。",
+     "Find the radio's bit rate and parity first (the scan of 'radioctl detect', the "
+     "profile's serial settings tried first)."},
     {Msg::OptRecord,
      "每台电台记录一行: CSV 文件, .jsonl 文件, .db 数据库 (SQLite) 或 "
      "postgresql://[用户@]主机[:端口]/数据库。",
@@ -301,6 +307,7 @@ constexpr PhraseRow kPhrases[] = {
     {"bad -b/--baud or --parity: %1 %2", "-b/--baud 或 --parity 无效: %1 %2",
      "-b/--baud 或 --parity 無效: %1 %2"},
     {"bad -t/--timeout: %1", "-t/--timeout 无效: %1", "-t/--timeout 無效: %1"},
+    {"bad --pace: %1", "--pace 无效: %1", "--pace 無效: %1"},
     {"unknown setting: %1", "未知参数: %1", "未知參數: %1"},
     {"nothing to set", "没有要设置的参数", "沒有要設置的參數"},
     {"one table file is needed", "需要一个频点表文件", "需要一個頻點表文件"},

@@ -59,6 +59,7 @@ enum class Msg {
     OptBaud,
     OptParity,
     OptTimeout,
+    OptPace,
     OptOutput,
     OptVerify,
     OptDetect,

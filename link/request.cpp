@@ -1,6 +1,7 @@
 #include "link/request.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "link/frame.h"
 #include "link/protocol.h"
@@ -23,10 +24,37 @@ bool RadioRequest::Answers(const CommandRequest& command, const RadioReply& repl
 
 int AnswerWaitMs(int baud, bool parity, int idleGapMs, int commandBytes, int answerBytes,
                  int marginMs) {
-    if (baud <= 0) return idleGapMs + marginMs;
+    return WireMs(baud, parity, commandBytes + answerBytes) + idleGapMs + marginMs;
+}
+
+int WireMs(int baud, bool parity, int count) {
+    if (baud <= 0) return 0;
     const int bitsPerByte = 10 + (parity ? 1 : 0);
-    const int wireMs = ((commandBytes + answerBytes) * bitsPerByte * 1000 + baud - 1) / baud;
-    return wireMs + idleGapMs + marginMs;
+    return (count * bitsPerByte * 1000 + baud - 1) / baud;
+}
+
+QList<QByteArray> FrameCollector::Add(const QByteArray& bytes) {
+    held_ += bytes;
+    QList<QByteArray> frames;
+    const auto* data = reinterpret_cast<const uint8_t*>(held_.constData());
+    const int n = int(held_.size());
+    int taken = 0;  // bytes up to the end of the last frame found
+    for (int i = 0; i + 4 <= n; ++i) {
+        if (!IsValidFrameAt(data + i, n - i)) continue;
+        const int size = data[i + 2] + 4;
+        frames << held_.mid(i, size);
+        i += size - 1;
+        taken = i + 1;
+    }
+    held_.remove(0, taken);
+    // Noise without a frame is not kept beyond what a package holds.
+    if (held_.size() > ICommDevice::PackageSize)
+        held_.remove(0, held_.size() - ICommDevice::PackageSize);
+    return frames;
+}
+
+QByteArray FrameCollector::TakeRest() {
+    return std::exchange(held_, QByteArray());
 }
 
 int LongestAnswerBytes(const QList<uint8_t>& codes) {

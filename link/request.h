@@ -21,6 +21,24 @@ int AnswerWaitMs(int baud, bool parity, int idleGapMs, int commandBytes, int ans
                  int marginMs = AnswerMarginMs);
 // The length of the longest reply among codes: RPL_FREQ 15 bytes, value replies 7, others 6.
 int LongestAnswerBytes(const QList<uint8_t>& codes);
+// The time count bytes take on the wire: a start bit, 8 data bits, the parity bit when there
+// is one and a stop bit each, rounded up to a whole millisecond.
+int WireMs(int baud, bool parity, int count);
+
+// Finds whole frames in bytes as they arrive, so an answer is taken the moment its last byte
+// is in (the length byte says when that is) rather than after an idle gap. A frame may start at
+// any offset and come in pieces; a candidate with a wrong sum is skipped a byte at a time, as
+// the reply scan does. Bytes before a frame are dropped with it.
+class FrameCollector {
+  public:
+    // Adds bytes; returns the frames they complete, oldest first.
+    QList<QByteArray> Add(const QByteArray& bytes);
+    // What is held (no whole frame yet), emptied: the line went quiet.
+    QByteArray TakeRest();
+
+  private:
+    QByteArray held_;
+};
 
 // What a request sends and what answers it.
 struct CommandRequest {

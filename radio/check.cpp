@@ -9,7 +9,7 @@ namespace {
 Done OpenToRead(Radio& radio, const FindJob& find, const ProgressFn& progress) {
     if (find.found) return radio.Open(*find.found);
     if (find.detect) {
-        const auto found = radio.Detect(find.line, progress);
+        const auto found = radio.Detect(find.line, progress, find.first);
         if (!found.Ok()) return found.Failure();
         return radio.Open(found.Value());
     }

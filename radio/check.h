@@ -25,6 +25,7 @@ struct FindJob {
     std::optional<LineSettings> found;  // the line it was found at, if it was
     bool detect = false;                // else: scan for it from line
     LineSettings line;                  // else: open line and check it for an echo
+    std::optional<LineSettings> first;  // where the scan looks first (the profile's line)
 };
 
 // Reads what the radio reports, sending no set and no write; the table only when withTable is

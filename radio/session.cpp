@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <algorithm>
 #include <array>
 
 #include "link/codes.h"
@@ -20,6 +21,13 @@ int IdleGapMs(int baud) {
     return PackageIntervalForIndex(protocol::BitRateIndex(baud));
 }
 
+int QuietMs(const LineSettings& line) {
+    constexpr int kLeastMs = 2;
+    const int bits = 10 + (line.parity != ptNoParity ? 1 : 0);
+    const int quarterCharacters = 14;  // 3.5 character times
+    const int ms = (quarterCharacters * bits * 1000 + 4 * line.baud - 1) / (4 * line.baud);
+    return std::max(ms, kLeastMs);
+}
 namespace {
 thread_local StopRequest* threadStop = nullptr;
 }  // namespace
@@ -50,7 +58,8 @@ class RadioSession::Host : public ILinkHost {
     QString PortNotOpenText() const override { return QStringLiteral("port not open"); }
 };
 
-RadioSession::RadioSession(int timeoutMs) : timeoutMs_(timeoutMs), host_(std::make_unique<Host>()) {
+RadioSession::RadioSession(int timeoutMs, int paceMs)
+    : timeoutMs_(timeoutMs), paceMs_(paceMs), host_(std::make_unique<Host>()) {
     link_ = std::make_unique<RadioLink>(device_, box_, *host_);
     dispatcher_ = std::make_unique<ReplyDispatcher>(device_, quietTimer_);
     request_ = std::make_unique<RadioRequest>(*link_);
@@ -59,6 +68,8 @@ RadioSession::RadioSession(int timeoutMs) : timeoutMs_(timeoutMs), host_(std::ma
     // The dispatcher's own names; kept here only, so they are renamed in one place.
     connect(&quietTimer_, &QTimer::timeout, this, [this] { dispatcher_->OnQuietTimeout(); });
     connect(&device_, &ICommDevice::Package, this, &RadioSession::OnPackage);
+    idleGap_.setSingleShot(true);
+    connect(&idleGap_, &QTimer::timeout, this, &RadioSession::OnIdleGap);
     connect(&device_, &ICommDevice::DeviceLost, this,
             [this](const QString& cause) { lostCause_ = cause; });
     Made().Notify(*this);
@@ -73,22 +84,46 @@ RadioSession::~RadioSession() {
     Close();
 }
 
-// The package is read here, so the copy of the frame just sent can be taken out first.
+// The device hands on every read at once (its package interval is 0): whole frames are found
+// here as their last byte comes in. A line error goes to the dispatcher's discard rule.
 void RadioSession::OnPackage(int notifyType) {
-    std::array<char, ReplyDispatcher::ReceiveBufferSize> buffer;
+    std::array<char, ICommDevice::PackageSize> buffer;
     const int n =
         device_.ReadPackage(reinterpret_cast<uint8_t*>(buffer.data()), int(buffer.size()));
-    QByteArray package(buffer.data(), qMax(n, 0));
-    if (!expectedCopy_.isEmpty()) {
-        const qsizetype at = package.indexOf(expectedCopy_);
-        if (at >= 0) {
-            package.remove(at, expectedCopy_.size());
-            expectedCopy_.clear();
-            copySeen_ = true;
-        }
+    if (n > 0) {
+        sinceHeard_.start();
+        idleGap_.start(IdleGapMs(line_.baud));
     }
-    dispatcher_->HandlePackage(reinterpret_cast<const uint8_t*>(package.constData()),
-                               int(package.size()), notifyType);
+    const QList<QByteArray> frames = collector_.Add(QByteArray(buffer.data(), qMax(n, 0)));
+    if (frames.isEmpty() || (notifyType & EV_LINE_ERROR)) {
+        dispatcher_->HandlePackage(nullptr, 0, notifyType);  // keeps the quiet timer's count
+        if (notifyType & EV_LINE_ERROR) return;
+    }
+    for (const QByteArray& frame : frames) HandleFrame(frame);
+}
+
+void RadioSession::HandleFrame(const QByteArray& frame) {
+    if (!expectedCopy_.isEmpty() && frame == expectedCopy_) {
+        expectedCopy_.clear();
+        copySeen_ = true;
+        return;
+    }
+    dispatcher_->HandlePackage(reinterpret_cast<const uint8_t*>(frame.constData()),
+                               int(frame.size()), EV_PACKAGE);
+}
+
+// What never became a frame is shown to the dispatcher's watchers as the package it was.
+void RadioSession::OnIdleGap() {
+    const QByteArray rest = collector_.TakeRest();
+    if (!rest.isEmpty())
+        dispatcher_->HandlePackage(reinterpret_cast<const uint8_t*>(rest.constData()),
+                                   int(rest.size()), EV_PACKAGE);
+}
+
+void RadioSession::AwaitQuiet() {
+    if (!sinceHeard_.isValid()) return;
+    const qint64 left = std::max(QuietMs(line_), paceMs_) - sinceHeard_.elapsed();
+    if (left > 0) Pause(int(left));
 }
 
 void RadioSession::Open(const QString& port, const LineSettings& line) {
@@ -98,8 +133,11 @@ void RadioSession::Open(const QString& port, const LineSettings& line) {
     device_.SetByteSize(8);
     device_.SetParity(line.parity);
     device_.SetStopBits(sbOneStopBit);
-    device_.SetPackageInterval(IdleGapMs(line.baud));
+    device_.SetPackageInterval(0);
     lostCause_.clear();
+    collector_.TakeRest();
+    idleGap_.stop();
+    sinceHeard_.invalidate();
     device_.SetActive(true);
     line_ = line;
 }
@@ -139,6 +177,7 @@ void RadioSession::LearnEcho(const CommandRequest& command, Result result) {
 
 RadioSession::Result RadioSession::Exchange(CommandRequest command, RadioReply* reply) {
     command.timeoutMs = TimeoutFor(command);
+    AwaitQuiet();
     ExpectCopy(command);
     QElapsedTimer clock;
     clock.start();
@@ -212,7 +251,7 @@ void RadioSession::Pause(int ms) {
     StopRequest& stop = StopRequest::Instance();
     if (stop.Requested()) return;
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     connect(&stop, &StopRequest::Requested_, &loop, &QEventLoop::quit);
     connect(&device_, &ICommDevice::DeviceLost, &loop, &QEventLoop::quit);
     loop.exec();

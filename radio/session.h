@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -28,6 +29,14 @@ struct LineSettings {
 
 // The idle gap that ends a package: 100 ms up to 4800 bit/s, 50 ms above.
 int IdleGapMs(int baud);
+
+// The quiet before a command: the line silent for 3.5 character times since the last byte
+// heard, and at least 2 ms. A radio that tells frames apart by a pause in what it hears (the
+// rule binary serial protocols such as Modbus RTU use) and a half-duplex radio that turns its
+// line round from sending to listening both need it; 2 ms covers a USB adapter's 1 ms frames
+// and the system's timer. 4 ms at 9600 bit/s, 2 ms at 19200 and above, 30 ms at 1200 (33 with
+// parity).
+int QuietMs(const LineSettings& line);
 
 // Set when the user asks the program to stop (Ctrl+C): every wait ends at once. A station's
 // workers each run under their station's own stop (Scope), so Stop on one station ends its
@@ -65,6 +74,11 @@ class StopRequest : public QObject {
 // request that waits for its answer. Everything runs on the thread's event loop; Exchange()
 // runs it until the answer, the deadline, the loss of the port or a stop request.
 //
+// An exchange ends the moment a whole answer frame is in: bytes are handed on as they are read
+// and gathered into frames here (pieces of one frame join while they come less than the idle
+// gap apart), and the next command goes after the quiet (QuietMs, or the pace when longer).
+// The window keeps its own rule: a package ends after the idle gap.
+//
 // Some lines echo: each frame sent comes straight back before the radio's answer, and several
 // command codes are also reply codes, so a copy can look like an answer. Whether the line
 // echoes is learnt from the detect command, whose answer can never equal its own frame; once
@@ -76,7 +90,8 @@ class RadioSession : public QObject {
     enum class Echo { Unknown, None, Echoes };
 
     // timeoutMs 0: each request waits the default for its bit rate (DefaultTimeoutMs).
-    explicit RadioSession(int timeoutMs = 0);
+    // paceMs: the least quiet before each command, for radios that need more than QuietMs.
+    explicit RadioSession(int timeoutMs = 0, int paceMs = 0);
     ~RadioSession() override;
 
     // Opens port at line; throws ECommError with the device's cause when it cannot.
@@ -137,17 +152,26 @@ class RadioSession : public QObject {
     };
 
     void OnPackage(int notifyType);
+    void OnIdleGap();
+    // Hands frame on to the dispatcher, unless it is the copy of the frame just sent.
+    void HandleFrame(const QByteArray& frame);
+    // Waits until the line has been quiet long enough for the next command.
+    void AwaitQuiet();
     // Waits for command's answer, having sent it first when send is set.
     Result Await(const CommandRequest& command, RadioReply* reply, bool send);
     void ExpectCopy(const CommandRequest& command);
     void LearnEcho(const CommandRequest& command, Result result);
 
     int timeoutMs_;
+    int paceMs_;
     TQzCommDevice device_;
     SilentBox box_;
     std::unique_ptr<Host> host_;
     std::unique_ptr<RadioLink> link_;
     QTimer quietTimer_;
+    QTimer idleGap_;  // the line quiet for the idle gap: a piece held is no frame
+    FrameCollector collector_;
+    QElapsedTimer sinceHeard_;  // since the last bytes were read
     std::unique_ptr<ReplyDispatcher> dispatcher_;
     std::unique_ptr<RadioRequest> request_;
     LineSettings line_;

@@ -103,12 +103,13 @@ Outcome<Removal> AwaitRemoval(Radio& radio, const ApplyResult& applied) {
 }
 
 std::optional<LineSettings> WaitForRadio(Radio& radio, const LineSettings& line, bool detect,
-                                         const ProgressFn& progressFn) {
+                                         const ProgressFn& progressFn,
+                                         std::optional<LineSettings> first) {
     StopRequest& stop = StopRequest::Instance();
     ProgressScope progress(progressFn);
     while (!stop.Requested()) {
         if (detect) {
-            const auto found = radio.Scan(line, progressFn);
+            const auto found = radio.Scan(line, progressFn, first);
             if (found.Ok() && found.Value()) return found.Value();
             if (!found.Ok() && found.Failure().kind == FailureKind::Interrupted) break;
         } else if (const Done opened = radio.Open(line); !opened) {

@@ -38,6 +38,7 @@ struct Removal {
 Outcome<Removal> AwaitRemoval(Radio& radio, const ApplyResult& applied);
 
 // Waits for a radio on the port: the device opened again and the detect command answered at
-// line, or the scan when detect is set. None on a stop request.
+// line, or the scan when detect is set (trying first first). None on a stop request.
 std::optional<LineSettings> WaitForRadio(Radio& radio, const LineSettings& line, bool detect,
-                                         const ProgressFn& progress);
+                                         const ProgressFn& progress,
+                                         std::optional<LineSettings> first = std::nullopt);

@@ -44,7 +44,7 @@ bool WaitUntil(const std::function<bool()>& ready) {
 class SlotWorker {
   public:
     SlotWorker(StationRun& run, StationRun::Slot& slot)
-        : run_(run), slot_(slot), job_(run.job_), radio_(slot.port, job_.timeoutMs) {}
+        : run_(run), slot_(slot), job_(run.job_), radio_(slot.port, job_.timeoutMs, job_.paceMs) {}
 
     void Run() {
         if (job_.repeat)
@@ -62,7 +62,8 @@ class SlotWorker {
         while (!stop.Requested()) {
             if (job_.ask && !AwaitConfirm()) return;
             Show(SlotState::Waiting);
-            const auto line = WaitForRadio(radio_, job_.line, job_.detect, {});
+            const auto line =
+                WaitForRadio(radio_, job_.line, job_.detect, {}, job_.settings.serial);
             if (!line) return;
             if (job_.ask && last) {
                 const auto same =
@@ -127,7 +128,7 @@ class SlotWorker {
         return {job_.settings, job_.pairs, found, job_.detect, job_.line};
     }
     CheckJob CheckOf(std::optional<LineSettings> found) const {
-        return {job_.settings, job_.pairs, {found, job_.detect, job_.line}};
+        return {job_.settings, job_.pairs, {found, job_.detect, job_.line, job_.settings.serial}};
     }
     static ApplyResult AsApplied(const CheckResult& c) {
         ApplyResult a;

@@ -27,6 +27,7 @@ struct StationJob {
     bool detect = false;                     // each radio found by the scan from line
     LineSettings line;                       // else: where each radio listens
     int timeoutMs = 0;                       // 0: each command waits the default for its bit rate
+    int paceMs = 0;                          // the least quiet before each command
     bool repeat = true;                      // one radio after another, else one radio a slot
     bool ask = false;                        // each radio waits for the operator's Confirm(slot)
 };

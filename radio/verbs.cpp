@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
 #include <iterator>
 
 #include "freq/freqcodec.h"
@@ -20,6 +22,24 @@ QString ReasonCode(FailureKind kind) {
     return QLatin1String(kWords[size_t(kind)]);
 }
 
+QList<LineSettings> ScanOrder(const LineSettings& start, std::optional<LineSettings> first,
+                              std::optional<LineSettings> lastFound) {
+    constexpr TParity kParities[] = {ptNoParity, ptOddParity, ptEvenParity};
+    QList<LineSettings> order;
+    auto add = [&](std::optional<LineSettings> line) {
+        if (line && !order.contains(*line)) order << *line;
+    };
+    add(first);
+    add(lastFound);
+    add(LineSettings{9600, ptNoParity});
+    const int from = protocol::BitRateIndex(start.baud) * 3 + int(start.parity);
+    for (int step = 0; step < DetectScan::Combinations; ++step) {
+        const int k = (from + step) % DetectScan::Combinations;
+        add(LineSettings{BaudForIndex(k / 3), kParities[k % 3]});
+    }
+    return order;
+}
+
 QString TimeNow() {
     const QDateTime now = QDateTime::currentDateTime();
     return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
@@ -27,9 +47,33 @@ QString TimeNow() {
 
 namespace {
 
-constexpr int kDetectStepMs = DetectScan::StepMs;        // the window's scan step
 constexpr int kCombinations = DetectScan::Combinations;  // six bit rates, three parities
+constexpr int kDetectFrameBytes = 8;                     // 55 AA 04 27 00 00 sum
 constexpr int kChannels = FrequencyPlan::Channels;
+
+// Where a scan last found a radio, by port, for the later scans of this process (several
+// ports may be served at once).
+class FoundLines {
+  public:
+    static std::optional<LineSettings> On(const QString& port) {
+        QMutexLocker lock(&Mutex());
+        return Lines().value(port);
+    }
+    static void Remember(const QString& port, const LineSettings& line) {
+        QMutexLocker lock(&Mutex());
+        Lines().insert(port, line);
+    }
+
+  private:
+    static QMutex& Mutex() {
+        static QMutex mutex;
+        return mutex;
+    }
+    static QHash<QString, std::optional<LineSettings>>& Lines() {
+        static QHash<QString, std::optional<LineSettings>> lines;
+        return lines;
+    }
+};
 
 // Inside the verbs a failure is thrown; each verb hands it back as its result.
 [[noreturn]] void Fail(RadioFailure failure) {
@@ -108,24 +152,42 @@ class RadioSteps {
         return reply;
     }
 
-    static std::optional<LineSettings> Scan(Radio& r, const LineSettings& start,
-                                            const ProgressFn& progressFn) {
-        constexpr TParity kParities[] = {ptNoParity, ptOddParity, ptEvenParity};
-        const int first = protocol::BitRateIndex(start.baud) * 3 + int(start.parity);
-        ProgressScope progress(progressFn);
-        for (int step = 0; step <= kCombinations; ++step) {
-            const int k = (first + step) % kCombinations;
-            const LineSettings line{BaudForIndex(k / 3), kParities[k % 3]};
+    // Each line of order once, a step ending on the answer or after waitMs (0: the session's
+    // full answer wait) from the detect frame's last byte.
+    static std::optional<LineSettings> ScanPass(Radio& r, const QList<LineSettings>& order,
+                                                int waitMs, int pass, ProgressScope& progress) {
+        const int steps = int(order.size());
+        for (int i = 0; i < steps; ++i) {
+            const LineSettings& line = order[i];
             Open(r, line);
-            progress.Show(Progress::Step::Scanning, step + 1, kCombinations + 1, line);
-            // No answer in the step's time (or the device went): the next combination.
-            if (Answers(r, kDetectStepMs)) return line;
+            progress.Show(Progress::Step::Scanning, pass * steps + i + 1, 2 * steps, line);
+            const int wait =
+                waitMs ? WireMs(line.baud, line.parity != ptNoParity, kDetectFrameBytes) + waitMs
+                       : 0;
+            // An answer may be a slow radio's late one to an earlier step, sent at that step's
+            // line (a pseudo-terminal, or a parity bit read as a stop bit, lets it through): the
+            // radio must answer once more at this line. Nothing can be late at the first step.
+            const bool firstStep = pass == 0 && i == 0;
+            if (Answers(r, wait) && (firstStep || Answers(r, wait))) {
+                FoundLines::Remember(r.port_, line);
+                return line;
+            }
         }
         return std::nullopt;
     }
 
-    static LineSettings Detect(Radio& r, const LineSettings& start, const ProgressFn& progress) {
-        const auto found = Scan(r, start, progress);
+    static std::optional<LineSettings> Scan(Radio& r, const LineSettings& start,
+                                            std::optional<LineSettings> first,
+                                            const ProgressFn& progressFn) {
+        const QList<LineSettings> order = ScanOrder(start, first, FoundLines::On(r.port_));
+        ProgressScope progress(progressFn);
+        if (auto found = ScanPass(r, order, ScanQuickStepMs, 0, progress)) return found;
+        return ScanPass(r, order, 0, 1, progress);
+    }
+
+    static LineSettings Detect(Radio& r, const LineSettings& start,
+                               std::optional<LineSettings> first, const ProgressFn& progress) {
+        const auto found = Scan(r, start, first, progress);
         if (found) return *found;
         const bool echoes = r.session_.LineEchoes() == RadioSession::Echo::Echoes;
         Fail(RadioFailure{.kind = echoes ? FailureKind::NoRadioEcho : FailureKind::NoRadio,
@@ -179,13 +241,16 @@ Done Radio::OpenChecked(const LineSettings& line) {
 }
 
 Outcome<std::optional<LineSettings>> Radio::Scan(const LineSettings& start,
-                                                 const ProgressFn& progress) {
+                                                 const ProgressFn& progress,
+                                                 std::optional<LineSettings> first) {
     return CatchValue<std::optional<LineSettings>>(
-        [&] { return RadioSteps::Scan(*this, start, progress); });
+        [&] { return RadioSteps::Scan(*this, start, first, progress); });
 }
 
-Outcome<LineSettings> Radio::Detect(const LineSettings& start, const ProgressFn& progress) {
-    return CatchValue<LineSettings>([&] { return RadioSteps::Detect(*this, start, progress); });
+Outcome<LineSettings> Radio::Detect(const LineSettings& start, const ProgressFn& progress,
+                                    std::optional<LineSettings> first) {
+    return CatchValue<LineSettings>(
+        [&] { return RadioSteps::Detect(*this, start, first, progress); });
 }
 
 Outcome<bool> Radio::Answers(int timeoutMs) {
@@ -361,7 +426,7 @@ void OpenForApply(Radio& r, const ApplyJob& job, const ProgressFn& progress) {
     if (job.found) {
         RadioSteps::Open(r, *job.found);
     } else if (job.detect) {
-        RadioSteps::Open(r, RadioSteps::Detect(r, job.line, progress));
+        RadioSteps::Open(r, RadioSteps::Detect(r, job.line, job.settings.serial, progress));
     } else {
         r.ForgetFound();
         RadioSteps::OpenChecked(r, job.line);

@@ -13,11 +13,26 @@
 // The time a radio was found, with its offset from UTC, as records and results carry it.
 QString TimeNow();
 
+// A first-pass step of the scan waits this long after the detect frame has left: a radio whose
+// answer is in within 150 ms (one that answers within 100 ms, with room for its answer's bytes
+// at 9600 bit/s and above and for the system's latency). A slower radio is found by the
+// second pass, which waits the full answer wait at each step.
+constexpr int ScanQuickStepMs = 150;
+
+// The order the scan tries the 18 combinations in: first (the line the profile will leave the
+// radio at), then the line a scan last found a radio at on this port in this process, then
+// 9600 8N1, then the rest in the window's order (from start through the parities, then the next
+// bit rate, wrapping); each once.
+QList<LineSettings> ScanOrder(const LineSettings& start, std::optional<LineSettings> first,
+                              std::optional<LineSettings> lastFound);
+
 // One radio on a named port: the session, when it was last found, and where it listens.
 class Radio {
   public:
-    // timeoutMs 0: each command waits the default for its bit rate.
-    Radio(const QString& port, int timeoutMs) : port_(port), session_(timeoutMs) {}
+    // timeoutMs 0: each command waits the default for its bit rate; paceMs: the least quiet
+    // before each command (RadioSession).
+    Radio(const QString& port, int timeoutMs, int paceMs = 0)
+        : port_(port), session_(timeoutMs, paceMs) {}
 
     RadioSession& Session() { return session_; }
     const RadioSession& Session() const { return session_; }
@@ -33,13 +48,15 @@ class Radio {
     // Opens line and, the first time, finds out with the detect command whether the line
     // echoes; fails when nothing but the frame's own copy comes back.
     Done OpenChecked(const LineSettings& line);
-    // The detection scan: the detect command at the start combination, then one step every
-    // 800 ms through the 18 combinations of bit rate and parity (wrapping, the start tried
-    // again last), until the radio answers. None when no combination was answered.
-    Outcome<std::optional<LineSettings>> Scan(const LineSettings& start,
-                                              const ProgressFn& progress);
+    // The detection scan: the detect command at each line of ScanOrder (first: where the
+    // profile leaves the radio), a step ending on the answer or ScanQuickStepMs after the frame has
+    // left; only when none answered, the same again with the full answer wait, for a slow
+    // radio. None when no combination was answered.
+    Outcome<std::optional<LineSettings>> Scan(const LineSettings& start, const ProgressFn& progress,
+                                              std::optional<LineSettings> first = std::nullopt);
     // The scan, failing when it finds no radio.
-    Outcome<LineSettings> Detect(const LineSettings& start, const ProgressFn& progress);
+    Outcome<LineSettings> Detect(const LineSettings& start, const ProgressFn& progress,
+                                 std::optional<LineSettings> first = std::nullopt);
     // One detect command at the line the port is open at, asked once: whether a radio is there.
     Outcome<bool> Answers(int timeoutMs);
 

@@ -3,6 +3,7 @@
 // radioctl and radiosim as the user runs them: each a child process, the radio on a real
 // pseudo-terminal, its traffic read back from its --log.
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -39,8 +40,11 @@ class SimProcess {
     }
 
     QStringList Log() {
-        // Takes in what the pipe holds: the test may have been blocked in another wait.
-        while (process_.state() == QProcess::Running && process_.waitForReadyRead(30)) {
+        // Takes in what the pipe holds: the test may have been blocked in another wait. A radio
+        // polled without a pause never goes quiet for long, so the taking in is bounded.
+        const QDeadlineTimer enough(1000);
+        while (process_.state() == QProcess::Running && !enough.hasExpired() &&
+               process_.waitForReadyRead(30)) {
         }
         output_ += QString::fromUtf8(process_.readAllStandardOutput());
         return output_.split('\n', Qt::SkipEmptyParts);

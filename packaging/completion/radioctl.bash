@@ -33,7 +33,7 @@ _radioctl_words() {
 
 # The options of a command, as its --help lists them.
 _radioctl_options() {
-    local radio="-h --help -p --port -b --baud --parity -t --timeout --trace --json"
+    local radio="-h --help -p --port -b --baud --parity -t --timeout --pace --trace --json"
     case $1 in
         ports) echo "-h --help --json" ;;
         detect | get | set) echo "$radio" ;;
@@ -76,7 +76,7 @@ _radioctl() {
             _radioctl_words "none odd even" "$cur"
             return
             ;;
-        -t | --timeout | --unit-serial | --operator | --station | --unit | --from | --to | --for)
+        -t | --timeout | --pace | --unit-serial | --operator | --station | --unit | --from | --to | --for)
             return
             ;;
         --on-result)

@@ -67,6 +67,8 @@ complete -c radioctl -n "__radioctl_command $radio" -l parity -x -a 'none odd ev
     -d "The radio's parity"
 complete -c radioctl -n "__radioctl_command $radio" -s t -l timeout -x \
     -d 'How long each answer is waited for (ms)'
+complete -c radioctl -n "__radioctl_command $radio" -l pace -x \
+    -d 'Keep the line quiet this long before each command (ms)'
 complete -c radioctl -n "__radioctl_command $radio" -l trace \
     -d 'List every frame sent and received on the standard error'
 

@@ -79,9 +79,13 @@ void CliApplyTest::fiveRadiosInARow() {
         }
         QVERIFY2(QTest::qWaitFor([&] { return csvLines().size() == i + 2; }, 60000),
                  qPrintable(QString::fromUtf8(ctl.readAllStandardError())));
-        const QStringList heard = sim.Heard();
+        // The detect that found the radio, asked once more where the scan found it after its
+        // first step (every radio but the first, which sits at the profile's line).
+        const int detects = i == 0 ? 1 : 2;
+        const QStringList found = sim.Heard().mid(0, detects);
+        QCOMPARE(found, QStringList(detects, QStringLiteral("55 AA 04 27 00 00 00 2B")));
+        const QStringList heard = sim.Heard().mid(detects - 1);
         // The settings, each read back, the table written and verified, the serial line last.
-        QCOMPARE(heard.first(), QStringLiteral("55 AA 04 27 00 00 00 2B"));
         QCOMPARE(heard.mid(1, 6),
                  (QStringList{"55 AA 06 07 07 00 00 00 00 14", "55 AA 03 24 00 00 27",
                               "55 AA 03 33 02 00 38", "55 AA 03 53 00 00 56",

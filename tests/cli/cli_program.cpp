@@ -29,6 +29,7 @@ class CliProgramTest : public QObject {
     void portCannotBeOpened();
     void portsListsTheSimulatedRadio();
     void getReadsEachValue();
+    void paceKeepsTheLineQuiet();
     void setSendsEachFrameAndReadsBack();
     void setSerialFollowsTheRadio();
     void detectFindsTheRadio();
@@ -125,6 +126,7 @@ void CliProgramTest::wrongUsage_data() {
     QTest::newRow("unknown option") << QStringList{"get", "-p", "x", "--fast"} << "fast";
     QTest::newRow("bit rate") << QStringList{"get", "-p", "x", "-b", "14400"} << "14400";
     QTest::newRow("timeout") << QStringList{"get", "-p", "x", "-t", "soon"} << "-t/--timeout";
+    QTest::newRow("pace") << QStringList{"get", "-p", "x", "--pace", "-5"} << "bad --pace: -5";
     QTest::newRow("get item") << QStringList{"get", "-p", "x", "volume"}
                               << "unknown setting: volume";
     QTest::newRow("set value") << QStringList{"set", "-p", "x", "channel=300"}
@@ -235,7 +237,33 @@ void CliProgramTest::setSerialFollowsTheRadio() {
              QStringLiteral("channel=3\n"));
 }
 
-// From 9600 none the scan tries 9600 odd, 9600 even, 19200 none, odd and even, 800 ms apart.
+// --pace 150: each command comes at least 150 ms after the radio's last reply (the radio's log:
+// "  1234.567 TX ..." for a reply written, RX for a command heard).
+void CliProgramTest::paceKeepsTheLineQuiet() {
+    SimProcess sim;
+    QVERIFY(sim.Start(Sim("pace")));
+    const CtlResult r =
+        RunCtl({"get", "-p", sim.Name(), "--pace", "150", "channel", "power", "air-rate"});
+    QCOMPARE(r.status, 0);
+    static const QRegularExpression kEntry(R"(^ +(\d+\.\d{3}) (RX|TX) )");
+    QList<double> gaps;
+    double replied = -1;
+    for (const QString& line : sim.Log()) {
+        const auto m = kEntry.match(line);
+        if (!m.hasMatch()) continue;
+        if (m.captured(2) == "TX") {
+            replied = m.captured(1).toDouble();
+        } else if (replied >= 0) {
+            gaps << m.captured(1).toDouble() - replied;
+            replied = -1;
+        }
+    }
+    QCOMPARE(gaps.size(), 3);
+    for (double gap : gaps) QVERIFY2(gap >= 150, qPrintable(QString::number(gap)));
+}
+
+// From 9600 none the scan tries 9600 odd, 9600 even, 19200 none, odd and even, each step at
+// least 150 ms, and asks the radio once more where it answered.
 void CliProgramTest::detectFindsTheRadio() {
     SimProcess sim;
     QVERIFY(sim.Start(Sim("d"), {"--baud", "19200", "--parity", "even"}));
@@ -244,19 +272,20 @@ void CliProgramTest::detectFindsTheRadio() {
     QCOMPARE(
         r.out,
         QStringLiteral("{\"baud\":19200,\"parity\":\"even\",\"port\":\"%1\"}\n").arg(sim.Name()));
-    QCOMPARE(sim.Heard(), QStringList{kDetect});
+    QCOMPARE(sim.Heard(), QStringList(2, kDetect));
     QCOMPARE(sim.Unheard(), QStringList(5, kDetect));
-    QVERIFY2(r.ms >= 5 * 800, qPrintable(QString::number(r.ms)));
+    QVERIFY2(r.ms >= 5 * 150, qPrintable(QString::number(r.ms)));
 }
 
-// Every answer dropped: all 18 combinations tried (the start twice), then status 1.
+// Every answer dropped: all 18 combinations tried in each of the two passes (the second with
+// the -t wait), then status 1.
 void CliProgramTest::detectWithoutRadio() {
     SimProcess sim;
     QVERIFY(sim.Start(Sim("n"), {"--drop", "1"}));
-    const CtlResult r = RunCtl({"detect", "-p", sim.Name()});
+    const CtlResult r = RunCtl({"detect", "-p", sim.Name(), "-t", "300"});
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.contains("no radio answered on " + sim.Name()), qPrintable(r.err));
-    QCOMPARE(sim.Heard().size() + sim.Unheard().size(), 19);
+    QCOMPARE(sim.Heard().size() + sim.Unheard().size(), 2 * 18);
     QCOMPARE(sim.Heard(), QStringList(2, kDetect));
 }
 

@@ -84,11 +84,13 @@ void CliTerminalTest::traceShowsEachFrame_data() {
                                         "9600 8N1 sent     55 AA 03 53 00 00 56  CMD_READ_POWER",
                                         "9600 8N1 received 55 AA 03 53 04 00 5A  RPL_POWER level 4 "
                                         "(15DB)"};
-    // The scan's steps, each at its own line settings; the first is not heard.
+    // The scan's steps, each at its own line settings; the first is not heard, and the radio
+    // found at the second is asked once more there.
+    const QString detectOdd = "9600 8O1 sent     " + kDetect + "  CMD_DETECT";
+    const QString answerOdd = "9600 8O1 received 55 AA 02 27 00 29  RPL_DETECT";
     QTest::newRow("detect") << QStringList{"--parity", "odd"} << QStringList{"detect"}
                             << "port=%1\nbaud=9600\nparity=odd\n"
-                            << QStringList{detect, "9600 8O1 sent     " + kDetect + "  CMD_DETECT",
-                                           "9600 8O1 received 55 AA 02 27 00 29  RPL_DETECT"};
+                            << QStringList{detect, detectOdd, answerOdd, detectOdd, answerOdd};
 }
 
 // Each frame sent and each answer, in order, with the milliseconds since the start rising, the

@@ -2,6 +2,7 @@
 # test's own process.
 if(UNIX)
   radiosetup_test(radio_verbs rs_radio rs_sim)
+  radiosetup_test(radio_wirespeed rs_radio rs_sim)
   radiosetup_test(radio_station rs_radio rs_sim)
 endif()
 radiosetup_test(radio_profile rs_radio)

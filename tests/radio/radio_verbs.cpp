@@ -139,8 +139,9 @@ void RadioVerbsTest::cleanup() {
     sim_.reset();
 }
 
-// The scan steps from the start combination through the parities, then the next bit rate, until
-// the radio answers: progress step n of the 19 tries, each with its line.
+// The scan tries 9600 none, then steps from the start combination through the parities, then
+// the next bit rate, until the radio answers: progress step n of the 36 tries of both passes,
+// each with its line.
 void RadioVerbsTest::detectScansToTheRadiosLine() {
     sim_->SetSerial(19200, SimParity::None);
     Radio radio(Name(), kWaitMs);
@@ -153,7 +154,8 @@ void RadioVerbsTest::detectScansToTheRadiosLine() {
     const Outcome<LineSettings> found = radio.Detect({9600, ptOddParity}, progress);
     QVERIFY(found.Ok());
     QCOMPARE(found.Value(), (LineSettings{19200, ptNoParity}));
-    QCOMPARE(lines, (QStringList{"1/19 9600 8O1", "2/19 9600 8E1", "3/19 19200 8N1", "idle"}));
+    QCOMPARE(lines, (QStringList{"1/36 9600 8N1", "2/36 9600 8O1", "3/36 9600 8E1",
+                                 "4/36 19200 8N1", "idle"}));
     QVERIFY(!radio.FoundAt().isEmpty());
 }
 
