@@ -215,7 +215,7 @@ class ProfileReader {
     std::optional<Profile> Finish(ProfileFault* fault) {
         if (hasTable_) profile_.table = plan_;
         if (!fault_ && profile_.settings.Empty() && !hasTable_)
-            fault_ = ProfileFault{K::Nothing, fileName_};
+            fault_ = ProfileFault{K::Nothing, fileName_, 0, {}, false};
         if (fault_) {
             *fault = *fault_;
             return std::nullopt;
@@ -322,7 +322,7 @@ std::optional<Profile> LoadProfile(const QString& fileName, ProfileFault* fault)
         return std::nullopt;
     }
     if (!read.exists) {
-        *fault = {ProfileFault::Kind::FileUnreadable, fileName};
+        *fault = {ProfileFault::Kind::FileUnreadable, fileName, 0, {}, false};
         return std::nullopt;
     }
     std::optional<Profile> profile = ParseProfile(read.bytes, fileName, fault);
