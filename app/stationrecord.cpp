@@ -2,9 +2,8 @@
 
 #include <QStringList>
 
-#include "app/langtable.h"
-#include "app/stationtexts.h"
 #include "freq/frequencyplan.h"
+#include "radio/failurewords.h"
 
 namespace {
 constexpr int kChannels = FrequencyPlan::Channels;
@@ -31,7 +30,7 @@ std::pair<QString, QString> Cell(const RadioSettings& s, Setting setting) {
 QString Differences(const CheckResult& c) {
     QStringList lines;
     for (const Difference& d : c.differences)
-        lines << QStringLiteral("%1: profile %2, radio %3").arg(d.field, d.profile, d.radio);
+        lines << QString::fromUtf8(failure_words::kDiffers).arg(d.field, d.profile, d.radio);
     return lines.join(QStringLiteral("; "));
 }
 }  // namespace
@@ -58,7 +57,8 @@ QMap<QString, QString> StationRecordRow(const SlotResult& r, const RadioSettings
         row["result"] = r.Passed() ? QStringLiteral("pass") : QStringLiteral("fail");
     if (a.failure) {
         row["reason-code"] = ReasonCode(a.failure->kind);
-        row["reason"] = FailureText(*a.failure, LANG_ENGLISH);
+        row["reason"] =
+            FailureEnglish(*a.failure, check ? QStringLiteral("check") : QStringLiteral("apply"));
     } else if (!r.Passed()) {
         row["reason-code"] = ReasonCode(FailureKind::Mismatch);
         row["reason"] = Differences(r.checked);

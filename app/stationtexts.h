@@ -22,6 +22,8 @@ enum StationTxtId {
     ST_RECORD,  // label of the record's edit
     ST_CHOOSE_RECORD,
     ST_RECORD_FILTER,
+    ST_OPERATOR,      // label of the operator's edit
+    ST_STATION_NAME,  // label of the station's name edit
     ST_START,
     ST_STOP,
     // The tiles.
@@ -37,8 +39,14 @@ enum StationTxtId {
     ST_STOPPED,
     ST_COUNTS,  // %1 passed, %2 failed
     ST_ASK_HINT,
-    ST_ASK_NAME,  // accessible name of a tile's confirmation field: %1 the port
-    ST_TOTALS,    // %1 radios, %2 passed, %3 failed
+    ST_ASK_NAME,        // accessible name of a tile's confirmation field: %1 the port
+    ST_UNIT_HINT,       // the field without confirmation: the next unit's serial
+    ST_UNIT_NAME,       // its accessible name: %1 the port
+    ST_UNIT,            // the unit worked on or last finished: %1 its serial
+    ST_RECORDED_LATER,  // the row waits for the record's server
+    ST_TOTALS,          // %1 radios, %2 passed, %3 failed
+    ST_DAY,  // today's record: %1 station, %2 radios, %3 passed, %4 units, %5 first-pass yield
+    ST_DAY_UNREAD,  // today's record cannot be read: %1 why
     // Why a radio failed.
     ST_WHY_NO_ANSWER,
     ST_WHY_MISMATCH,   // %1 what, %2 read back, %3 expected

@@ -35,7 +35,7 @@ constexpr int kReasonPixels = 15;  // why it failed: read at the tile
 }  // namespace
 
 StationTile::StationTile(const QString& port, int lang, bool asks, QWidget* parent)
-    : QFrame(parent), port_(port), lang_(lang) {
+    : QFrame(parent), port_(port), lang_(lang), asks_(asks) {
     setObjectName(QStringLiteral("StationTile"));
     setFrameShape(QFrame::StyledPanel);
     portLabel_ = new QLabel(port, this);
@@ -58,23 +58,23 @@ StationTile::StationTile(const QString& port, int lang, bool asks, QWidget* pare
     QFont reasonFont = reasonLabel_->font();
     reasonFont.setPixelSize(kReasonPixels);
     reasonLabel_->setFont(reasonFont);
+    unitLabel_ = new QLabel(this);
+    unitLabel_->setObjectName(QStringLiteral("TileUnit"));
     countsLabel_ = new QLabel(this);
     countsLabel_->setObjectName(QStringLiteral("TileCounts"));
+    laterLabel_ = new QLabel(this);
+    laterLabel_->setObjectName(QStringLiteral("TileLater"));
     ask_ = new QLineEdit(this);
     ask_->setObjectName(QStringLiteral("TileAsk"));
-    ask_->setEnabled(false);
-    ask_->setVisible(asks);
-    connect(ask_, &QLineEdit::returnPressed, this, [this] {
-        const QString line = ask_->text();
-        ask_->clear();
-        if (state_ == State::Asking) emit Confirmed(line);
-    });
+    connect(ask_, &QLineEdit::returnPressed, this, [this] { OnEnter(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(portLabel_);
     layout->addWidget(stateLabel_);
     layout->addWidget(reasonLabel_, 1);
+    layout->addWidget(unitLabel_);
     layout->addWidget(countsLabel_);
+    layout->addWidget(laterLabel_);
     layout->addWidget(ask_);
     setMinimumWidth(260);
     ApplyLanguage(lang);
@@ -88,6 +88,31 @@ QString StationTile::ReasonText() const {
 }
 QString StationTile::CountsText() const {
     return countsLabel_->text();
+}
+QString StationTile::UnitText() const {
+    return unitLabel_->text();
+}
+
+// A scanner ends the label's serial with Enter: it is the next radio's unit, and with
+// confirmation before each radio the confirmation too. An empty line keeps a serial entered
+// before it.
+void StationTile::OnEnter() {
+    const QString line = ask_->text().trimmed();
+    ask_->clear();
+    if (!line.isEmpty()) nextUnit_ = line;
+    if (state_ == State::Asking) emit Confirmed(line);
+}
+
+void StationTile::BeginRadio() {
+    unit_ = nextUnit_.isEmpty() ? ask_->text().trimmed() : nextUnit_;
+    if (nextUnit_.isEmpty()) ask_->clear();
+    nextUnit_.clear();
+    ShowRecordedLater(false);
+}
+
+void StationTile::ShowRecordedLater(bool later) {
+    later_ = later;
+    ApplyLanguage(lang_);
 }
 
 void StationTile::ShowWaiting() {
@@ -129,7 +154,7 @@ void StationTile::SetCounts(int passed, int failed) {
 void StationTile::Show(State state) {
     state_ = state;
     why_ = nullptr;
-    ask_->setEnabled(state == State::Asking);
+    ask_->setEnabled(state != State::Stopped);
     const Look look = LookOf(state);
     stateLabel_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; }")
                                    .arg(QLatin1String(look.fill), QLatin1String(look.ink)));
@@ -162,7 +187,9 @@ void StationTile::ApplyLanguage(int lang) {
     stateLabel_->setText(state_ == State::Working ? WorkingText()
                                                   : StationText(kWords[int(state_)], lang));
     reasonLabel_->setText(why_ ? why_(lang) : QString());
+    unitLabel_->setText(unit_.isEmpty() ? QString() : StationText(ST_UNIT, lang).arg(unit_));
     countsLabel_->setText(StationText(ST_COUNTS, lang).arg(passed_).arg(failed_));
-    ask_->setPlaceholderText(StationText(ST_ASK_HINT, lang));
-    ask_->setAccessibleName(StationText(ST_ASK_NAME, lang).arg(port_));
+    laterLabel_->setText(later_ ? StationText(ST_RECORDED_LATER, lang) : QString());
+    ask_->setPlaceholderText(StationText(asks_ ? ST_ASK_HINT : ST_UNIT_HINT, lang));
+    ask_->setAccessibleName(StationText(asks_ ? ST_ASK_NAME : ST_UNIT_NAME, lang).arg(port_));
 }

@@ -10,21 +10,27 @@ class QLabel;
 class QLineEdit;
 
 // One slot of the station: its port, its state in large type on a colour that reads from
-// across a bench, why it failed, its counts, and the field the operator (or a barcode scanner)
-// confirms the next radio in.
+// across a bench, why it failed, the unit it works on (or last finished), its counts, and the
+// field a barcode scanner types the next unit's serial into (with confirmation before each
+// radio, its Enter also confirms the next radio).
 class StationTile : public QFrame {
     Q_OBJECT
   public:
     enum class State { Waiting, Asking, Working, Pass, Fail, Stopped };
 
-    // asks: the slot waits for the operator before each radio, so the field is shown.
+    // asks: the slot waits for the operator before each radio, which the field's Enter gives.
     StationTile(const QString& port, int lang, bool asks, QWidget* parent = nullptr);
     QString Port() const { return port_; }
     State CurrentState() const { return state_; }
     QString StateText() const;
     QString ReasonText() const;
     QString CountsText() const;
+    QString UnitText() const;
     QLineEdit* AskField() const { return ask_; }
+    // The unit of the radio now worked on: the serial last entered in the field (or, without
+    // Enter, the field's text), taken for it and shown; empty when none was given.
+    QString Unit() const { return unit_; }
+    void BeginRadio();
 
     void ShowWaiting();
     void ShowAsking();  // the field takes the operator's line
@@ -36,15 +42,19 @@ class StationTile : public QFrame {
     // A line under the state that says more of it (the radio on the port is the last one).
     void ShowNote(std::function<QString(int lang)> note);
     void SetCounts(int passed, int failed);
+    // The radio's row waits for the record's server: said under its counts.
+    void ShowRecordedLater(bool later);
     void ApplyLanguage(int lang);
 
   signals:
-    // A line was typed into the field and ended with Enter: the operator's confirmation.
+    // A line was typed into the field and ended with Enter while the slot asked: the
+    // operator's confirmation.
     void Confirmed(const QString& line);
 
   private:
     void Show(State state);
     QString WorkingText() const;
+    void OnEnter();
 
     QString port_;
     int lang_;
@@ -52,6 +62,9 @@ class StationTile : public QFrame {
     Progress progress_;
     std::function<QString(int)> why_;
     int passed_ = 0, failed_ = 0;
-    QLabel *portLabel_, *stateLabel_, *reasonLabel_, *countsLabel_;
+    bool asks_;
+    bool later_ = false;
+    QString unit_, nextUnit_;
+    QLabel *portLabel_, *stateLabel_, *reasonLabel_, *unitLabel_, *countsLabel_, *laterLabel_;
     QLineEdit* ask_;
 };

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDate>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,8 +26,8 @@
 #include "link/protocol.h"
 #include "platform/handler.h"
 #include "radio/profile.h"
-#include "records/record.h"
-#include "records/row.h"
+#include "records/queries.h"
+#include "records/store.h"
 
 namespace {
 constexpr int kTileColumns = 4;
@@ -81,6 +82,13 @@ void StationWindow::CreateControls() {
     recordLabel_ = new QLabel(this);
     RecordEdit = NewEdit("StationRecord", recordLabel_, this);
     RecordBrowse = NewButton("StationRecordBrowse", this);
+    operatorLabel_ = new QLabel(this);
+    OperatorEdit = NewEdit("StationOperator", operatorLabel_, this);
+    stationLabel_ = new QLabel(this);
+    StationEdit = NewEdit("StationName", stationLabel_, this);
+    const RecordingStation defaults = StationOf({}, {});
+    OperatorEdit->setText(defaults.operatorName);
+    StationEdit->setText(defaults.station);
 
     portGroup_ = new QGroupBox(this);
     PortList = new QListWidget(portGroup_);
@@ -96,6 +104,11 @@ void StationWindow::CreateControls() {
     StopButton = NewButton("StationStop", this);
     Totals = new QLabel(this);
     Totals->setObjectName("StationTotals");
+    Day = new QLabel(this);
+    Day->setObjectName("StationDay");
+    Notice = new QLabel(this);
+    Notice->setObjectName("StationNotice");
+    Notice->setWordWrap(true);
 
     tileArea_ = new QWidget;
     tileArea_->setObjectName("StationTiles");
@@ -112,6 +125,12 @@ void StationWindow::CreateControls() {
     files->addWidget(recordLabel_, 1, 0);
     files->addWidget(RecordEdit, 1, 1);
     files->addWidget(RecordBrowse, 1, 2);
+    auto* who = new QHBoxLayout;
+    who->addWidget(OperatorEdit, 1);
+    who->addWidget(stationLabel_);
+    who->addWidget(StationEdit, 1);
+    files->addWidget(operatorLabel_, 2, 0);
+    files->addLayout(who, 2, 1, 1, 2);
     auto* choices = new QHBoxLayout;
     choices->addWidget(portGroup_, 1);
     choices->addWidget(CreateJobGroup());
@@ -119,10 +138,12 @@ void StationWindow::CreateControls() {
     run->addWidget(StartButton);
     run->addWidget(StopButton);
     run->addWidget(Totals, 1);
+    run->addWidget(Day, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(files);
     layout->addLayout(choices);
     layout->addLayout(run);
+    layout->addWidget(Notice);
     layout->addWidget(scroll, 1);
 }
 
@@ -167,6 +188,8 @@ void StationWindow::ApplyLanguage(int lang) {
     ProfileBrowse->setText(text(ST_CHOOSE_PROFILE));
     recordLabel_->setText(text(ST_RECORD));
     RecordBrowse->setText(text(ST_CHOOSE_RECORD));
+    operatorLabel_->setText(text(ST_OPERATOR));
+    stationLabel_->setText(text(ST_STATION_NAME));
     portGroup_->setTitle(text(ST_PORTS));
     patternLabel_->setText(text(ST_PATTERN));
     jobGroup_->setTitle(QString());
@@ -180,11 +203,14 @@ void StationWindow::ApplyLanguage(int lang) {
     // A screen reader's names: the labels' words.
     ProfileEdit->setAccessibleName(Spoken(text(ST_PROFILE)));
     RecordEdit->setAccessibleName(Spoken(text(ST_RECORD)));
+    OperatorEdit->setAccessibleName(Spoken(text(ST_OPERATOR)));
+    StationEdit->setAccessibleName(Spoken(text(ST_STATION_NAME)));
     PatternEdit->setAccessibleName(Spoken(text(ST_PATTERN)));
     PortList->setAccessibleName(Spoken(text(ST_PORTS)));
     LineChoice->setAccessibleName(Spoken(text(ST_LINE)));
     for (StationTile* tile : tiles_) tile->ApplyLanguage(lang);
     ShowTotals();
+    ShowDay();
 }
 
 // ---- choosing ---------------------------------------------------------------------------
@@ -286,6 +312,7 @@ void StationWindow::Run(const StationJob& job, const QStringList& ports) {
         });
     ShowRunning(true);
     ShowTotals();
+    ShowDay();
     run_->Start();
 }
 
@@ -307,6 +334,9 @@ std::optional<StationJob> StationWindow::JobOfChoices() {
     StationJob job;
     job.verb = CheckChoice->isChecked() ? StationJob::Verb::Check : StationJob::Verb::Apply;
     job.settings = settings_ = profile->settings;
+    recording_ = StationOf(OperatorEdit->text().trimmed(), StationEdit->text().trimmed());
+    recording_.profile = file;
+    recording_.profileSha256 = profile->sha256;
     job.pairs = pairs;
     hasTable_ = pairs.has_value();
     job.line = LineChoice->currentData().value<LineSettings>();
@@ -315,27 +345,36 @@ std::optional<StationJob> StationWindow::JobOfChoices() {
     return job;
 }
 
+// Opened as radioctl opens its record: a server that does not answer is no refusal, its rows
+// wait in the spool until it answers.
 bool StationWindow::OpenRecord() {
-    record_.reset();
-    const QString file = RecordEdit->text().trimmed();
-    if (file.isEmpty()) return true;
-    auto record = std::make_unique<Record>();
-    QString error;
-    if (!record->Open(file, &error)) {
-        box_.Show(error);
+    store_.reset();
+    Notice->clear();
+    const QString address = RecordEdit->text().trimmed();
+    if (address.isEmpty()) return true;
+    OpenedStore opened = OpenStore(address, DefaultSpoolPath());
+    if (!opened.store) {
+        box_.Show(opened.error);
         return false;
     }
-    record_ = std::move(record);
+    Notice->setText(opened.notice);
+    store_ = std::move(opened.store);
     return true;
 }
 
 // The one writer of the record, on this thread; a row not written stops the station.
 bool StationWindow::WriteRow(const SlotResult& result) {
-    if (!record_) return true;
-    QString error;
-    if (record_->Append(RowFromCells(StationRecordRow(result, settings_, hasTable_)), &error))
-        return true;
-    if (recordError_.isEmpty()) recordError_ = error;
+    if (!store_) return true;
+    StationTile* tile = tiles_.value(result.slot);
+    const RecordRow row =
+        FinishedRow(StationRecordRow(result, settings_, hasTable_), tile ? tile->Unit() : QString(),
+                    recording_, result.applied.elapsedMs);
+    const StoreOutcome stored = store_->Store(row);
+    if (!stored.notice.isEmpty()) Notice->setText(stored.notice);
+    if (tile) tile->ShowRecordedLater(stored.kind == StoreOutcome::Kind::Later);
+    ShowDay();
+    if (stored.kind != StoreOutcome::Kind::NotStored) return true;
+    if (recordError_.isEmpty()) recordError_ = stored.error;
     return false;
 }
 
@@ -351,6 +390,7 @@ void StationWindow::OnSlotChanged(const SlotEvent& event) {
             tile->ShowWaiting();
             break;
         case SlotState::Working:
+            if (tile->CurrentState() != StationTile::State::Working) tile->BeginRadio();
             tile->ShowWorking(event.progress);
             break;
         case SlotState::Passed:
@@ -424,9 +464,9 @@ void StationWindow::MakeTiles(const QStringList& ports, bool ask) {
 }
 
 void StationWindow::ShowRunning(bool running) {
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{ProfileEdit, ProfileBrowse, RecordEdit, RecordBrowse,
-                                         portGroup_, jobGroup_, StartButton})
+    for (QWidget* w : std::initializer_list<QWidget*>{ProfileEdit, ProfileBrowse, RecordEdit,
+                                                      RecordBrowse, OperatorEdit, StationEdit,
+                                                      portGroup_, jobGroup_, StartButton})
         w->setEnabled(!running);
     StopButton->setEnabled(running);
 }
@@ -439,6 +479,33 @@ void StationWindow::ShowTotals() {
     const SlotCounts totals = run_->Totals();
     Totals->setText(
         StationText(ST_TOTALS, lang_).arg(totals.radios).arg(totals.passed).arg(totals.Failed()));
+}
+
+// Today's rows of this station, as the record has them (every front end's and every run's).
+void StationWindow::ShowDay() {
+    if (!store_) {
+        Day->clear();
+        return;
+    }
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QString error;
+    const std::optional<QList<RecordRow>> rows = store_->Rows({{}, today, today}, &error);
+    if (!rows) {
+        Day->setText(StationText(ST_DAY_UNREAD, lang_).arg(error));
+        return;
+    }
+    YieldRow day;
+    for (const YieldRow& y : YieldByProfileStationDay(*rows)) {
+        if (y.station != recording_.station) continue;
+        day.radios += y.radios;
+        day.passed += y.passed;
+        day.units += y.units;
+        day.firstPass += y.firstPass;
+    }
+    Day->setText(StationText(ST_DAY, lang_)
+                     .arg(recording_.station, QString::number(day.radios),
+                          QString::number(day.passed), QString::number(day.units),
+                          QString::number(day.Yield(), 'f', 1)));
 }
 
 void StationWindow::closeEvent(QCloseEvent* event) {

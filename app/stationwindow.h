@@ -12,6 +12,7 @@
 #include "platform/portinfo.h"
 #include "radio/outcome.h"
 #include "radio/stationrun.h"
+#include "records/finished.h"
 
 class QCheckBox;
 class QComboBox;
@@ -22,7 +23,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-class Record;
+class RecordStore;
 class StationTile;
 
 // The production station: a profile applied to (or checked against) a radio on each of
@@ -48,12 +49,15 @@ class StationWindow : public QWidget {
     QList<StationTile*> Tiles() const { return tiles_; }
 
     QLineEdit *ProfileEdit, *PatternEdit, *RecordEdit;
+    QLineEdit *OperatorEdit, *StationEdit;  // who records, from where: in every row
     QPushButton *ProfileBrowse, *RecordBrowse, *StartButton, *StopButton;
     QListWidget* PortList;
     QRadioButton *ApplyChoice, *CheckChoice;
     QComboBox* LineChoice;  // where the radios listen (where a scan starts)
     QCheckBox *DetectChoice, *AskChoice;
     QLabel* Totals;
+    QLabel* Day;     // today's counts and yield of this station, as the record has them
+    QLabel* Notice;  // what the record's store says (a server gone, or back)
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -83,6 +87,7 @@ class StationWindow : public QWidget {
     void MakeTiles(const QStringList& ports, bool ask);
     void ShowRunning(bool running);
     void ShowTotals();
+    void ShowDay();
     template <class F>
     auto Guard(F f);
 
@@ -92,13 +97,15 @@ class StationWindow : public QWidget {
     const ICommDevice& mainPort_;
     int lang_ = 0;
     std::unique_ptr<StationRun> run_;
-    std::unique_ptr<Record> record_;
+    std::unique_ptr<RecordStore> store_;
+    RecordingStation recording_;
     QString recordError_;  // a row that could not be written: said when the run has ended
     RadioSettings settings_;
     bool hasTable_ = false;
     QList<StationTile*> tiles_;
     QWidget* tileArea_;
     QGridLayout* tileGrid_;
-    QLabel *profileLabel_, *patternLabel_, *recordLabel_, *lineLabel_;
+    QLabel *profileLabel_, *patternLabel_, *recordLabel_, *lineLabel_, *operatorLabel_,
+        *stationLabel_;
     QGroupBox *portGroup_, *jobGroup_;
 };

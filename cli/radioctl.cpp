@@ -33,6 +33,7 @@
 #include "platform/profilefile.h"
 #include "platform/qzcommdevice.h"
 #include "radio/check.h"
+#include "radio/failurewords.h"
 #include "radio/profilewriter.h"
 #include "radio/station.h"
 #include "radio/stationrun.h"
@@ -314,40 +315,15 @@ class Result {
 
 // ---- the radio's failures, worded -------------------------------------------------------
 
-// What was asked, as the messages name it: "read channel", "read channel 5 frequencies".
-QString Asked(const RadioFailure& f) {
-    if (f.command == CMD_READ_FREQ)
-        return QStringLiteral("read channel %1 frequencies").arg(f.channel);
-    if (f.command == CMD_WRITE_FREQ)
-        return QStringLiteral("write channel %1 frequencies").arg(f.channel);
-    if (f.command == CMD_DETECT && f.line)
-        return QStringLiteral("detect at %1").arg(f.line->Text());
-    const protocol::Command* command = protocol::FindCommand(f.command);
-    return command ? QLatin1String(command->shortName) : QString::number(f.command);
-}
-
-// Channel numbers as runs: "3", "3, 5", "1-32".
-QString ChannelList(const QList<int>& channels) {
-    QStringList runs;
-    for (qsizetype i = 0; i < channels.size();) {
-        qsizetype j = i;
-        while (j + 1 < channels.size() && channels[j + 1] == channels[j] + 1) ++j;
-        runs << (j == i ? QString::number(channels[i])
-                        : QStringLiteral("%1-%2").arg(channels[i]).arg(channels[j]));
-        i = j + 1;
-    }
-    return runs.join(QStringLiteral(", "));
-}
-
 Said Message(const Options& o, const RadioFailure& f) {
     switch (f.kind) {
         case FailureKind::NoAnswer:
-            return Say(Msg::NoAnswer).arg(Said::Both(o.command), Phrase(Asked(f))).arg(f.waitMs);
-        case FailureKind::Mismatch: {
-            const QString what =
-                f.setting.isEmpty() ? QStringLiteral("channel %1").arg(f.channel) : f.setting;
-            return Say(Msg::Mismatch).arg(Phrase(what), Said::Both(f.read), Said::Both(f.expected));
-        }
+            return Say(Msg::NoAnswer)
+                .arg(Said::Both(o.command), Phrase(AskedText(f)))
+                .arg(f.waitMs);
+        case FailureKind::Mismatch:
+            return Say(Msg::Mismatch)
+                .arg(Phrase(MismatchedText(f)), Said::Both(f.read), Said::Both(f.expected));
         case FailureKind::PortOpen:
             return Say(Msg::PortOpenFailed).arg(f.port, f.cause);
         case FailureKind::PortLost:
@@ -361,11 +337,9 @@ Said Message(const Options& o, const RadioFailure& f) {
         case FailureKind::NoRadioEcho:
             return Say(Msg::NoRadioEcho).arg(f.port);
         case FailureKind::BadFrequency:
-            return Say(Msg::NotDecimal).arg(o.command, ChannelList(f.channels));
+            return Say(Msg::NotDecimal).arg(o.command, ChannelRuns(f.channels));
         case FailureKind::BadValue:
-            return Say(Msg::BadValue)
-                .arg(o.command, f.setting,
-                     QStringLiteral("%1").arg(f.value, 2, 16, QChar('0')).toUpper());
+            return Say(Msg::BadValue).arg(o.command, f.setting, ValueHex(f.value));
     }
     return Say(Msg::Interrupted);
 }

@@ -1,14 +1,14 @@
 #include "platform/portinfo.h"
 
-#include "platform/qzcommdevice.h"
-#include "platform/simulatedports.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <algorithm>
+
+#include "platform/qzcommdevice.h"
+#include "platform/simulatedports.h"
 
 #ifndef Q_OS_WIN
 #include <unistd.h>
@@ -245,4 +245,20 @@ QStringList PortsMatching(const QString& pattern, const QStringList& listed) {
     }
     std::sort(names.begin(), names.end(), TCommSerialPortInfo::NaturalLess);
     return names;
+}
+
+AdapterIdentity AdapterOf(const QString& portName) {
+    AdapterIdentity adapter;
+    const QString device = QFileInfo(TQzCommDevice::DevicePath(portName)).canonicalFilePath();
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        if (QFileInfo(info.systemLocation()).canonicalFilePath() == device)
+            adapter.serialNumber = info.serialNumber();
+#ifdef Q_OS_LINUX
+    const QDir byPath(QStringLiteral("/dev/serial/by-path"));
+    for (const QFileInfo& entry :
+         byPath.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        if (!device.isEmpty() && entry.canonicalFilePath() == device)
+            adapter.slot = entry.absoluteFilePath();
+#endif
+    return adapter;
 }

@@ -19,7 +19,7 @@ struct PortDetails {
 // The serial port names the system offers plus the live simulated radios, in natural order
 // (ttyS2 before ttyS10), without duplicates. With none, the platform's first four names.
 class TCommSerialPortInfo {
-public:
+  public:
     TCommSerialPortInfo();
     int Count() const { return int(names_.size()); }
     QString Name(int i) const { return names_.value(i); }
@@ -44,14 +44,14 @@ public:
     // private folder, to a live pseudo-terminal of this user, not named like a system port.
     static QStringList SimulatedPortNames();
 
-private:
+  private:
     QStringList names_;
     QHash<QString, PortDetails> details_;
 };
 
 // The port list seam of the window.
 class IPortLister {
-public:
+  public:
     virtual ~IPortLister() = default;
     virtual QStringList PortNames() = 0;
     virtual QHash<QString, PortDetails> KnownDetails() { return {}; }
@@ -64,14 +64,14 @@ public:
 // The system's enumeration takes milliseconds (the device database is read for every
 // terminal), so the window has it run on a worker thread while its controls are created.
 class SystemPortLister : public IPortLister {
-public:
+  public:
     ~SystemPortLister() override;
     QStringList PortNames() override;
     // The details of the list read last.
     QHash<QString, PortDetails> KnownDetails() override { return lastDetails_; }
     void Prefetch() override;
 
-private:
+  private:
     std::future<TCommSerialPortInfo> pending_;
     QHash<QString, PortDetails> lastDetails_;
 };
@@ -83,8 +83,8 @@ private:
 // WatchForChanges(), and where a watch cannot be set, every call reads the list again.
 class WatchedPortLister : public QObject, public IPortLister {
     Q_OBJECT
-public:
-    WatchedPortLister();                                // reads the system's list
+  public:
+    WatchedPortLister();                              // reads the system's list
     explicit WatchedPortLister(IPortLister& source);  // reads source's list
     QStringList PortNames() override;
     // Starts the source's listing when the next PortNames() will read it.
@@ -96,11 +96,11 @@ public:
     // The details read with the list last read.
     QHash<QString, PortDetails> KnownDetails() override;
 
-signals:
+  signals:
     // Something watched has changed: the next PortNames() reads the list again.
     void Changed();
 
-private:
+  private:
     struct TerminalState {
         uint owner = 0;
         qint64 changedNs = -1;  // -1: gone
@@ -133,3 +133,10 @@ QString PortDevice(const QString& port);
 // of that folder whose names match its last part (/dev/serial/by-path/*); without one, the
 // listed names that match (ttyUSB*).
 QStringList PortsMatching(const QString& pattern, const QStringList& listed);
+
+// A port's adapter: its USB serial number and its /dev/serial/by-path name, where it has them.
+struct AdapterIdentity {
+    QString serialNumber;
+    QString slot;
+};
+AdapterIdentity AdapterOf(const QString& portName);

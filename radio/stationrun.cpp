@@ -136,6 +136,7 @@ class SlotWorker {
         a.time = c.time;
         a.line = c.line;
         a.asksRepeated = c.asksRepeated;
+        a.elapsedMs = c.elapsedMs;
         return a;
     }
 

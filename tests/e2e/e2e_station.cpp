@@ -1,11 +1,17 @@
 // The station window against four simulated radios on real pseudo-terminals: opened from the
 // Tools menu, its profile, ports and record chosen and Start clicked with the mouse and the
-// keyboard, every tile followed to its result, and the record read back.
+// keyboard, every tile followed to its result, and the record read back (a CSV file, an SQLite
+// database, a server that does not answer).
 
 #define QTEST_QPA_MOUSE_HANDLING  // clicks go through the window system, which a modal box blocks
 #include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -18,6 +24,7 @@
 #include "app/stationtile.h"
 #include "app/stationwindow.h"
 #include "link/codes.h"
+#include "records/store.h"
 #include "tests/boxreader.h"
 #include "tests/e2efixture.h"
 #include "tests/testfiles.h"
@@ -29,19 +36,48 @@ constexpr int kRunMs = 30000;  // four radios set up at once; loose for a loaded
 // The channel 7 set of the profile, as a radio hears it.
 const QByteArray kSetChannel7 = QByteArray::fromHex("55AA0607070000000014");
 
-// What a tile's state reads in each language.
+// The record's columns, in their order.
+const QString kHeader =
+    "unit,operator,station,tool-version,profile,profile-sha256,adapter-serial,slot,duration-ms,"
+    "end,hook,id,time,port,line,channel,power,air-rate,mode,frame-head,serial,table,"
+    "asks-repeated,result,reason-code,reason";
+
+// What a tile's state reads in each language, and the day's line of four radios that passed.
 struct Words {
-    QString pass, asking, start;
+    QString pass, asking, start, fourPassed;
 };
 Words WordsOf(int lang) {
     switch (lang) {
         case 1:
-            return {"通過", "放上電臺後確認", "開始(&S)"};
+            return {"通過", "放上電臺後確認", "開始(&S)",
+                    "今日 bench-1: 共 4 臺, 4 臺通過, 4 個產品, 一次通過率 100.0%"};
         case 2:
-            return {"PASS", "put a radio on, confirm", "&Start"};
+            return {"PASS", "put a radio on, confirm", "&Start",
+                    "today at bench-2: 4 radios, 4 passed, 4 units, first-pass yield 100.0%"};
         default:
-            return {"通过", "放上电台后确认", "开始(&S)"};
+            return {"通过", "放上电台后确认", "开始(&S)",
+                    "今日 bench-0: 共 4 台, 4 台通过, 4 个产品, 一次通过率 100.0%"};
     }
+}
+
+// A time of today (or of a day before) in the station's local time with its offset, as a
+// finished radio's row has it.
+QString LocalTime(int daysBefore, int second) {
+    const QDateTime t(QDate::currentDate().addDays(-daysBefore), QTime(0, 0).addSecs(second));
+    return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+RecordRow EarlierRow(int daysBefore, int second, const QString& station, const QString& unit,
+                     const QString& result) {
+    RecordRow row;
+    row.id = NewRowId();
+    row.start = row.end = LocalTime(daysBefore, second);
+    row.station = station;
+    row.unit = unit;
+    row.result = result;
+    row.profile = QStringLiteral("line.ini");
+    row.port = QStringLiteral("ttyUSB0");
+    return row;
 }
 
 void Shot(QWidget& window, const QString& name) {
@@ -73,6 +109,8 @@ class E2eStationTest : public QObject {
     void fourRadiosPass();
     void confirmedByTyping();
     void checkFailsWithTheDifferences();
+    void dayCountsFromTheRecord();
+    void serverDownRecordedLater();
     void mainWindowsOpenPortRefused();
     void pathPatternServesEachDeviceOnce();
     void closingStopsEverySlot_data();
@@ -93,6 +131,8 @@ class E2eStationTest : public QObject {
 
 void E2eStationTest::initTestCase() {
     QVERIFY(files_.isValid());
+    // The spool of a server that does not answer, away from the user's own.
+    qputenv("XDG_STATE_HOME", files_.filePath("state").toLocal8Bit());
 }
 
 bool E2eStationTest::StartMoreRadios(E2eFixture& f) {
@@ -168,6 +208,8 @@ void E2eStationTest::fourRadiosPass() {
     QCOMPARE(station->ProfileEdit->text(), f.dialogs.OpenPath);
     for (const QString& port : Names(f)) Tick(station->PortList, port);
     TypeInto(station->RecordEdit, record);
+    TypeInto(station->OperatorEdit, QStringLiteral("op-7"));
+    TypeInto(station->StationEdit, QStringLiteral("bench-%1").arg(lang));
     QTest::mouseClick(station->StartButton, Qt::LeftButton);
 
     QTRY_COMPARE(station->Tiles().size(), kRadios);
@@ -187,19 +229,32 @@ void E2eStationTest::fourRadiosPass() {
     QTest::mouseClick(station->StopButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!station->Running(), 5000);
 
-    const QStringList rows = Rows(record);
+    QCOMPARE(station->Day->text(), WordsOf(lang).fourPassed);
+
+    QStringList rows = Rows(record);
     QCOMPARE(rows.size(), 1 + kRadios);
-    QVERIFY(
-        rows.first().endsWith("time,port,line,channel,power,air-rate,mode,frame-head,serial,"
-                              "table,asks-repeated,result,reason-code,reason"));
-    QStringList ports;
+    QCOMPARE(rows.first().remove(QChar(0xFEFF)), kHeader);
+    const QString sha256 =
+        QCryptographicHash::hash(ReadAll(f.dialogs.OpenPath), QCryptographicHash::Sha256).toHex();
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QStringList ports, ids;
     for (const QString& row : rows.mid(1)) {
         const QStringList cells = row.split(u',');
-        QCOMPARE(cells.size(), 14);
-        ports << cells[1];
-        QCOMPARE(cells.mid(2, 4), (QStringList{"9600 8N1", "7", "2 (5DB)", "4800"}));
-        QCOMPARE(cells[11], QStringLiteral("pass"));
+        QCOMPARE(cells.size(), 26);
+        // No unit was given; a pseudo-terminal has no USB adapter.
+        QCOMPARE(cells.mid(0, 8),
+                 (QStringList{"", "op-7", QStringLiteral("bench-%1").arg(lang), RADIOSETUP_VERSION,
+                              f.dialogs.OpenPath, sha256, "", ""}));
+        QVERIFY2(cells[8].toLongLong() > 0, qPrintable(cells[8]));
+        QVERIFY2(cells[9].startsWith(today) && cells[12].startsWith(today), qPrintable(row));
+        QCOMPARE(cells[10], QString());
+        ids << cells[11];
+        ports << cells[13];
+        QCOMPARE(cells.mid(14, 4), (QStringList{"9600 8N1", "7", "2 (5DB)", "4800"}));
+        QCOMPARE(cells.mid(23), (QStringList{"pass", "", ""}));
     }
+    ids.removeDuplicates();
+    QCOMPARE(ids.size(), kRadios);
     ports.sort();
     QStringList expected = Names(f);
     expected.sort();
@@ -214,6 +269,8 @@ void E2eStationTest::confirmedByTyping() {
     QVERIFY2(ReadyWithProfile(f, &station), qPrintable(f.sim.ErrorString()));
     Tick(station->PortList, f.name);
     Tick(station->PortList, more_[0]->Name());
+    const QString record = files_.filePath(QStringLiteral("ask.csv"));
+    TypeInto(station->RecordEdit, record);
     QTest::mouseClick(station->AskChoice, Qt::LeftButton);
     QVERIFY(station->AskChoice->isChecked());
     QTest::mouseClick(station->StartButton, Qt::LeftButton);
@@ -236,6 +293,7 @@ void E2eStationTest::confirmedByTyping() {
     QTest::keyClick(second->AskField(), Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(second->CurrentState() == StationTile::State::Pass, kRunMs);
     QCOMPARE(second->AskField()->text(), QString());
+    QCOMPARE(second->UnitText(), QStringLiteral("unit SN-000123"));
     QCOMPARE(int(more_[0]->State().channel), 7);
     QCOMPARE(station->Tiles()[0]->CurrentState(), StationTile::State::Asking);
     QCOMPARE(f.sim.Received().size(), 0);
@@ -245,8 +303,99 @@ void E2eStationTest::confirmedByTyping() {
     QCOMPARE(second->StateText(), WordsOf(0).pass);
     QCOMPARE(station->Tiles()[0]->StateText(), WordsOf(0).asking);
     QCOMPARE(station->StartButton->text(), WordsOf(0).start);
+    QCOMPARE(second->UnitText(), QStringLiteral("产品 SN-000123"));
     QTest::mouseClick(station->StopButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!station->Running(), 5000);
+    // The unit scanned is the row's, at the front of it.
+    const QStringList rows = Rows(record);
+    QCOMPARE(rows.size(), 2);
+    QVERIFY2(rows[1].startsWith("SN-000123,"), qPrintable(rows[1]));
+    QCOMPARE(rows[1].split(u',').value(13), more_[0]->Name());
+}
+
+// Today's counts and first-pass yield of the station come from the record: rows of earlier
+// runs (another day's and another station's left out) at Start, and the radio just finished
+// with them. SN-2 failed before it passed, so only SN-3 (and now SN-5) passed first time.
+void E2eStationTest::dayCountsFromTheRecord() {
+    const QString db = files_.filePath(QStringLiteral("day.db"));
+    {
+        OpenedStore opened = OpenStore(db, files_.filePath("day-spool.jsonl"));
+        QVERIFY2(opened.store, qPrintable(opened.error));
+        for (const RecordRow& row : {EarlierRow(1, 5, "bench-9", "SN-1", "pass"),
+                                     EarlierRow(0, 1, "bench-9", "SN-2", "fail"),
+                                     EarlierRow(0, 2, "bench-9", "SN-2", "pass"),
+                                     EarlierRow(0, 3, "bench-9", "SN-3", "pass"),
+                                     EarlierRow(0, 4, "bench-8", "SN-4", "pass")})
+            QCOMPARE(int(opened.store->Store(row).kind), int(StoreOutcome::Kind::Stored));
+    }
+    E2eFixture f(1033);
+    StationWindow* station = nullptr;
+    QVERIFY2(ReadyWithProfile(f, &station), qPrintable(f.sim.ErrorString()));
+    Tick(station->PortList, f.name);
+    TypeInto(station->RecordEdit, db);
+    TypeInto(station->StationEdit, QStringLiteral("bench-9"));
+    QTest::mouseClick(station->AskChoice, Qt::LeftButton);
+    QTest::mouseClick(station->StartButton, Qt::LeftButton);
+    QTRY_COMPARE(station->Tiles().size(), 1);
+    QCOMPARE(
+        station->Day->text(),
+        QStringLiteral("today at bench-9: 3 radios, 2 passed, 2 units, first-pass yield 50.0%"));
+    StationTile* tile = station->Tiles()[0];
+    QTRY_COMPARE_WITH_TIMEOUT(tile->StateText(), WordsOf(2).asking, 5000);
+    QTest::keyClicks(tile->AskField(), QStringLiteral("SN-5"));
+    QTest::keyClick(tile->AskField(), Qt::Key_Enter);
+    QTRY_VERIFY_WITH_TIMEOUT(tile->CurrentState() == StationTile::State::Pass, kRunMs);
+    QCOMPARE(
+        station->Day->text(),
+        QStringLiteral("today at bench-9: 4 radios, 3 passed, 3 units, first-pass yield 66.7%"));
+    QTest::mouseClick(station->StopButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!station->Running(), 5000);
+
+    OpenedStore again = OpenStore(db, files_.filePath("day-spool.jsonl"));
+    QVERIFY2(again.store, qPrintable(again.error));
+    QString error;
+    const auto rows = again.store->Rows({QStringLiteral("SN-5"), {}, {}}, &error);
+    QVERIFY2(rows, qPrintable(error));
+    QCOMPARE(rows->size(), 1);
+    QCOMPARE(rows->first().station, QStringLiteral("bench-9"));
+    QCOMPARE(rows->first().port, f.name);
+    QCOMPARE(rows->first().result, QStringLiteral("pass"));
+    QCOMPARE(rows->first().channel, QStringLiteral("7"));
+}
+
+// A record server that does not answer stops no radio: the row goes to the spool, the tile
+// says it is recorded later, and the window says where the rows wait.
+void E2eStationTest::serverDownRecordedLater() {
+    const QString socket =
+        QString::fromLatin1(files_.filePath("no-server").toUtf8().toPercentEncoding());
+    const QString address = "postgresql://radio@" + socket + "/line";
+    E2eFixture f(1033);
+    StationWindow* station = nullptr;
+    QVERIFY2(ReadyWithProfile(f, &station), qPrintable(f.sim.ErrorString()));
+    Tick(station->PortList, f.name);
+    TypeInto(station->RecordEdit, address);
+    QTest::mouseClick(station->StartButton, Qt::LeftButton);
+    QTRY_COMPARE(station->Tiles().size(), 1);
+    StationTile* tile = station->Tiles()[0];
+    QTRY_VERIFY_WITH_TIMEOUT(tile->CurrentState() == StationTile::State::Pass, kRunMs);
+    QCOMPARE(tile->findChild<QLabel*>("TileLater")->text(), QStringLiteral("recorded later"));
+    const QString spool = files_.filePath("state/radioctl/spool.jsonl");
+    QVERIFY2(
+        station->Notice->text().startsWith("the record's server " + address + " does not answer ("),
+        qPrintable(station->Notice->text()));
+    QVERIFY2(station->Notice->text().endsWith("): rows are kept in " + spool +
+                                              " and sent when it answers"),
+             qPrintable(station->Notice->text()));
+    QCOMPARE(station->Day->text(),
+             "today's record cannot be read: the record's server " + address + " does not answer");
+    QTest::mouseClick(station->StopButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!station->Running(), 5000);
+    const QList<QByteArray> lines = ReadAll(spool).split('\n');
+    QCOMPARE(lines.size(), 2);  // one row, and the end of its line
+    const QJsonObject kept = QJsonDocument::fromJson(lines[0]).object();
+    QCOMPARE(kept.value("store").toString(), address);
+    QCOMPARE(kept.value("row").toObject().value("port").toString(), f.name);
+    QCOMPARE(kept.value("row").toObject().value("result").toString(), QStringLiteral("pass"));
 }
 
 // Check sends no set: at the line settings chosen, the radio on the profile's channel passes,
@@ -279,7 +428,8 @@ void E2eStationTest::checkFailsWithTheDifferences() {
     QTRY_VERIFY_WITH_TIMEOUT(other->CurrentState() == StationTile::State::Fail, kRunMs);
     QCOMPARE(other->StateText(), QStringLiteral("FAIL"));
     QCOMPARE(other->ReasonText(), QStringLiteral("3 differences from the profile"));
-    QCOMPARE(other->CountsText(), QStringLiteral("passed 0   failed 1"));
+    // The counts come with the slot's next event, after the result.
+    QTRY_COMPARE(other->CountsText(), QStringLiteral("passed 0   failed 1"));
     Shot(*station, QStringLiteral("station-check"));
     QTest::mouseClick(station->StopButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!station->Running(), 5000);
@@ -291,7 +441,7 @@ void E2eStationTest::checkFailsWithTheDifferences() {
     const QStringList rows = Rows(record);
     QCOMPARE(rows.size(), 3);
     QStringList results;
-    for (const QString& row : rows.mid(1)) results << row.section(u',', 1, 1) + u' ' + row;
+    for (const QString& row : rows.mid(1)) results << row.section(u',', 13, 13) + u' ' + row;
     results.sort();
     QVERIFY2(results[0].contains(",19200 8E1,"), qPrintable(results[0]));
     QVERIFY2(results[0].contains(",check-pass,"), qPrintable(results[0]));

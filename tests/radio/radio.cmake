@@ -6,5 +6,7 @@ if(UNIX)
   radiosetup_test(radio_station rs_radio rs_sim)
 endif()
 radiosetup_test(radio_profile rs_radio)
+# A failure in the record's English words.
+radiosetup_test(radio_failurewords rs_radio)
 # The receive test's levels and their summary, as plain functions.
 radiosetup_test(radio_rssi rs_radio)
