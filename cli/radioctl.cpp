@@ -1040,10 +1040,7 @@ QJsonObject CheckJson(const Applied& a, const CheckResult& c) {
 Applied CheckedOf(const Options& o, const QString& port, const CheckJob& job,
                   const CheckResult& c) {
     Applied a;
-    a.result.failure = c.failure;
-    a.result.time = c.time;
-    a.result.line = c.line;
-    a.result.asksRepeated = c.asksRepeated;
+    a.result = AsApplied(c);
     a.elapsedMs = c.elapsedMs;
     if (c.failure) {
         const Failure f = Worded(o, *c.failure);

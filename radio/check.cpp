@@ -95,3 +95,13 @@ CheckResult Check(Radio& radio, const CheckJob& job, const ProgressFn& progress)
     c.elapsedMs = clock.elapsed();
     return c;
 }
+
+ApplyResult AsApplied(const CheckResult& c) {
+    ApplyResult a;
+    a.failure = c.failure;
+    a.time = c.time;
+    a.line = c.line;
+    a.asksRepeated = c.asksRepeated;
+    a.elapsedMs = c.elapsedMs;
+    return a;
+}

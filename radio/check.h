@@ -59,6 +59,9 @@ struct CheckResult {
     qint64 elapsedMs = 0;                 // from the start of the check to its end
     bool Passed() const { return !failure && differences.isEmpty(); }
 };
+// What a check got to, in the terms of an apply (its failure, time, line and repeated asks),
+// for the code that handles both alike; nothing was set or written.
+ApplyResult AsApplied(const CheckResult& c);
 // Reads the radio (ReadRadio, the table when the job has one) and compares with the job's
 // settings and table; what the profile does not give is not compared.
 CheckResult Check(Radio& radio, const CheckJob& job, const ProgressFn& progress);

@@ -130,15 +130,6 @@ class SlotWorker {
     CheckJob CheckOf(std::optional<LineSettings> found) const {
         return {job_.settings, job_.pairs, {found, job_.detect, job_.line, job_.settings.serial}};
     }
-    static ApplyResult AsApplied(const CheckResult& c) {
-        ApplyResult a;
-        a.failure = c.failure;
-        a.time = c.time;
-        a.line = c.line;
-        a.asksRepeated = c.asksRepeated;
-        a.elapsedMs = c.elapsedMs;
-        return a;
-    }
 
     bool AwaitConfirm() {
         Show(SlotState::Asking);
