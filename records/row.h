@@ -35,6 +35,7 @@ struct RecordRow {
     QString reasonCode;
     QString reason;
     QString hook;  // how the --on-result program ended, when there is one
+    QString retryOf;  // the id of the failed row this radio's retry sets up again; empty if none
 
     bool Passed() const { return result == u"pass" || result == u"check-pass"; }
     QString Day() const { return start.left(10); }  // the station's local day
