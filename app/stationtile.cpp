@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/stationtexts.h"
+#include "app/widgets.h"
 
 namespace {
 // The state's colours: white or black type on a fill, told apart by colour and by word.
@@ -38,7 +39,7 @@ StationTile::StationTile(const QString& port, int lang, bool asks, QWidget* pare
     : QFrame(parent), port_(port), lang_(lang), asks_(asks) {
     setObjectName(QStringLiteral("StationTile"));
     setFrameShape(QFrame::StyledPanel);
-    portLabel_ = new QLabel(port, this);
+    portLabel_ = new ElidedLabel(port, Qt::ElideMiddle, this);
     portLabel_->setObjectName(QStringLiteral("TilePort"));
     QFont portFont = portLabel_->font();
     portFont.setPixelSize(kPortPixels);
@@ -47,6 +48,7 @@ StationTile::StationTile(const QString& port, int lang, bool asks, QWidget* pare
     stateLabel_ = new QLabel(this);
     stateLabel_->setObjectName(QStringLiteral("TileState"));
     stateLabel_->setAlignment(Qt::AlignCenter);
+    stateLabel_->setWordWrap(true);  // a long state takes two lines, not a wider tile
     stateLabel_->setMinimumHeight(kStatePixels * 2);
     QFont stateFont = stateLabel_->font();
     stateFont.setPixelSize(kStatePixels);

@@ -22,6 +22,7 @@
 #include "app/stationrecord.h"
 #include "app/stationtexts.h"
 #include "app/stationtile.h"
+#include "app/tileflow.h"
 #include "app/widgets.h"
 #include "link/protocol.h"
 #include "platform/handler.h"
@@ -30,9 +31,10 @@
 #include "records/store.h"
 
 namespace {
-constexpr int kTileColumns = 4;
 // A stop ends every step at once; this only bounds the wait should a slot not end.
 constexpr int kStopWaitMs = 10000;
+constexpr int kPortsSettleMs = 100;
+constexpr QSize kFirstSize(960, 640);
 
 QPushButton* NewButton(const char* name, QWidget* parent) {
     auto* b = new QPushButton(parent);
@@ -67,8 +69,23 @@ StationWindow::StationWindow(IFileDialogs& dialogs, IMessageBox& box, IPortListe
     connect(RecordBrowse, &QPushButton::clicked, this, Guard([this] { ChooseRecord(); }));
     connect(StartButton, &QPushButton::clicked, this, Guard([this] { Start(); }));
     connect(StopButton, &QPushButton::clicked, this, Guard([this] { Stop(); }));
+    connect(PortList, &QListWidget::itemChanged, this,
+            [this](const QListWidgetItem* item) { OnPortTicked(item); });
+    // Adapters come and go in bursts of changes (the device node, its links): read once after.
+    portsChanged_ = new QTimer(this);
+    portsChanged_->setSingleShot(true);
+    portsChanged_->setInterval(kPortsSettleMs);
+    connect(portsChanged_, &QTimer::timeout, this, Guard([this] { FillPortList(); }));
+    ports_.OnChange(this, [this] {
+        if (isVisible()) portsChanged_->start();
+    });
     ShowRunning(false);
-    resize(1120, 640);
+}
+
+// The first size holds the controls and a row of tiles, and fits a 1024 x 768 screen with the
+// window's title bar and a panel.
+QSize StationWindow::sizeHint() const {
+    return layout()->minimumSize().expandedTo(kFirstSize);
 }
 
 StationWindow::~StationWindow() {
@@ -90,16 +107,6 @@ void StationWindow::CreateControls() {
     OperatorEdit->setText(defaults.operatorName);
     StationEdit->setText(defaults.station);
 
-    portGroup_ = new QGroupBox(this);
-    PortList = new QListWidget(portGroup_);
-    PortList->setObjectName("StationPorts");
-    patternLabel_ = new QLabel(portGroup_);
-    PatternEdit = NewEdit("StationPattern", patternLabel_, portGroup_);
-    auto* portLayout = new QGridLayout(portGroup_);
-    portLayout->addWidget(PortList, 0, 0, 1, 2);
-    portLayout->addWidget(patternLabel_, 1, 0);
-    portLayout->addWidget(PatternEdit, 1, 1);
-
     StartButton = NewButton("StationStart", this);
     StopButton = NewButton("StationStop", this);
     Totals = new QLabel(this);
@@ -110,29 +117,10 @@ void StationWindow::CreateControls() {
     Notice->setObjectName("StationNotice");
     Notice->setWordWrap(true);
 
-    tileArea_ = new QWidget;
-    tileArea_->setObjectName("StationTiles");
-    tileGrid_ = new QGridLayout(tileArea_);
-    tileGrid_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(tileArea_);
-
-    auto* files = new QGridLayout;
-    files->addWidget(profileLabel_, 0, 0);
-    files->addWidget(ProfileEdit, 0, 1);
-    files->addWidget(ProfileBrowse, 0, 2);
-    files->addWidget(recordLabel_, 1, 0);
-    files->addWidget(RecordEdit, 1, 1);
-    files->addWidget(RecordBrowse, 1, 2);
-    auto* who = new QHBoxLayout;
-    who->addWidget(OperatorEdit, 1);
-    who->addWidget(stationLabel_);
-    who->addWidget(StationEdit, 1);
-    files->addWidget(operatorLabel_, 2, 0);
-    files->addLayout(who, 2, 1, 1, 2);
+    // The choices side by side above the tiles, so that the tiles have the window's height.
     auto* choices = new QHBoxLayout;
-    choices->addWidget(portGroup_, 1);
+    choices->addLayout(CreateFilesGrid(), 3);
+    choices->addWidget(CreatePortGroup(), 2);
     choices->addWidget(CreateJobGroup());
     auto* run = new QHBoxLayout;
     run->addWidget(StartButton);
@@ -140,11 +128,56 @@ void StationWindow::CreateControls() {
     run->addWidget(Totals, 1);
     run->addWidget(Day, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(files);
     layout->addLayout(choices);
     layout->addLayout(run);
     layout->addWidget(Notice);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(CreateTileArea(), 1);
+}
+
+QGridLayout* StationWindow::CreateFilesGrid() {
+    auto* files = new QGridLayout;
+    files->addWidget(profileLabel_, 0, 0);
+    files->addWidget(ProfileEdit, 0, 1, 1, 3);
+    files->addWidget(ProfileBrowse, 0, 4);
+    files->addWidget(recordLabel_, 1, 0);
+    files->addWidget(RecordEdit, 1, 1, 1, 3);
+    files->addWidget(RecordBrowse, 1, 4);
+    files->addWidget(operatorLabel_, 2, 0);
+    files->addWidget(OperatorEdit, 2, 1);
+    files->addWidget(stationLabel_, 2, 2);
+    files->addWidget(StationEdit, 2, 3, 1, 2);
+    files->setColumnStretch(1, 1);
+    files->setColumnStretch(3, 1);
+    files->setRowStretch(3, 1);
+    return files;
+}
+
+// The list takes the height the choices beside it need, and scrolls past it.
+QGroupBox* StationWindow::CreatePortGroup() {
+    portGroup_ = new QGroupBox(this);
+    PortList = new QListWidget(portGroup_);
+    PortList->setObjectName("StationPorts");
+    PortList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    PortList->setMinimumHeight(3 * PortList->fontMetrics().height());
+    patternLabel_ = new QLabel(portGroup_);
+    PatternEdit = NewEdit("StationPattern", patternLabel_, portGroup_);
+    auto* portLayout = new QGridLayout(portGroup_);
+    portLayout->addWidget(PortList, 0, 0, 1, 2);
+    portLayout->addWidget(patternLabel_, 1, 0);
+    portLayout->addWidget(PatternEdit, 1, 1);
+    return portGroup_;
+}
+
+QScrollArea* StationWindow::CreateTileArea() {
+    tileArea_ = new QWidget;
+    tileArea_->setObjectName("StationTiles");
+    tileFlow_ = new TileFlow(tileArea_);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("StationTileScroll");
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the tiles wrap instead
+    scroll->setWidget(tileArea_);
+    return scroll;
 }
 
 QGroupBox* StationWindow::CreateJobGroup() {
@@ -168,11 +201,14 @@ QGroupBox* StationWindow::CreateJobGroup() {
     AskChoice = new QCheckBox(jobGroup_);
     AskChoice->setObjectName("StationAsk");
     auto* layout = new QVBoxLayout(jobGroup_);
+    auto* verb = new QHBoxLayout;
+    verb->addWidget(ApplyChoice);
+    verb->addWidget(CheckChoice);
+    verb->addStretch();
     auto* line = new QHBoxLayout;
     line->addWidget(lineLabel_);
     line->addWidget(LineChoice, 1);
-    layout->addWidget(ApplyChoice);
-    layout->addWidget(CheckChoice);
+    layout->addLayout(verb);
     layout->addLayout(line);
     layout->addWidget(DetectChoice);
     layout->addWidget(AskChoice);
@@ -217,20 +253,32 @@ void StationWindow::ApplyLanguage(int lang) {
 
 void StationWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!Running()) FillPortList();
+    FillPortList();
 }
 
-// The port list as the main window lists it; the ticks stay on ports still there.
+// The port list as the main window lists it, read again when the ports change; a running
+// station keeps its slots whatever the list shows.
 void StationWindow::FillPortList() {
-    QStringList ticked;
-    for (int i = 0; i < PortList->count(); ++i)
-        if (PortList->item(i)->checkState() == Qt::Checked) ticked << PortList->item(i)->text();
-    PortList->clear();
-    for (const QString& name : ports_.PortNames()) {
-        auto* item = new QListWidgetItem(name, PortList);
+    const QStringList names = ports_.PortNames();
+    // An item stays while its port is listed, so the focus and the list's place stay with it.
+    for (int i = PortList->count() - 1; i >= 0; --i)
+        if (!names.contains(PortList->item(i)->text())) delete PortList->takeItem(i);
+    for (int i = 0; i < names.size(); ++i) {
+        if (i < PortList->count() && PortList->item(i)->text() == names[i]) continue;
+        auto* item = new QListWidgetItem(names[i]);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(ticked.contains(name) ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(ticked_.contains(names[i]) ? Qt::Checked : Qt::Unchecked);
+        PortList->insertItem(i, item);
     }
+    while (PortList->count() > names.size()) delete PortList->takeItem(int(names.size()));
+}
+
+// A tick is kept by the port's name: a port unplugged and plugged in again is ticked again.
+void StationWindow::OnPortTicked(const QListWidgetItem* item) {
+    if (item->checkState() == Qt::Checked)
+        ticked_.insert(item->text());
+    else
+        ticked_.remove(item->text());
 }
 
 void StationWindow::ChooseProfile() {
@@ -457,8 +505,7 @@ void StationWindow::MakeTiles(const QStringList& ports, bool ask) {
     tiles_.clear();
     for (const QString& port : ports) {
         auto* tile = new StationTile(port, lang_, ask, tileArea_);
-        tileGrid_->addWidget(tile, int(tiles_.size()) / kTileColumns,
-                             int(tiles_.size()) % kTileColumns);
+        tileFlow_->addWidget(tile);
         tiles_ << tile;
     }
 }

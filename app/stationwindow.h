@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -21,10 +22,14 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
+class QTimer;
 class RecordStore;
 class StationTile;
+class TileFlow;
 
 // The production station: a profile applied to (or checked against) a radio on each of
 // several ports at once, one radio after another on each, with a tile per slot that shows the
@@ -37,6 +42,7 @@ class StationWindow : public QWidget {
     ~StationWindow() override;
 
     void ApplyLanguage(int lang);
+    QSize sizeHint() const override;
     bool Running() const;
     // Ends every slot and waits until each has stopped; no-op when not running.
     void StopAndWait();
@@ -65,10 +71,14 @@ class StationWindow : public QWidget {
 
   private:
     void CreateControls();
+    QGridLayout* CreateFilesGrid();
+    QGroupBox* CreatePortGroup();
     QGroupBox* CreateJobGroup();
+    QScrollArea* CreateTileArea();
     void ChooseProfile();
     void ChooseRecord();
     void FillPortList();
+    void OnPortTicked(const QListWidgetItem* item);
     void Start();
     void Run(const StationJob& job, const QStringList& ports);
     void Stop();
@@ -103,8 +113,10 @@ class StationWindow : public QWidget {
     RadioSettings settings_;
     bool hasTable_ = false;
     QList<StationTile*> tiles_;
+    QSet<QString> ticked_;  // the ports ticked, listed now or not
+    QTimer* portsChanged_;
     QWidget* tileArea_;
-    QGridLayout* tileGrid_;
+    TileFlow* tileFlow_;
     QLabel *profileLabel_, *patternLabel_, *recordLabel_, *lineLabel_, *operatorLabel_,
         *stationLabel_;
     QGroupBox *portGroup_, *jobGroup_;

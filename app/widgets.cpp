@@ -51,6 +51,40 @@ void EditCombo::showPopup() {
     QComboBox::showPopup();
 }
 
+ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent)
+    : QLabel(parent), whole_(text), mode_(mode) {
+    setToolTip(text);
+    setAccessibleName(text);
+    Elide();
+}
+
+QSize ElidedLabel::sizeHint() const {
+    const QMargins m = contentsMargins();
+    return QSize(fontMetrics().horizontalAdvance(whole_) + m.left() + m.right(),
+                 QLabel::sizeHint().height());
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    const QMargins m = contentsMargins();
+    const int few = fontMetrics().horizontalAdvance(QStringLiteral("ttyS0…"));
+    return QSize(std::min(few, sizeHint().width()) + m.left() + m.right(),
+                 QLabel::minimumSizeHint().height());
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    Elide();
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) Elide();
+}
+
+void ElidedLabel::Elide() {
+    setText(fontMetrics().elidedText(whole_, mode_, contentsRect().width()));
+}
+
 UpDown::UpDown(QLineEdit* edit, int min, int max, int position, QWidget* parent)
     : QWidget(parent), edit_(edit), min_(min), max_(max), position_(position) {
     up_ = new QToolButton(this);

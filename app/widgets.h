@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
@@ -35,6 +36,27 @@ class ChoiceBox : public QComboBox {
     Q_OBJECT
 public:
     using QComboBox::QComboBox;
+};
+
+// A one-line label that shows as much of its text as its width holds, the rest elided (a
+// long device path keeps its start and its end); the whole text is its tooltip and its
+// accessible name. It asks for its whole text's width but makes do with a few characters.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent = nullptr);
+    QString WholeText() const { return whole_; }
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void Elide();
+    QString whole_;
+    Qt::TextElideMode mode_;
 };
 
 // The small up/down control beside a number edit. A click takes the edit's number when it

@@ -152,6 +152,10 @@ QHash<QString, PortDetails> WatchedPortLister::KnownDetails() {
     return details_;  // they match the names the caller was given last
 }
 
+void WatchedPortLister::OnChange(QObject* context, std::function<void()> changed) {
+    connect(this, &WatchedPortLister::Changed, context, std::move(changed));
+}
+
 void WatchedPortLister::WatchFolders() {
     // The simulated-port folder may not exist yet: the folders above it are watched too, so
     // the folder's creation is seen, and it is added once it is there.

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -59,6 +60,12 @@ class IPortLister {
     virtual void Prefetch() {}
     // From now on the list may be kept and read again only when it can have changed.
     virtual void WatchForChanges() {}
+    // Calls changed, while context lives, whenever the list may have changed (once watched);
+    // a list that never changes never calls it.
+    virtual void OnChange(QObject* context, std::function<void()> changed) {
+        Q_UNUSED(context);
+        Q_UNUSED(changed);
+    }
 };
 
 // The system's enumeration takes milliseconds (the device database is read for every
@@ -95,6 +102,7 @@ class WatchedPortLister : public QObject, public IPortLister {
     void WatchForChanges() override;
     // The details read with the list last read.
     QHash<QString, PortDetails> KnownDetails() override;
+    void OnChange(QObject* context, std::function<void()> changed) override;
 
   signals:
     // Something watched has changed: the next PortNames() reads the list again.

@@ -11,3 +11,5 @@ radiosetup_test(e2e_profile rs_app rs_sim)
 radiosetup_test(e2e_signal rs_app rs_sim)
 # The station window with four simulated radios.
 radiosetup_test(e2e_station rs_app rs_sim)
+# The station window at a bench: sixteen radios, and radios that come and go.
+radiosetup_test(e2e_stationbench rs_app rs_sim)
