@@ -1,9 +1,11 @@
 #include "app/accessiblenames.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <utility>
 
@@ -13,16 +15,38 @@
 namespace {
 // Qt's own interface of a drop-down gives, on Linux, the shown text as its name (a screen
 // reader there is to take the name from a label that points at it, and two of the window's
-// drop-downs have none). This one gives the accessible name set on it, the shown text as its
-// value, and opens the list when asked.
+// drop-downs have none). This one gives the accessible name set on it and otherwise what Qt's
+// gives: the shown text as its value, its list of items as its first child (and an editable
+// one's edit as its second), and it opens the list when asked.
 class AccessibleDropDown : public QAccessibleWidget {
   public:
     explicit AccessibleDropDown(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && !Box()->accessibleName().isEmpty())
             return Box()->accessibleName();
-        if (t == QAccessible::Value) return Box()->currentText();
+        if (t == QAccessible::Value)
+            return Box()->isEditable() ? Box()->lineEdit()->text() : Box()->currentText();
         return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return Box()->isEditable() ? 2 : 1; }
+    QAccessibleInterface* child(int index) const override {
+        if (index == 0) return QAccessible::queryAccessibleInterface(Box()->view());
+        if (index == 1 && Box()->isEditable())
+            return QAccessible::queryAccessibleInterface(Box()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child) return -1;
+        if (child->object() == Box()->view()) return 0;
+        if (Box()->isEditable() && child->object() == Box()->lineEdit()) return 1;
+        return -1;
+    }
+    // Global coordinates, as a screen reader asks; only the edit lies inside the box.
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QLineEdit* edit = Box()->isEditable() ? Box()->lineEdit() : nullptr;
+        if (edit && QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size()).contains(x, y))
+            return child(1);
+        return nullptr;
     }
     QStringList actionNames() const override {
         return QAccessibleWidget::actionNames() << showMenuAction();

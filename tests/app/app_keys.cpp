@@ -1,7 +1,8 @@
 // The window by keyboard and through the accessibility interface: F10 and Alt open the menu
 // bar, Ctrl+O and Ctrl+S run Read config and Save config (also through Qt's real file dialog),
-// the Tools menu answers its access keys, and every edit and drop-down carries the accessible
-// name the README's table gives it, in each language. Real key and mouse events throughout.
+// the Tools menu answers its access keys, every edit and drop-down carries the accessible
+// name the README's table gives it, in each language, and every drop-down also its value and
+// its items. Real key and mouse events throughout.
 
 #include <QAccessible>
 #include <QApplication>
@@ -25,6 +26,8 @@ class AppKeysTest : public QObject {
     void init();
     void accessibleNamesAsTheReadmeLists_data();
     void accessibleNamesAsTheReadmeLists();
+    void dropDownsGiveValueAndItems_data();
+    void dropDownsGiveValueAndItems();
     void menuBarOpensByKey_data();
     void menuBarOpensByKey();
     void altWithAnotherKeyOpensNoMenu();
@@ -149,6 +152,97 @@ void AppKeysTest::accessibleNamesAsTheReadmeLists() {
     // What is shown stays: the port group's first label and the serial-rate group's title.
     QCOMPARE(f.Label1->text(), (QStringList{"端口:", "端口:", "COM Port:"}[column]));
     QCOMPARE(f.GroupBox2->title(), (QStringList{"串口速率", "串口速率", "Com Baud Rate"}[column]));
+}
+
+// The radios' line settings of the station's list: each bit rate with each parity.
+QStringList StationLines() {
+    QStringList lines;
+    for (const char* rate : {"1200", "2400", "4800", "9600", "19200", "38400"})
+        for (const char* parity : {"8N1", "8O1", "8E1"})
+            lines << QStringLiteral("%1 %2").arg(QLatin1String(rate), QLatin1String(parity));
+    return lines;
+}
+
+void AppKeysTest::dropDownsGiveValueAndItems_data() {
+    QTest::addColumn<uint>("langId");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("valueAfterDown");  // once Down has chosen the next item
+    const QStringList rates = {"1200", "2400", "4800", "9600", "19200", "38400"};
+    const QStringList parities = {"None", "Odd", "Even"};
+    QTest::newRow("station's line, en")
+        << 1033u << "StationLine" << "Radio line" << "9600 8N1" << StationLines() << "9600 8O1";
+    QTest::newRow("station's line, zh_CN")
+        << 2052u << "StationLine" << "电台串口" << "9600 8N1" << StationLines() << "9600 8O1";
+    QTest::newRow("station's line, zh_TW")
+        << 1028u << "StationLine" << "電臺串口" << "9600 8N1" << StationLines() << "9600 8O1";
+    QTest::newRow("port, en") << 1033u << "ComboBox1" << "COM Port" << "ttyS0"
+                              << QStringList{"ttyS0", "ttyS1"} << "ttyS1";
+    QTest::newRow("baud rate, en")
+        << 1033u << "ComboBox2" << "Baud Rate" << "9600" << rates << "19200";
+    QTest::newRow("baud rate, zh_CN")
+        << 2052u << "ComboBox2" << "波特率" << "9600" << rates << "19200";
+    QTest::newRow("data bits, zh_TW") << 1028u << "ComboBox3" << "數據位" << "8"
+                                      << QStringList{"7", "8", "9"} << "9";
+    QTest::newRow("parity, en") << 1033u << "ComboBox4" << "Parity" << "None" << parities << "Odd";
+    QTest::newRow("stop bits, en")
+        << 1033u << "ComboBox5" << "Stop Bits" << "1" << QStringList{"1", "2"} << "2";
+    QTest::newRow("serial rate, en")
+        << 1033u << "ComboBox6" << "Com Baud Rate: bit rate" << ""
+        << QStringList{"1200bps", "2400bps", "4800bps", "9600bps", "19200bps", "38400bps"}
+        << "1200bps";
+    QTest::newRow("power, en") << 1033u << "ComboBox10" << "Power level" << ""
+                               << QStringList{"0DB", "5DB", "10DB", "15DB"} << "0DB";
+    QTest::newRow("mode, zh_CN")
+        << 2052u << "ComboBox9" << "工作模式" << "" << QStringList{"主模式", "从模式"} << "主模式";
+    QTest::newRow("mode, en")
+        << 1033u << "ComboBox9" << "Working Mode" << ""
+        << QStringList{"Transparent Forward Mode ", "Frame Head Detection Mode"}
+        << "Transparent Forward Mode ";
+}
+
+// What a screen reader reads of a drop-down: its name, the shown text as its value, and its
+// items as the list that is its first child; the value follows a choice made with Down.
+void AppKeysTest::dropDownsGiveValueAndItems() {
+    QFETCH(uint, langId);
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QStringList, items);
+    QFETCH(QString, valueAfterDown);
+    WindowFixture w{uint16_t(langId)};
+    QVERIFY(ShowActive(w));
+    TForm1& f = *w.form;
+    ClickMenuItem(f, f.ToolsMenu, f.StationItem);
+    QVERIFY(f.Station());
+    auto* box = f.findChild<QComboBox*>(control);
+    QVERIFY(box);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
+    QVERIFY(face);
+    QCOMPARE(face->role(), QAccessible::ComboBox);
+    QCOMPARE(face->text(QAccessible::Name), name);
+    QCOMPARE(face->text(QAccessible::Value), value);
+    QCOMPARE(face->childCount(), box->isEditable() ? 2 : 1);
+    QAccessibleInterface* list = face->child(0);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(face->indexOfChild(list), 0);
+    QCOMPARE(list->parent(), face);  // a screen reader comes back from the list to the box
+    QStringList read;
+    for (int i = 0; i < list->childCount(); ++i) read << list->child(i)->text(QAccessible::Name);
+    QCOMPARE(read, items);
+    if (box->isEditable()) {
+        QAccessibleInterface* edit = face->child(1);
+        QVERIFY(edit);
+        QCOMPARE(edit->role(), QAccessible::EditableText);
+        QCOMPARE(face->indexOfChild(edit), 1);
+    }
+    box->window()->activateWindow();
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(face->text(QAccessible::Value), valueAfterDown);
 }
 
 void AppKeysTest::menuBarOpensByKey_data() {
