@@ -71,7 +71,8 @@ AnswerWatch::AnswerWatch(RadioLink& link, QLabel& panel, QWidget& strip, QObject
       action_(new QPushButton(&strip)) {
     action_->setObjectName("StatusAction");
     action_->setAutoDefault(false);
-    action_->setFocusPolicy(Qt::NoFocus);  // a click on it keeps the focus where the user was
+    // Tab reaches it; a click on it keeps the focus where the user was.
+    action_->setFocusPolicy(Qt::TabFocus);
     // Right of the four panels (they end at 556), inside the designed 701-pixel width.
     const QRect p = panel.geometry();
     action_->setGeometry(560, p.y(), 138, p.height());

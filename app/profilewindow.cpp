@@ -20,6 +20,7 @@ QTableWidget* NewTable(const char* name, int columns, QWidget* parent) {
     auto* t = new QTableWidget(0, columns, parent);
     t->setObjectName(name);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setTabKeyNavigation(false);  // the arrow keys move within it, Tab goes on
     t->verticalHeader()->setVisible(false);
     t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 6);
     t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);

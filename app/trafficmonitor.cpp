@@ -27,6 +27,7 @@ TrafficMonitor::TrafficMonitor(RadioLink& link, ReplyDispatcher& dispatcher, IFi
     table_->setWordWrap(false);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setTabKeyNavigation(false);  // the arrow keys move within it, Tab goes on
     // Fixed row heights: the view never measures rows, so thousands of them cost no layout.
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);

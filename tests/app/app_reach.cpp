@@ -1,13 +1,22 @@
 // What a person can reach with the keyboard, the mouse wheel and mnemonics on the shown window:
 // every visible control, and nothing of the hidden ones (the factory tab, the hidden buttons and
-// edits), which still exist for the program. Real key and wheel events throughout.
+// edits), which still exist for the program; Tab round each of the tool's windows, and the
+// traffic monitor's table, which the arrow keys move in and Tab leaves. Real key and wheel
+// events throughout.
 
 #include <QApplication>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <functional>
+#include <tuple>
 
+#include "app/profilewindow.h"
+#include "app/signalwindow.h"
+#include "app/stationwindow.h"
+#include "app/trafficmonitor.h"
+#include "tests/focuschain.h"
 #include "tests/windowfixture.h"
 
 class AppReachTest : public QObject {
@@ -24,6 +33,9 @@ private slots:
     void mnemonicsReachNothingHidden_data();
     void mnemonicsReachNothingHidden();
     void tabLeavesTheLog();
+    void everyShownControlTakesTheFocus_data();
+    void everyShownControlTakesTheFocus();
+    void monitorTableKeepsArrowsAndLetsTabGo();
 };
 
 namespace {
@@ -257,6 +269,99 @@ void AppReachTest::tabLeavesTheLog() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), f.Memo1);
     QCOMPARE(f.Memo1->toPlainText(), QStringLiteral("9600  None  Detect Radio"));
+}
+
+void AppReachTest::everyShownControlTakesTheFocus_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("backwards");
+    for (const char* window : {"parameters", "frequencies", "no answer noted", "station",
+                               "traffic monitor", "signal", "profile"}) {
+        QTest::addRow("%s, Tab", window) << QString::fromLatin1(window) << false;
+        QTest::addRow("%s, Shift+Tab", window) << QString::fromLatin1(window) << true;
+    }
+}
+
+// Tab (and Shift+Tab) walks round each window of the tool and back to where it started,
+// reaching every control shown there and nothing that is not: the main window on either page
+// and with the button a no-answer note brings (Detect Radio), and each window of the Tools
+// menu as it opens.
+void AppReachTest::everyShownControlTakesTheFocus() {
+    QFETCH(QString, window);
+    QFETCH(bool, backwards);
+    WindowFixture w(1033);
+    QVERIFY(ShowActive(w));
+    TForm1& f = *w.form;
+    QWidget* shown = &f;
+    if (window == "frequencies") f.PageControl1->setCurrentIndex(1);
+    if (window == "no answer noted") {
+        w.Click(7);  // the fake radio never answers the channel read
+        auto* action = f.findChild<QPushButton*>("StatusAction");
+        QTRY_VERIFY_WITH_TIMEOUT(action->isVisible(), 5000);
+        QCOMPARE(action->text(), QStringLiteral("Detect Radio"));
+    }
+    const std::tuple<const char*, QAction*, std::function<QWidget*()>> tools[] = {
+        {"station", f.StationItem, [&] { return f.Station(); }},
+        {"traffic monitor", f.TrafficMonitorItem, [&] { return f.Monitor(); }},
+        {"signal", f.SignalItem, [&] { return f.Signal(); }},
+        {"profile", f.ProfileItem, [&] { return f.Profiles(); }}};
+    for (const auto& [name, item, opened] : tools) {
+        if (window != QLatin1String(name)) continue;
+        ClickMenuItem(f, f.ToolsMenu, item);
+        shown = opened();
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isVisible());
+        QApplication::setActiveWindow(shown);
+        QVERIFY(QTest::qWaitForWindowActive(shown));
+    }
+    if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != shown)
+        QTest::keyClick(shown, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget());
+    const FocusWalk walk = WalkTheFocus(backwards);
+    QVERIFY2(walk.cameBack, qPrintable("held in " + NameOf(QApplication::focusWidget())));
+    const QString unreached = Unreached(shown, walk.reached);
+    QVERIFY2(unreached.isEmpty(), qPrintable(unreached));
+    const QString hidden = ReachedHidden(shown, walk.reached);
+    QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+    for (QWidget* reached : walk.reached) {
+        const QString why = Unreachable(f, reached);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+    QCOMPARE(w.box.Texts, QStringList());
+}
+
+// The traffic monitor's table: the arrow keys move from row to row within it, Tab goes on to
+// the next control and Shift+Tab comes back.
+void AppReachTest::monitorTableKeepsArrowsAndLetsTabGo() {
+    WindowFixture w(1033);
+    QVERIFY(ShowActive(w));
+    TForm1& f = *w.form;
+    ClickMenuItem(f, f.ToolsMenu, f.TrafficMonitorItem);
+    TrafficMonitor* monitor = f.Monitor();
+    QVERIFY(monitor);
+    for (int button : {7, 23, 5}) w.Click(button);  // three frames, three rows
+    QTRY_COMPARE(monitor->Log()->rowCount(), 3);
+    QApplication::setActiveWindow(monitor);
+    QVERIFY(QTest::qWaitForWindowActive(monitor));
+    QTableView* table = monitor->Table();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(monitor->Log()->index(0, 0)).center());
+    QCOMPARE(QApplication::focusWidget(), table);
+    QCOMPARE(table->currentIndex().row(), 0);
+    QTest::keyClick(table, Qt::Key_Down);
+    QTest::keyClick(table, Qt::Key_Down);
+    QCOMPARE(table->currentIndex().row(), 2);
+    QTest::keyClick(table, Qt::Key_Up);
+    QCOMPARE(table->currentIndex().row(), 1);
+    const int column = table->currentIndex().column();
+    QTest::keyClick(table, Qt::Key_Tab);
+    QVERIFY2(QApplication::focusWidget() != table, "Tab is held in the table");
+    QVERIFY(QApplication::focusWidget()->window() == monitor);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), table);
+    QCOMPARE(table->currentIndex().row(), 1);  // back where it was
+    QCOMPARE(table->currentIndex().column(), column);
+    QTest::keyClick(table, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY2(QApplication::focusWidget() != table, "Shift+Tab is held in the table");
 }
 
 QTEST_MAIN(AppReachTest)
