@@ -71,6 +71,7 @@ StationTile::StationTile(const QString& port, int lang, bool asks, QWidget* pare
     connect(ask_, &QLineEdit::returnPressed, this, [this] { OnEnter(); });
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(4);  // sixteen tiles in sight on a full-HD screen
     layout->addWidget(portLabel_);
     layout->addWidget(stateLabel_);
     layout->addWidget(reasonLabel_, 1);

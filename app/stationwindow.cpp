@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -117,19 +118,26 @@ void StationWindow::CreateControls() {
     Notice->setObjectName("StationNotice");
     Notice->setWordWrap(true);
 
-    // The choices side by side above the tiles, so that the tiles have the window's height.
-    auto* choices = new QHBoxLayout;
-    choices->addLayout(CreateFilesGrid(), 3);
-    choices->addWidget(CreatePortGroup(), 2);
-    choices->addWidget(CreateJobGroup());
+    Notice->hide();  // shown while the record's store has something to say
+    Day->setWordWrap(true);
+
+    // The choices and the run side by side above the tiles, so that the tiles have the
+    // window's height.
     auto* run = new QHBoxLayout;
     run->addWidget(StartButton);
     run->addWidget(StopButton);
     run->addWidget(Totals, 1);
-    run->addWidget(Day, 1);
+    auto* left = new QVBoxLayout;
+    left->addLayout(CreateFilesGrid());
+    left->addStretch();
+    left->addLayout(run);
+    left->addWidget(Day);
+    auto* head = new QHBoxLayout;
+    head->addLayout(left, 3);
+    head->addWidget(CreatePortGroup(), 2);
+    head->addWidget(CreateJobGroup());
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(choices);
-    layout->addLayout(run);
+    layout->addLayout(head);
     layout->addWidget(Notice);
     layout->addWidget(CreateTileArea(), 1);
 }
@@ -148,7 +156,6 @@ QGridLayout* StationWindow::CreateFilesGrid() {
     files->addWidget(StationEdit, 2, 3, 1, 2);
     files->setColumnStretch(1, 1);
     files->setColumnStretch(3, 1);
-    files->setRowStretch(3, 1);
     return files;
 }
 
@@ -158,7 +165,7 @@ QGroupBox* StationWindow::CreatePortGroup() {
     PortList = new QListWidget(portGroup_);
     PortList->setObjectName("StationPorts");
     PortList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-    PortList->setMinimumHeight(3 * PortList->fontMetrics().height());
+    PortList->setMinimumHeight(6 * PortList->fontMetrics().lineSpacing());
     patternLabel_ = new QLabel(portGroup_);
     PatternEdit = NewEdit("StationPattern", patternLabel_, portGroup_);
     auto* portLayout = new QGridLayout(portGroup_);
@@ -216,6 +223,7 @@ QGroupBox* StationWindow::CreateJobGroup() {
     return jobGroup_;
 }
 
+// Before the window is first shown, its size follows the captions of the language.
 void StationWindow::ApplyLanguage(int lang) {
     lang_ = lang;
     auto text = [lang](StationTxtId row) { return StationText(row, lang); };
@@ -247,12 +255,14 @@ void StationWindow::ApplyLanguage(int lang) {
     for (StationTile* tile : tiles_) tile->ApplyLanguage(lang);
     ShowTotals();
     ShowDay();
+    if (!shownOnce_) resize(sizeHint().boundedTo(screen()->availableSize()));
 }
 
 // ---- choosing ---------------------------------------------------------------------------
 
 void StationWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    shownOnce_ = true;
     FillPortList();
 }
 
@@ -397,7 +407,7 @@ std::optional<StationJob> StationWindow::JobOfChoices() {
 // wait in the spool until it answers.
 bool StationWindow::OpenRecord() {
     store_.reset();
-    Notice->clear();
+    ShowNotice({});
     const QString address = RecordEdit->text().trimmed();
     if (address.isEmpty()) return true;
     OpenedStore opened = OpenStore(address, DefaultSpoolPath());
@@ -405,7 +415,7 @@ bool StationWindow::OpenRecord() {
         box_.Show(opened.error);
         return false;
     }
-    Notice->setText(opened.notice);
+    ShowNotice(opened.notice);
     store_ = std::move(opened.store);
     return true;
 }
@@ -418,7 +428,7 @@ bool StationWindow::WriteRow(const SlotResult& result) {
         FinishedRow(StationRecordRow(result, settings_, hasTable_), tile ? tile->Unit() : QString(),
                     recording_, result.applied.elapsedMs);
     const StoreOutcome stored = store_->Store(row);
-    if (!stored.notice.isEmpty()) Notice->setText(stored.notice);
+    if (!stored.notice.isEmpty()) ShowNotice(stored.notice);
     if (tile) tile->ShowRecordedLater(stored.kind == StoreOutcome::Kind::Later);
     ShowDay();
     if (stored.kind != StoreOutcome::Kind::NotStored) return true;
@@ -516,6 +526,11 @@ void StationWindow::ShowRunning(bool running) {
                                                       portGroup_, jobGroup_, StartButton})
         w->setEnabled(!running);
     StopButton->setEnabled(running);
+}
+
+void StationWindow::ShowNotice(const QString& notice) {
+    Notice->setText(notice);
+    Notice->setVisible(!notice.isEmpty());
 }
 
 void StationWindow::ShowTotals() {

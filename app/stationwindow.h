@@ -96,6 +96,7 @@ class StationWindow : public QWidget {
     QString RefusePorts(const QStringList& ports) const;
     void MakeTiles(const QStringList& ports, bool ask);
     void ShowRunning(bool running);
+    void ShowNotice(const QString& notice);
     void ShowTotals();
     void ShowDay();
     template <class F>
@@ -106,6 +107,7 @@ class StationWindow : public QWidget {
     IPortLister& ports_;
     const ICommDevice& mainPort_;
     int lang_ = 0;
+    bool shownOnce_ = false;
     std::unique_ptr<StationRun> run_;
     std::unique_ptr<RecordStore> store_;
     RecordingStation recording_;

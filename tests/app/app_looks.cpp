@@ -1,9 +1,18 @@
 // How the shown window looks and fits: Qt's own texts in the interface language, the window's
-// icon, the frequency groups inside their page, a window smaller than its first size, and a
-// drop-down list wide enough for its longest item.
+// icon, the frequency groups inside their page, a window smaller than its first size, a
+// drop-down list wide enough for its longest item, and the station window on a small screen.
+// With RADIOSETUP_SHOT_DIR set, the station window is also grabbed into that folder.
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QScreen>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -11,6 +20,7 @@
 #include <QTest>
 
 #include "app/qttexts.h"
+#include "app/stationwindow.h"
 #include "tests/windowfixture.h"
 
 class AppLooksTest : public QObject {
@@ -27,6 +37,8 @@ private slots:
     void windowShrinks();
     void modeListShowsWholeItems_data();
     void modeListShowsWholeItems();
+    void stationFitsASmallScreen_data();
+    void stationFitsASmallScreen();
 };
 
 namespace {
@@ -210,6 +222,63 @@ void AppLooksTest::modeListShowsWholeItems() {
     QTest::keyClick(list, Qt::Key_Escape);
     QTRY_VERIFY(!list->isVisible());
     QCOMPARE(box->geometry(), QRect(184, 26, 137, 21));
+}
+
+void AppLooksTest::stationFitsASmallScreen_data() {
+    QTest::addColumn<uint>("langId");
+    QTest::newRow("zh_CN") << 2052u;
+    QTest::newRow("zh_TW") << 1028u;
+    QTest::newRow("en") << 1033u;
+}
+
+// A 1024 x 768 screen at 100 % less a window's frame, its title bar and a panel.
+constexpr QSize kSmallScreenRoom(1024 - 2 * 4, 768 - 30 - 40);
+
+// A control of window that lies outside it or is smaller than its caption needs, or empty.
+QString CutShort(QWidget* window) {
+    int controls = 0;
+    for (QWidget* c : window->findChildren<QWidget*>()) {
+        if (!c->isVisible() || c->window() != window) continue;
+        if (!qobject_cast<QLabel*>(c) && !qobject_cast<QAbstractButton*>(c) &&
+            !qobject_cast<QLineEdit*>(c) && !qobject_cast<QComboBox*>(c) &&
+            !qobject_cast<QGroupBox*>(c) && !qobject_cast<QListWidget*>(c))
+            continue;
+        ++controls;
+        const QString name = c->objectName() + " \"" + c->property("text").toString() + "\"";
+        if (!window->rect().contains(QRect(c->mapTo(window, QPoint(0, 0)), c->size())))
+            return name + " lies outside the window";
+        const QSize needs = c->minimumSizeHint();
+        if (c->width() < needs.width() || c->height() < needs.height())
+            return name + QStringLiteral(" is cut short: %1x%2 < %3x%4").arg(c->width()).arg(c->height()).arg(needs.width()).arg(needs.height());
+    }
+    return controls > 20 ? QString() : QStringLiteral("too few controls found");
+}
+
+// The station window's first size fits a small screen, and every control in it is whole there
+// (inside the window and as large as its caption needs), as on a screen smaller still.
+void AppLooksTest::stationFitsASmallScreen() {
+    QFETCH(uint, langId);
+    WindowFixture w{uint16_t(langId)};
+    w.Show();
+    TForm1& f = *w.form;
+    ClickMenuItem(f, f.ToolsMenu, f.StationItem);
+    StationWindow* station = f.Station();
+    QVERIFY(station);
+    QVERIFY(QTest::qWaitForWindowExposed(station));
+    const QSize hint = station->sizeHint();
+    QVERIFY2(hint.width() <= kSmallScreenRoom.width() && hint.height() <= kSmallScreenRoom.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(hint.width()).arg(hint.height())));
+    // On a screen smaller still (the test's own), the first size is what the screen holds.
+    QCOMPARE(station->size(), hint.boundedTo(station->screen()->availableSize()));
+    for (const QSize size : {station->size(), hint}) {
+        station->resize(size);
+        QTRY_COMPARE(station->size(), size);
+        QCOMPARE(CutShort(station), QString());
+    }
+    const QString dir = qEnvironmentVariable("RADIOSETUP_SHOT_DIR");
+    if (!dir.isEmpty())
+        QVERIFY(station->grab().save(
+            QDir(dir).filePath(QStringLiteral("station-first-%1.png").arg(QTest::currentDataTag()))));
 }
 
 QTEST_MAIN(AppLooksTest)

@@ -88,6 +88,7 @@ void Shot(QWidget& window, const QString& name) {
 void Tick(QListWidget* list, const QString& port) {
     const QList<QListWidgetItem*> items = list->findItems(port, Qt::MatchExactly);
     QVERIFY2(items.size() == 1, qPrintable(port + " is not listed"));
+    list->scrollToItem(items.first());  // as a person scrolls a long list to the port
     const QRect rect = list->visualItemRect(items.first());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::keyClick(list, Qt::Key_Space);

@@ -151,11 +151,12 @@ void E2eStationBenchTest::sixteenTilesInSight() {
     }
     StationWindow* station = OpenStation(f);
     QVERIFY(station);
-    station->resize(kFullHdClient);
     QVERIFY(StartAsking(*station, f.name + u'*', kBenchRadios));
     auto* scroll = station->findChild<QScrollArea*>("StationTileScroll");
     QVERIFY(scroll);
     QTRY_COMPARE(station->Tiles().first()->StateText(), kAsking[lang]);
+    Shot(*station, QStringLiteral("station-16-first-%1").arg(lang));
+    station->resize(kFullHdClient);
     QTRY_COMPARE_WITH_TIMEOUT(OutOfSight(scroll, station->Tiles()), QString(), 5000);
     QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
     Shot(*station, QStringLiteral("station-16-%1").arg(lang));
@@ -195,6 +196,7 @@ void E2eStationBenchTest::listFollowsRadiosComingAndGoing() {
     QTRY_VERIFY_WITH_TIMEOUT(Listed(station->PortList).contains(laterName), 5000);
     QListWidgetItem* item = station->PortList->findItems(laterName, Qt::MatchExactly).value(0);
     QVERIFY(item);
+    station->PortList->scrollToItem(item);
     QTest::mouseClick(station->PortList->viewport(), Qt::LeftButton, {},
                       station->PortList->visualItemRect(item).center());
     QTest::keyClick(station->PortList, Qt::Key_Space);
