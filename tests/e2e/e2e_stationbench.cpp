@@ -20,6 +20,7 @@
 #include "app/stationtile.h"
 #include "app/stationwindow.h"
 #include "tests/e2efixture.h"
+#include "tests/focuschain.h"
 #include "tests/testfiles.h"
 
 namespace {
@@ -84,6 +85,7 @@ class E2eStationBenchTest : public QObject {
     void sixteenTilesInSight();
     void listFollowsRadiosComingAndGoing();
     void runningStationKeepsItsSlots();
+    void tabReachesEveryTileWhileRunning();
 
   private:
     StationWindow* OpenStation(E2eFixture& f);
@@ -246,6 +248,32 @@ void E2eStationBenchTest::runningStationKeepsItsSlots() {
     QTRY_VERIFY_WITH_TIMEOUT(tiles[1]->CurrentState() == StationTile::State::Pass, 30000);
     QCOMPARE(int(second.State().channel), 7);
     QCOMPARE(f.sim.Received().size(), 0);
+    QTest::mouseClick(station->StopButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!station->Running(), 10000);
+}
+
+// While the station runs, Tab walks round Stop and every tile's scanner field, and nothing of
+// the choices that cannot change a running station.
+void E2eStationBenchTest::tabReachesEveryTileWhileRunning() {
+    E2eFixture f(1033);
+    QVERIFY2(f.started, qPrintable(f.sim.ErrorString()));
+    RadioSim second, third;
+    QVERIFY2(second.Start(f.name + "1"), qPrintable(second.ErrorString()));
+    QVERIFY2(third.Start(f.name + "2"), qPrintable(third.ErrorString()));
+    StationWindow* station = OpenStation(f);
+    QVERIFY(station);
+    QVERIFY(StartAsking(*station, f.name + u'*', 3));
+    QVERIFY(QApplication::focusWidget());
+    for (bool backwards : {false, true}) {
+        const FocusWalk walk = WalkTheFocus(backwards);
+        QVERIFY2(walk.cameBack, qPrintable("held in " + NameOf(QApplication::focusWidget())));
+        QCOMPARE(Unreached(station, walk.reached), QString());
+        QCOMPARE(ReachedHidden(station, walk.reached), QString());
+        for (StationTile* tile : station->Tiles()) QVERIFY(walk.reached.contains(tile->AskField()));
+        QVERIFY(walk.reached.contains(station->StopButton));
+        QVERIFY(!walk.reached.contains(station->StartButton));
+        QVERIFY(!walk.reached.contains(station->ProfileEdit));
+    }
     QTest::mouseClick(station->StopButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!station->Running(), 10000);
 }
