@@ -152,7 +152,7 @@ void RecordsStoreTest::sqliteWithNothingSetUp() {
         QVERIFY(db.open());
         QSqlQuery q(db);
         QVERIFY(q.exec("SELECT version FROM radioctl_schema") && q.next());
-        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(0).toInt(), 2);
         QVERIFY(q.exec("SELECT count(*), min(day), min(utc_offset_s), min(started_utc) FROM "
                        "radioctl_records") &&
                 q.next());
