@@ -1196,11 +1196,13 @@ void AddStationOptions(Options& o) {
 // up ends with the process.
 int RecordsCommand(Options& o) {
     const QCommandLineParser& p = o.parser;
-    const RecordsAnswer answer = RunRecordsStoppable(
-        {p.value(o.recordsStore), p.value(o.unit), p.isSet(o.yield), p.isSet(o.exportRecords),
-         p.isSet(o.flush), p.value(o.from), p.value(o.to), p.isSet(o.json), DefaultSpoolPath(),
-         {}});
-    const Failure interrupted{ExitInterrupted, Say(Msg::Interrupted), QStringLiteral("interrupted")};
+    RecordsRequest request{p.value(o.recordsStore), p.value(o.unit),
+                           p.isSet(o.yield),        p.isSet(o.exportRecords),
+                           p.isSet(o.flush),        p.value(o.from),
+                           p.value(o.to),           p.isSet(o.json),
+                           DefaultSpoolPath(),      {}};
+    const RecordsAnswer answer = RunRecordsStoppable(std::move(request));
+    const Failure interrupted{ExitInterrupted, Say(Msg::Interrupted), "interrupted"};
     if (answer.abandoned) {
         PrintFailure(interrupted, p.isSet(o.json));
         std::_Exit(ExitInterrupted);  // the query's thread is still in the database's hands

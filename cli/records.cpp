@@ -153,7 +153,8 @@ RecordsAnswer RunRecordsStoppable(RecordsRequest request) {
     worker->start();
     if (!stop.Requested()) loop.exec();
     *stopping = stop.Requested();
-    if (!worker->wait(*stopping ? QDeadlineTimer(kGraceMs) : QDeadlineTimer(QDeadlineTimer::Forever)))
+    if (!worker->wait(*stopping ? QDeadlineTimer(kGraceMs)
+                                : QDeadlineTimer(QDeadlineTimer::Forever)))
         return Interrupted(true);  // left running, never deleted: the process ends
     delete worker;
     if (*stopping) return Interrupted();

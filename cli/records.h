@@ -18,9 +18,9 @@ struct RecordsRequest {
 };
 
 struct RecordsAnswer {
-    int status = 0;  // ExitInterrupted once stopped said so, with nothing to show
-    QString out;     // for the standard output
-    QString err;     // messages, without "radioctl: "
+    int status = 0;          // ExitInterrupted once stopped said so, with nothing to show
+    QString out;             // for the standard output
+    QString err;             // messages, without "radioctl: "
     bool abandoned = false;  // stopped while a database held the query up: it still runs
 };
 

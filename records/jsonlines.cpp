@@ -71,8 +71,7 @@ std::unique_ptr<JsonLinesStore> JsonLinesStore::Open(const QString& fileName, QS
     return store;
 }
 
-JsonLinesStore::JsonLinesStore(QString fileName, std::unique_ptr<AppendFile> file,
-                               bool forReading)
+JsonLinesStore::JsonLinesStore(QString fileName, std::unique_ptr<AppendFile> file, bool forReading)
     : fileName_(std::move(fileName)), file_(std::move(file)), forReading_(forReading) {}
 
 JsonLinesStore::~JsonLinesStore() = default;

@@ -146,8 +146,7 @@ bool Record::Append(const RecordRow& row, QString* error) {
     return cause.isEmpty();
 }
 
-std::optional<QList<RecordRow>> Record::Rows(const std::function<bool()>& stopped,
-                                             QString* error) {
+std::optional<QList<RecordRow>> Record::Rows(const std::function<bool()>& stopped, QString* error) {
     if (!file_->Lock()) {
         *error = Unreadable(fileName_, file_->ErrorString());
         return std::nullopt;

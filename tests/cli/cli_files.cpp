@@ -267,8 +267,8 @@ void CliFilesTest::recordRefusedBeforeTheRadio() {
     } else if (kind == "no record") {
         QVERIFY(WriteAll(record, "export PATH=/bin\n"));
     } else {
-        QVERIFY(WriteAll(record, kHeader.chopped(QByteArray(",reason,retry-of\r\n").size()) +
-                                     "\r\n"));
+        QVERIFY(
+            WriteAll(record, kHeader.chopped(QByteArray(",reason,retry-of\r\n").size()) + "\r\n"));
     }
     QVERIFY(WriteAll(Shared("profile.ini"), kProfile));
     const FileState before = StateOf(watched);

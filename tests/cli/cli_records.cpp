@@ -311,11 +311,12 @@ void CliRecordsTest::previousVersionExported() {
     const QByteArray row =
         "SN-1,li,bench-a,4.0.0,p.ini,,,,900,2026-03-01T09:00:01+08:00,,old-1,"
         "2026-03-01T09:00:00+08:00,ttyUSB0,9600 8N1,7,,,,,,,0,fail,no-answer,silent";
-    const QString old = Write("previous.csv", "\xEF\xBB\xBF" + previousHeader + "\r\n" + row + "\r\n");
+    const QString old =
+        Write("previous.csv", "\xEF\xBB\xBF" + previousHeader + "\r\n" + row + "\r\n");
     const CtlResult exported = RunCtl({"records", "--record", old, "--export"});
     QCOMPARE(exported.status, 0);
-    QCOMPARE(exported.out, QString::fromUtf8("\xEF\xBB\xBF" + previousHeader + ",retry-of\r\n" +
-                                             row + ",\r\n"));
+    QCOMPARE(exported.out,
+             QString::fromUtf8("\xEF\xBB\xBF" + previousHeader + ",retry-of\r\n" + row + ",\r\n"));
     const QString fresh = Write("carried.csv", exported.out.toUtf8());
     SimProcess sim;
     QVERIFY(sim.Start(Sim("x")));
@@ -334,8 +335,7 @@ void CliRecordsTest::stopsOnSignal_data() {
     QTest::addColumn<int>("rows");     // in the record
     QTest::addColumn<bool>("locked");  // the test holds the database's lock meanwhile
     QTest::newRow("Ctrl+C while its rows are read") << int(SIGINT) << 150000 << false;
-    QTest::newRow("SIGTERM while another process holds the database")
-        << int(SIGTERM) << 1 << true;
+    QTest::newRow("SIGTERM while another process holds the database") << int(SIGTERM) << 1 << true;
 }
 
 // A query stops on Ctrl+C or SIGTERM with status 130 and prints nothing of its answer, whether

@@ -326,7 +326,8 @@ void RecordsPostgresTest::refusedBeforeTheRadio() {
 void RecordsPostgresTest::previousSchemaUpgraded() {
     const QString address = Database("upgrade");
     QVERIFY2(!address.isEmpty(), qPrintable(server_.Log()));
-    QVERIFY2(server_.Sql(kSchemaVersion1.join("; "), nullptr, "upgrade"), qPrintable(server_.Log()));
+    QVERIFY2(server_.Sql(kSchemaVersion1.join("; "), nullptr, "upgrade"),
+             qPrintable(server_.Log()));
     QVERIFY2(server_.Sql("CREATE ROLE adder LOGIN PASSWORD 'adder-pw'; GRANT SELECT, INSERT ON "
                          "radioctl_records, radioctl_schema TO adder",
                          nullptr, "upgrade"),
@@ -358,8 +359,9 @@ void RecordsPostgresTest::previousSchemaUpgraded() {
     QVERIFY(server_.Sql("SELECT version FROM radioctl_schema", &version, "upgrade"));
     QCOMPARE(version, QString("2"));
     QString rows;
-    QVERIFY(server_.Sql("SELECT row_id, result, retry_of FROM radioctl_records ORDER BY started_utc",
-                        &rows, "upgrade"));
+    QVERIFY(
+        server_.Sql("SELECT row_id, result, retry_of FROM radioctl_records ORDER BY started_utc",
+                    &rows, "upgrade"));
     QCOMPARE(rows, QString("old-1|fail|\nnew-1|pass|old-1"));
 }
 

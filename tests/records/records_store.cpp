@@ -90,8 +90,6 @@ const QByteArray kPreviousJsonLines =
     R"("asks-repeated":0,"result":"fail","reason-code":"no-answer","reason":"silent"})"
     "\n";
 
-
-
 QString Describe(const RecordRow& r) {
     return QStringList{r.id,        r.start,
                        r.end,       QString::number(r.durationMs),
@@ -231,7 +229,8 @@ void RecordsStoreTest::sqliteWithNothingSetUp() {
 void RecordsStoreTest::previousSchemaUpgraded_data() {
     QTest::addColumn<QString>("before");  // a statement run on the version 1 database first
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("upgraded") << "" << "";
+    QTest::newRow("upgraded") << ""
+                              << "";
     // An upgrade that fails half way leaves the database as it was, the version too.
     QTest::newRow("an upgrade that fails changes nothing")
         << "ALTER TABLE radioctl_records ADD COLUMN retry_of TEXT"
@@ -260,9 +259,9 @@ void RecordsStoreTest::previousSchemaUpgraded() {
         if (!opened.store) {
             QVERIFY(!refusal.isEmpty());
         } else {
-            const RecordRow retry = Retry(
-                Row("new-1", "2026-03-01T09:05:00+08:00", "SN-1", "bench-a", "p.ini", "pass"),
-                "old-1");
+            const RecordRow retry =
+                Retry(Row("new-1", "2026-03-01T09:05:00+08:00", "SN-1", "bench-a", "p.ini", "pass"),
+                      "old-1");
             QCOMPARE(opened.store->Store(retry).kind, StoreOutcome::Kind::Stored);
             QString error;
             const auto rows = opened.store->Rows({}, &error);
@@ -270,7 +269,8 @@ void RecordsStoreTest::previousSchemaUpgraded() {
             QStringList got;
             for (const RecordRow& row : *rows)
                 got << row.id + ' ' + row.result + ' ' + row.reason + " retry-of=" + row.retryOf;
-            QCOMPARE(got, (QStringList{"old-1 fail silent retry-of=", "new-1 pass  retry-of=old-1"}));
+            QCOMPARE(got,
+                     (QStringList{"old-1 fail silent retry-of=", "new-1 pass  retry-of=old-1"}));
         }
     }
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "after");
@@ -314,9 +314,10 @@ void RecordsStoreTest::previousFileReadNotRecorded() {
     QVERIFY2(rows, qPrintable(error));
     QCOMPARE(rows->size(), 1);
     const RecordRow& row = rows->first();
-    QCOMPARE(QStringList({row.id, row.unit, row.start, row.port, row.result, row.reason, row.retryOf}),
-             QStringList({"old-1", "SN-1", "2026-03-01T09:00:00+08:00", "ttyUSB0", "fail", "silent",
-                          ""}));
+    QCOMPARE(
+        QStringList({row.id, row.unit, row.start, row.port, row.result, row.reason, row.retryOf}),
+        QStringList(
+            {"old-1", "SN-1", "2026-03-01T09:00:00+08:00", "ttyUSB0", "fail", "silent", ""}));
     QCOMPARE(row.durationMs, 900);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
