@@ -73,7 +73,7 @@ RecordsAnswer Interrupted(bool abandoned = false) {
 
 QString Answer(const RecordsRequest& request, const QList<RecordRow>& rows) {
     QString out;
-    if (request.exportCsv) return QString::fromUtf8(RecordCsv(rows));
+    if (request.exportCsv && !request.json) return QString::fromUtf8(RecordCsv(rows));
     if (request.yield) {
         for (const YieldRow& y : YieldByProfileStationDay(rows))
             out += request.json ? JsonLine(YieldJson(y)) : YieldLine(y);

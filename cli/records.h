@@ -9,7 +9,7 @@ struct RecordsRequest {
     QString store;
     QString unit;  // a unit's history
     bool yield = false;
-    bool exportCsv = false;
+    bool exportCsv = false;  // with json: a JSON Lines record
     bool flush = false;
     QString fromDay, toDay;
     bool json = false;

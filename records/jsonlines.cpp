@@ -83,7 +83,7 @@ QString JsonLinesStore::CheckKeys(qint64 size) {
     const QStringList found = Sorted(first.front().keys());
     if (found == Sorted(RecordColumns) || (forReading_ && found == Sorted(PreviousRecordColumns)))
         return {};
-    if (found == Sorted(PreviousRecordColumns)) return PreviousVersionRefusal(fileName_);
+    if (found == Sorted(PreviousRecordColumns)) return PreviousVersionRefusal(fileName_, true);
     for (const QString& column : RecordColumns)
         if (!found.contains(column))
             return QStringLiteral(

@@ -107,7 +107,7 @@ QString Record::CheckHeader(qint64 size, QStringList* columns) {
         if (columns) *columns = found;
         return {};
     }
-    if (found == PreviousRecordColumns) return PreviousVersionRefusal(fileName_);
+    if (found == PreviousRecordColumns) return PreviousVersionRefusal(fileName_, false);
     if (found == EarlierRecordColumns)
         return QStringLiteral(
             "it is a record of an earlier version of radioctl, without the unit, operator, "

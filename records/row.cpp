@@ -56,12 +56,13 @@ RecordRow RowFromCells(const QMap<QString, QString>& cells) {
     return row;
 }
 
-QString PreviousVersionRefusal(const QString& fileName) {
+QString PreviousVersionRefusal(const QString& fileName, bool jsonLines) {
     return QStringLiteral(
                "it is a record of the previous version of radioctl, without the retry-of column "
-               "of this one (radioctl records --record %1 --export > new.csv copies its rows "
-               "into a new file of this version)")
-        .arg(fileName);
+               "of this one (radioctl records --record %1 --export%2 copies its rows into a new "
+               "file of this version)")
+        .arg(fileName,
+             jsonLines ? QStringLiteral(" --json > new.jsonl") : QStringLiteral(" > new.csv"));
 }
 
 QString NewRowId() {

@@ -76,8 +76,8 @@ inline const QStringList PreviousRecordColumns = {"unit",           "operator",
                                                   "reason-code",    "reason"};
 
 // Why a CSV or JSON Lines file of the previous version takes no new row, and how its rows are
-// carried into a new file of this version.
-QString PreviousVersionRefusal(const QString& fileName);
+// carried into a new file of this version (of the same kind).
+QString PreviousVersionRefusal(const QString& fileName, bool jsonLines);
 
 // The first version's columns: a file with this header is refused with words of its own.
 inline const QStringList EarlierRecordColumns = {

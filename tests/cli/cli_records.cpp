@@ -69,6 +69,7 @@ class CliRecordsTest : public QObject {
     void unitSerialNamesOneRadio();
     void resultProgram_data();
     void resultProgram();
+    void previousVersionExported_data();
     void previousVersionExported();
     void stopsOnSignal_data();
     void stopsOnSignal();
@@ -301,23 +302,48 @@ void CliRecordsTest::resultProgram() {
     QVERIFY2(result.filter("RADIOCTL_PORT").isEmpty(), qPrintable(result.join('\n')));
 }
 
-// A CSV record of the previous version, which takes no new row, is carried into a new file by
-// records --export as its refusal says; the new file then takes rows.
-void CliRecordsTest::previousVersionExported() {
-    const QByteArray previousHeader =
+void CliRecordsTest::previousVersionExported_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("previous");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("exported");
+    const QByteArray header =
         "unit,operator,station,tool-version,profile,profile-sha256,adapter-serial,slot,"
         "duration-ms,end,hook,id,time,port,line,channel,power,air-rate,mode,frame-head,serial,"
         "table,asks-repeated,result,reason-code,reason";
     const QByteArray row =
         "SN-1,li,bench-a,4.0.0,p.ini,,,,900,2026-03-01T09:00:01+08:00,,old-1,"
         "2026-03-01T09:00:00+08:00,ttyUSB0,9600 8N1,7,,,,,,,0,fail,no-answer,silent";
-    const QString old =
-        Write("previous.csv", "\xEF\xBB\xBF" + previousHeader + "\r\n" + row + "\r\n");
-    const CtlResult exported = RunCtl({"records", "--record", old, "--export"});
-    QCOMPARE(exported.status, 0);
-    QCOMPARE(exported.out,
-             QString::fromUtf8("\xEF\xBB\xBF" + previousHeader + ",retry-of\r\n" + row + ",\r\n"));
-    const QString fresh = Write("carried.csv", exported.out.toUtf8());
+    QTest::newRow("CSV") << "previous.csv"
+                         << "\xEF\xBB\xBF" + header + "\r\n" + row + "\r\n"
+                         << QStringList{"--export"}
+                         << "\xEF\xBB\xBF" + header + ",retry-of\r\n" + row + ",\r\n";
+    const QByteArray before =
+        R"({"adapter-serial":"","air-rate":"","asks-repeated":0,"channel":"7","duration-ms":900,)"
+        R"("end":"2026-03-01T09:00:01+08:00","frame-head":"","hook":"","id":"old-1",)"
+        R"("line":"9600 8N1","mode":"","operator":"li","port":"ttyUSB0","power":"",)"
+        R"("profile":"p.ini","profile-sha256":"","reason":"silent","reason-code":"no-answer",)"
+        R"("result":"fail",)";
+    const QByteArray after =
+        R"("serial":"","slot":"","station":"bench-a","table":"",)"
+        R"("time":"2026-03-01T09:00:00+08:00","tool-version":"4.0.0","unit":"SN-1"})";
+    QTest::newRow("JSON Lines") << "previous.jsonl" << before + after + "\n"
+                                << QStringList{"--export", "--json"}
+                                << before + R"("retry-of":"",)" + after + "\n";
+}
+
+// A record of the previous version, which takes no new row, is carried into a new file of its
+// kind by records --export as its refusal says; the new file then takes rows.
+void CliRecordsTest::previousVersionExported() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, previous);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, exported);
+    const QString old = Write(name, previous);
+    const CtlResult out = RunCtl(QStringList{"records", "--record", old} + options);
+    QCOMPARE(out.status, 0);
+    QCOMPARE(out.out, QString::fromUtf8(exported));  // the mark is read as no character
+    const QString fresh = Write("carried-" + name, exported);
     SimProcess sim;
     QVERIFY(sim.Start(Sim("x")));
     const CtlResult applied =

@@ -289,8 +289,10 @@ void RecordsStoreTest::previousSchemaUpgraded() {
 void RecordsStoreTest::previousFileReadNotRecorded_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("CSV") << "previous.csv" << kPreviousCsv;
-    QTest::newRow("JSON Lines") << "previous.jsonl" << kPreviousJsonLines;
+    QTest::addColumn<QString>("carry");  // the export the refusal names
+    QTest::newRow("CSV") << "previous.csv" << kPreviousCsv << "--export > new.csv";
+    QTest::newRow("JSON Lines") << "previous.jsonl" << kPreviousJsonLines
+                                << "--export --json > new.jsonl";
 }
 
 // A file of the previous version takes no row, in words that say how to carry it over; it is
@@ -298,15 +300,16 @@ void RecordsStoreTest::previousFileReadNotRecorded_data() {
 void RecordsStoreTest::previousFileReadNotRecorded() {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, carry);
     const QString path = dir_.filePath(name);
     QVERIFY(WriteFile(path, bytes));
     const OpenedStore refused = OpenStore(path, dir_.filePath("spool.jsonl"));
     QVERIFY(!refused.store);
     QCOMPARE(refused.error,
              QString("Unable to write to %1: it is a record of the previous version of radioctl, "
-                     "without the retry-of column of this one (radioctl records --record %1 "
-                     "--export > new.csv copies its rows into a new file of this version)")
-                 .arg(path));
+                     "without the retry-of column of this one (radioctl records --record %1 %2 "
+                     "copies its rows into a new file of this version)")
+                 .arg(path, carry));
     OpenedStore reading = OpenStore(path, dir_.filePath("spool.jsonl"), true);
     QVERIFY2(reading.store, qPrintable(reading.error));
     QString error;
