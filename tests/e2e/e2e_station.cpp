@@ -447,7 +447,7 @@ void E2eStationTest::checkFailsWithTheDifferences() {
     QVERIFY2(results[0].contains(",check-pass,"), qPrintable(results[0]));
     QVERIFY2(results[1].endsWith(",check-fail,mismatch,\"channel: profile 7, radio 1; power: "
                                  "profile 2 (5DB), radio 4 (15DB); air-rate: profile 4800, "
-                                 "radio 9600\""),
+                                 "radio 9600\","),
              qPrintable(results[1]));
 }
 
