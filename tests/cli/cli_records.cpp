@@ -24,8 +24,9 @@ const QString kProfileSha256 = "6f22dce86c548113ef924c5820dee0632fe8b467bcf84f11
 // Whether the process has the file open (its database, once the query has begun).
 bool HasOpen(qint64 pid, const QString& path) {
     const QDir fds(QString("/proc/%1/fd").arg(pid));
+    const QString file = QFileInfo(path).canonicalFilePath();  // as the links name it
     for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-        if (QFile::symLinkTarget(fds.filePath(fd)) == path) return true;
+        if (QFile::symLinkTarget(fds.filePath(fd)) == file) return true;
     return false;
 }
 
