@@ -13,6 +13,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "cli/environment.h"
@@ -83,6 +84,17 @@ void Print(FILE* stream, const QString& text) {
     if (stream != stdout || !OutputError().isEmpty()) return;
     OutputError() = qt_error_string(errno);
     StopRequest::Instance().Request();
+}
+
+// A failure as the program ends on it: the message, and with --json its object.
+void PrintFailure(const Failure& f, bool json) {
+    Print(stderr, QStringLiteral("radioctl: ") + f.message.shown + u'\n');
+    if (json && f.status != ExitUsage)
+        Print(stdout, QString::fromUtf8(QJsonDocument(QJsonObject{{"error", f.message.english},
+                                                                  {"reason-code", f.code},
+                                                                  {"status", f.status}})
+                                            .toJson(QJsonDocument::Compact)) +
+                          u'\n');
 }
 
 bool IsTerminal(FILE* stream) {
@@ -1180,11 +1192,22 @@ void AddStationOptions(Options& o) {
         {o.detect, o.record, o.repeat, o.ask, o.unitSerial, o.operatorName, o.station, o.onResult});
 }
 
+// Ctrl+C or SIGTERM ends the query (between its rows) with status 130; one a database holds
+// up ends with the process.
 int RecordsCommand(Options& o) {
     const QCommandLineParser& p = o.parser;
-    const RecordsAnswer answer = RunRecords(
-        {p.value(o.recordsStore), p.value(o.unit), p.isSet(o.yield), p.isSet(o.exportRecords),
-         p.isSet(o.flush), p.value(o.from), p.value(o.to), p.isSet(o.json), DefaultSpoolPath()});
+    RecordsRequest request{p.value(o.recordsStore), p.value(o.unit),
+                           p.isSet(o.yield),        p.isSet(o.exportRecords),
+                           p.isSet(o.flush),        p.value(o.from),
+                           p.value(o.to),           p.isSet(o.json),
+                           DefaultSpoolPath(),      {}};
+    const RecordsAnswer answer = RunRecordsStoppable(std::move(request));
+    const Failure interrupted{ExitInterrupted, Say(Msg::Interrupted), "interrupted"};
+    if (answer.abandoned) {
+        PrintFailure(interrupted, p.isSet(o.json));
+        std::_Exit(ExitInterrupted);  // the query's thread is still in the database's hands
+    }
+    if (answer.status == ExitInterrupted) throw interrupted;
     if (answer.status == ExitUsage) UsageError(o.command, answer.err);
     if (!answer.err.isEmpty()) Print(stderr, QStringLiteral("radioctl: ") + answer.err + u'\n');
     Print(stdout, answer.out);
@@ -1262,13 +1285,7 @@ int RunCommandLine(const QStringList& arguments) {
         if (info->radio && o.parser.isSet(o.trace)) trace.emplace(TraceLine);
         return RunCommand(*info, o);
     } catch (const Failure& f) {
-        Print(stderr, QStringLiteral("radioctl: ") + f.message.shown + u'\n');
-        if (json && f.status != ExitUsage)
-            Print(stdout, QString::fromUtf8(QJsonDocument(QJsonObject{{"error", f.message.english},
-                                                                      {"reason-code", f.code},
-                                                                      {"status", f.status}})
-                                                .toJson(QJsonDocument::Compact)) +
-                              u'\n');
+        PrintFailure(f, json);
         return f.status;
     } catch (const Exception& e) {  // a file operation that no command caught: no crash
         Print(stderr, QStringLiteral("radioctl: ") + e.Message() + u'\n');

@@ -1,11 +1,15 @@
 #include "cli/records.h"
 
 #include <QDate>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
+#include <atomic>
 
 #include "cli/radioctl.h"
+#include "radio/session.h"
 #include "records/jsonlines.h"
 #include "records/queries.h"
 #include "records/spool.h"
@@ -54,12 +58,22 @@ bool IsDay(const QString& text) {
 }
 
 RecordsAnswer Refused(const QString& message) {
-    return {ExitUsage, {}, message};
+    RecordsAnswer answer;
+    answer.status = ExitUsage;
+    answer.err = message;
+    return answer;
+}
+
+RecordsAnswer Interrupted(bool abandoned = false) {
+    RecordsAnswer answer;
+    answer.status = ExitInterrupted;
+    answer.abandoned = abandoned;
+    return answer;
 }
 
 QString Answer(const RecordsRequest& request, const QList<RecordRow>& rows) {
     QString out;
-    if (request.exportCsv) return QString::fromUtf8(RecordCsv(rows));
+    if (request.exportCsv && !request.json) return QString::fromUtf8(RecordCsv(rows));
     if (request.yield) {
         for (const YieldRow& y : YieldByProfileStationDay(rows))
             out += request.json ? JsonLine(YieldJson(y)) : YieldLine(y);
@@ -104,20 +118,45 @@ RecordsAnswer RunRecords(const RecordsRequest& request) {
     // A query makes no file: a record that is not there is named as such.
     if (!request.store.contains(QLatin1String("://")) && !QFileInfo::exists(request.store))
         return Refused(QStringLiteral("no record at %1").arg(request.store));
-    OpenedStore opened = OpenStore(request.store, request.spoolPath);
+    OpenedStore opened = OpenStore(request.store, request.spoolPath, true);
     if (!opened.store) return Refused(opened.error);
     RecordsAnswer answer;
     if (!opened.notice.isEmpty()) answer.err = opened.notice;
     if (opened.outage) answer.status = ExitFailed;  // nothing to read, nothing sent
     if (request.flush || opened.outage) return answer;
     QString error;
+    opened.store->StopWhen(request.stopped);
     const std::optional<QList<RecordRow>> rows =
         opened.store->Rows({request.unit, request.fromDay, request.toDay}, &error);
+    if (request.stopped && request.stopped()) return Interrupted();
     if (!rows) {
         answer.status = ExitUsage;
         answer.err = error;
         return answer;
     }
     answer.out = Answer(request, InTimeOrder(*rows));
+    if (request.stopped && request.stopped()) return Interrupted();
     return answer;
+}
+
+RecordsAnswer RunRecordsStoppable(RecordsRequest request) {
+    constexpr int kGraceMs = 1000;
+    StopRequest& stop = StopRequest::Instance();
+    // Shared with the worker, which may outlive this call.
+    const auto stopping = std::make_shared<std::atomic<bool>>(false);
+    request.stopped = [stopping] { return stopping->load(); };
+    const auto answer = std::make_shared<RecordsAnswer>();
+    QThread* worker = QThread::create([request, answer] { *answer = RunRecords(request); });
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&stop, &StopRequest::Requested_, &loop, &QEventLoop::quit);
+    worker->start();
+    if (!stop.Requested()) loop.exec();
+    *stopping = stop.Requested();
+    if (!worker->wait(*stopping ? QDeadlineTimer(kGraceMs)
+                                : QDeadlineTimer(QDeadlineTimer::Forever)))
+        return Interrupted(true);  // left running, never deleted: the process ends
+    delete worker;
+    if (*stopping) return Interrupted();
+    return *answer;
 }

@@ -7,6 +7,16 @@
 namespace {
 
 const QStringList kNumberColumns = {"asks-repeated", "duration-ms"};
+constexpr qint64 kFirstRowBytes = 65536;  // more than any row of this tool
+
+QStringList Sorted(QStringList columns) {
+    columns.sort();
+    return columns;
+}
+
+QString Unwritable(const QString& fileName, const QString& cause) {
+    return QStringLiteral("Unable to write to %1: %2").arg(fileName, cause);
+}
 
 }  // namespace
 
@@ -37,39 +47,75 @@ QList<QJsonObject> JsonLines(const QByteArray& bytes) {
     return objects;
 }
 
-std::unique_ptr<JsonLinesStore> JsonLinesStore::Open(const QString& fileName, QString* error) {
+std::unique_ptr<JsonLinesStore> JsonLinesStore::Open(const QString& fileName, QString* error,
+                                                     bool forReading) {
     QString cause;
     std::unique_ptr<AppendFile> file = AppendFile::Open(fileName, &cause);
     if (!file) {
-        *error = QStringLiteral("Unable to write to %1: %2").arg(fileName, cause);
+        *error = Unwritable(fileName, cause);
         return nullptr;
     }
-    return std::unique_ptr<JsonLinesStore>(new JsonLinesStore(fileName, std::move(file)));
+    std::unique_ptr<JsonLinesStore> store(
+        new JsonLinesStore(fileName, std::move(file), forReading));
+    if (!store->file_->Lock()) {
+        *error = Unwritable(fileName, store->file_->ErrorString());
+        return nullptr;
+    }
+    const qint64 size = store->file_->Size();
+    cause = size < 0 ? store->file_->ErrorString() : store->CheckKeys(size);
+    store->file_->Unlock();
+    if (!cause.isEmpty()) {
+        *error = Unwritable(fileName, cause);
+        return nullptr;
+    }
+    return store;
 }
 
-JsonLinesStore::JsonLinesStore(QString fileName, std::unique_ptr<AppendFile> file)
-    : fileName_(std::move(fileName)), file_(std::move(file)) {}
+JsonLinesStore::JsonLinesStore(QString fileName, std::unique_ptr<AppendFile> file, bool forReading)
+    : fileName_(std::move(fileName)), file_(std::move(file)), forReading_(forReading) {}
 
 JsonLinesStore::~JsonLinesStore() = default;
+
+// Rows of another version would be read under the wrong names, or lack a column.
+QString JsonLinesStore::CheckKeys(qint64 size) {
+    const QList<QJsonObject> first = JsonLines(file_->ReadAt(0, std::min(size, kFirstRowBytes)));
+    if (first.isEmpty()) return {};
+    const QStringList found = Sorted(first.front().keys());
+    if (found == Sorted(RecordColumns) || (forReading_ && found == Sorted(PreviousRecordColumns)))
+        return {};
+    if (found == Sorted(PreviousRecordColumns)) return PreviousVersionRefusal(fileName_, true);
+    for (const QString& column : RecordColumns)
+        if (!found.contains(column))
+            return QStringLiteral(
+                       "it is not a record of this version: its first row has no '%1' where "
+                       "this version has one (a new file starts the new format)")
+                .arg(column);
+    for (const QString& key : found)
+        if (!RecordColumns.contains(key))
+            return QStringLiteral(
+                       "it is not a record of this version: its first row has '%1' where this "
+                       "version has no such column (a new file starts the new format)")
+                .arg(key);
+    return {};
+}
 
 StoreOutcome JsonLinesStore::Store(const RecordRow& row) {
     StoreOutcome outcome;
     if (!file_->Lock()) {
         outcome.kind = StoreOutcome::Kind::NotStored;
-        outcome.error =
-            QStringLiteral("Unable to write to %1: %2").arg(fileName_, file_->ErrorString());
+        outcome.error = Unwritable(fileName_, file_->ErrorString());
         return outcome;
     }
     QByteArray bytes;
     const qint64 size = file_->Size();
+    QString cause = size < 0 ? file_->ErrorString() : CheckKeys(size);
     if (size > 0 && file_->ReadAt(size - 1, 1) != "\n") bytes = "\n";  // a line cut short ends
     bytes += QJsonDocument(RowJson(row)).toJson(QJsonDocument::Compact) + '\n';
-    const bool written = size >= 0 && file_->Append(bytes);
+    if (cause.isEmpty() && !file_->Append(bytes)) cause = file_->ErrorString();
     file_->Unlock();
-    if (!written) {
+    if (!cause.isEmpty()) {
         outcome.kind = StoreOutcome::Kind::NotStored;
-        outcome.error =
-            QStringLiteral("Unable to write to %1: %2").arg(fileName_, file_->ErrorString());
+        outcome.error = Unwritable(fileName_, cause);
     }
     return outcome;
 }
@@ -83,8 +129,12 @@ std::optional<QList<RecordRow>> JsonLinesStore::Rows(const RowFilter& filter, QS
     const QByteArray bytes = size > 0 ? file_->ReadAt(0, size) : QByteArray();
     file_->Unlock();
     QList<RecordRow> rows;
-    for (const QJsonObject& object : JsonLines(bytes)) {
-        const RecordRow row = RowFromJson(object);
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        if (Stopped(n)) return std::nullopt;
+        const QJsonDocument document = QJsonDocument::fromJson(lines[n]);
+        if (!document.isObject()) continue;  // a line cut short by a crash of the writer
+        const RecordRow row = RowFromJson(document.object());
         if (filter.Matches(row)) rows << row;
     }
     return rows;

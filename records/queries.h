@@ -9,7 +9,8 @@
 // Totals of one profile at one station on one local day, and its first-pass yield: a unit
 // passes first time when the first row of that day for its serial is a pass (across every
 // station); it counts where that first row was made. A row without a serial is a unit of its
-// own.
+// own. A retry (a row with retry-of) is the unit of the row it names, never a unit or a first
+// try of its own; its row counts among the radios, and among those passed when it passed.
 struct YieldRow {
     QString day;
     QString profile;

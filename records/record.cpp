@@ -72,8 +72,9 @@ QStringList RecordCells(const QString& line) {
 Record::Record() = default;
 Record::~Record() = default;
 
-bool Record::Open(const QString& fileName, QString* error) {
+bool Record::Open(const QString& fileName, QString* error, bool forReading) {
     fileName_ = fileName;
+    forReading_ = forReading;
     QString cause;
     file_ = AppendFile::Open(fileName, &cause);
     if (!file_) {
@@ -93,7 +94,8 @@ bool Record::Open(const QString& fileName, QString* error) {
 
 // The first line, after the mark, must name this version's columns in their order: rows of
 // another version would land under the wrong headings.
-QString Record::CheckHeader(qint64 size) {
+QString Record::CheckHeader(qint64 size, QStringList* columns) {
+    if (columns) *columns = RecordColumns;
     if (size == 0) return {};
     QByteArray head = file_->ReadAt(0, std::min(size, kHeaderBytes));
     if (head.startsWith(kByteOrderMark)) head.remove(0, qsizetype(sizeof kByteOrderMark) - 1);
@@ -101,6 +103,11 @@ QString Record::CheckHeader(qint64 size) {
     QString line = QString::fromUtf8(end < 0 ? head : head.left(end));
     if (line.endsWith(u'\r')) line.chop(1);
     const QStringList found = line.split(u',');
+    if (found == PreviousRecordColumns && forReading_) {
+        if (columns) *columns = found;
+        return {};
+    }
+    if (found == PreviousRecordColumns) return PreviousVersionRefusal(fileName_, false);
     if (found == EarlierRecordColumns)
         return QStringLiteral(
             "it is a record of an earlier version of radioctl, without the unit, operator, "
@@ -139,13 +146,14 @@ bool Record::Append(const RecordRow& row, QString* error) {
     return cause.isEmpty();
 }
 
-std::optional<QList<RecordRow>> Record::Rows(QString* error) {
+std::optional<QList<RecordRow>> Record::Rows(const std::function<bool()>& stopped, QString* error) {
     if (!file_->Lock()) {
         *error = Unreadable(fileName_, file_->ErrorString());
         return std::nullopt;
     }
     const qint64 size = file_->Size();
-    QString cause = size < 0 ? file_->ErrorString() : CheckHeader(size);
+    QStringList columns;
+    QString cause = size < 0 ? file_->ErrorString() : CheckHeader(size, &columns);
     const QByteArray bytes = cause.isEmpty() ? file_->ReadAt(0, size) : QByteArray();
     file_->Unlock();
     if (!cause.isEmpty()) {
@@ -154,12 +162,13 @@ std::optional<QList<RecordRow>> Record::Rows(QString* error) {
     }
     QList<RecordRow> rows;
     const QStringList lines = QString::fromUtf8(bytes).split(u'\n', Qt::SkipEmptyParts);
-    for (QString line : lines.mid(1)) {  // after the header
+    for (qsizetype n = 1; n < lines.size(); ++n) {  // after the header
+        if (stopped && n % 256 == 0 && stopped()) return std::nullopt;
+        QString line = lines[n];
         if (line.endsWith(u'\r')) line.chop(1);
         const QStringList cells = RecordCells(line);
         QMap<QString, QString> values;
-        for (qsizetype i = 0; i < RecordColumns.size(); ++i)
-            values.insert(RecordColumns[i], cells.value(i));
+        for (qsizetype i = 0; i < columns.size(); ++i) values.insert(columns[i], cells.value(i));
         rows << RowFromCells(values);
     }
     return rows;

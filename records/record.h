@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,16 +24,21 @@ class Record {
 
     // False with *error (the whole message) when the file cannot be used: not a regular file,
     // a link another user planted, no write permission, or a header that is not this
-    // version's (a new file starts the new format).
-    bool Open(const QString& fileName, QString* error);
+    // version's (a new file starts the new format). forReading: the previous version's header
+    // is taken too, so that its rows can be read back and exported into a new file.
+    bool Open(const QString& fileName, QString* error, bool forReading = false);
     // False with *error when the row could not be written.
     bool Append(const RecordRow& row, QString* error);
-    // Every row of the file, in its order; nothing with *error when it cannot be read.
-    std::optional<QList<RecordRow>> Rows(QString* error);
+    // Every row of the file, in its order; nothing with *error when it cannot be read, and
+    // nothing (no error) once stopped says so.
+    std::optional<QList<RecordRow>> Rows(const std::function<bool()>& stopped, QString* error);
 
   private:
-    QString CheckHeader(qint64 size);  // a refusal; empty when the header is this version's
+    // A refusal; empty when the header is this version's (or, reading, the previous one's),
+    // whose columns are then in *columns.
+    QString CheckHeader(qint64 size, QStringList* columns = nullptr);
     QString fileName_;
+    bool forReading_ = false;
     std::unique_ptr<AppendFile> file_;
 };
 

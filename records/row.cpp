@@ -35,6 +35,7 @@ constexpr TextField kTextFields[] = {
     {"end", &RecordRow::end},
     {"hook", &RecordRow::hook},
     {"id", &RecordRow::id},
+    {"retry-of", &RecordRow::retryOf},
 };
 
 }  // namespace
@@ -53,6 +54,15 @@ RecordRow RowFromCells(const QMap<QString, QString>& cells) {
     row.asksRepeated = cells.value(QStringLiteral("asks-repeated")).toInt();
     row.durationMs = cells.value(QStringLiteral("duration-ms")).toLongLong();
     return row;
+}
+
+QString PreviousVersionRefusal(const QString& fileName, bool jsonLines) {
+    return QStringLiteral(
+               "it is a record of the previous version of radioctl, without the retry-of column "
+               "of this one (radioctl records --record %1 --export%2 copies its rows into a new "
+               "file of this version)")
+        .arg(fileName,
+             jsonLines ? QStringLiteral(" --json > new.jsonl") : QStringLiteral(" > new.csv"));
 }
 
 QString NewRowId() {

@@ -42,8 +42,8 @@ struct RecordRow {
 };
 
 // The columns of this version of the record, in their order: the unit, the station and the
-// store's columns first, then the fourteen of the earlier version, which keep their order at
-// the end of the line.
+// store's columns first, then the fourteen of the first version in their order, then the
+// columns each later version added, each at the end.
 inline const QStringList RecordColumns = {"unit",           "operator",
                                           "station",        "tool-version",
                                           "profile",        "profile-sha256",
@@ -56,9 +56,30 @@ inline const QStringList RecordColumns = {"unit",           "operator",
                                           "mode",           "frame-head",
                                           "serial",         "table",
                                           "asks-repeated",  "result",
-                                          "reason-code",    "reason"};
+                                          "reason-code",    "reason",
+                                          "retry-of"};
 
-// The earlier version's columns: a file with this header is refused with words of its own.
+// The previous version's columns (this version's without retry-of): a CSV or JSON Lines file
+// of it is read, and refused for new rows with words that say how to carry it over.
+inline const QStringList PreviousRecordColumns = {"unit",           "operator",
+                                                  "station",        "tool-version",
+                                                  "profile",        "profile-sha256",
+                                                  "adapter-serial", "slot",
+                                                  "duration-ms",    "end",
+                                                  "hook",           "id",
+                                                  "time",           "port",
+                                                  "line",           "channel",
+                                                  "power",          "air-rate",
+                                                  "mode",           "frame-head",
+                                                  "serial",         "table",
+                                                  "asks-repeated",  "result",
+                                                  "reason-code",    "reason"};
+
+// Why a CSV or JSON Lines file of the previous version takes no new row, and how its rows are
+// carried into a new file of this version (of the same kind).
+QString PreviousVersionRefusal(const QString& fileName, bool jsonLines);
+
+// The first version's columns: a file with this header is refused with words of its own.
 inline const QStringList EarlierRecordColumns = {
     "time",       "port",   "line",  "channel",       "power",  "air-rate",    "mode",
     "frame-head", "serial", "table", "asks-repeated", "result", "reason-code", "reason"};

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 // The record's columns as the database names them (a few words are SQL's own).
 QString SqlColumn(const QString& column) {
@@ -50,6 +50,18 @@ const QStringList& SchemaStatements() {
         QStringLiteral("INSERT INTO radioctl_schema (version) VALUES (%1)").arg(kSchemaVersion),
     };
     return statements;
+}
+
+// What takes a schema of an earlier version to the next one, in the transaction of the open
+// check: each adds the columns of its version (with a default for the rows already there) and
+// sets the version. Index: the version upgraded from, starting at 1.
+const QList<QStringList>& UpgradeStatements() {
+    static const QList<QStringList> upgrades = {
+        {QStringLiteral("ALTER TABLE radioctl_records ADD COLUMN retry_of TEXT NOT NULL "
+                        "DEFAULT ''"),
+         QStringLiteral("UPDATE radioctl_schema SET version = 2")},
+    };
+    return upgrades;
 }
 
 QString InsertStatement() {
@@ -243,8 +255,8 @@ bool SqlStore::SchemaPresent(bool* present, QString* error) {
     return ok;
 }
 
-// The schema is made in one transaction, under a lock, so stations that start together make
-// it once.
+// The schema is made, or one of an earlier version upgraded, in one transaction under a lock,
+// so stations that start together make or upgrade it once.
 QString SqlStore::Schema(QString* error) {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     QSqlQuery query(db);
@@ -263,11 +275,26 @@ QString SqlStore::Schema(QString* error) {
         if (ok) version = query.value(0).toInt();
     }
     if (!ok && error->isEmpty()) *error = ErrorText(query.lastError());
+    QString upgradeError;
+    const int found = version;
+    if (ok && version >= 1 && version < kSchemaVersion) {
+        for (; ok && version < kSchemaVersion; ++version)
+            for (const QString& statement : UpgradeStatements().value(version - 1))
+                ok = ok && query.exec(statement);
+        if (!ok) upgradeError = ErrorText(query.lastError());
+    }
     ok = ok && query.exec(QStringLiteral("COMMIT"));
     if (!ok) {
+        const QString cause = ErrorText(query.lastError());
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        return QStringLiteral("its schema cannot be read or made: %1")
-            .arg(ErrorText(query.lastError()));
+        if (!upgradeError.isEmpty())
+            return QStringLiteral(
+                       "it holds records of schema version %1, which this login cannot upgrade "
+                       "to version %2: %3")
+                .arg(found)
+                .arg(kSchemaVersion)
+                .arg(upgradeError);
+        return QStringLiteral("its schema cannot be read or made: %1").arg(cause);
     }
     if (version != kSchemaVersion)
         return QStringLiteral(
@@ -397,6 +424,9 @@ std::optional<QList<RecordRow>> SqlStore::Rows(const RowFilter& filter, QString*
         return std::nullopt;
     }
     QList<RecordRow> rows;
-    while (query.next()) rows << RowOf(query);
+    for (qsizetype n = 0; query.next(); ++n) {
+        if (Stopped(n)) return std::nullopt;
+        rows << RowOf(query);
+    }
     return rows;
 }

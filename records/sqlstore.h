@@ -42,7 +42,7 @@ class SqlStore : public RecordStore {
     Reach Connect(QString* error);
     Reach Insert(const RecordRow& row, QString* error);
     Reach InsertOnce(const RecordRow& row, QString* error);
-    QString Schema(QString* error);  // empty: the schema is there, made or of this version
+    QString Schema(QString* error);  // empty: the schema is there: made, upgraded or this one
     bool SchemaPresent(bool* present, QString* error);
     QString Rights();
     QString FlushSpool();           // a notice of what was sent

@@ -18,7 +18,7 @@ class CsvStore : public RecordStore {
         return outcome;
     }
     std::optional<QList<RecordRow>> Rows(const RowFilter& filter, QString* error) override {
-        std::optional<QList<RecordRow>> rows = record_->Rows(error);
+        std::optional<QList<RecordRow>> rows = record_->Rows(StopFunction(), error);
         if (rows) rows->removeIf([&](const RecordRow& row) { return !filter.Matches(row); });
         return rows;
     }
@@ -46,7 +46,7 @@ QString DefaultSpoolPath() {
     return state + QStringLiteral("/radioctl/spool.jsonl");
 }
 
-OpenedStore OpenStore(const QString& address, const QString& spoolPath) {
+OpenedStore OpenStore(const QString& address, const QString& spoolPath, bool forReading) {
     OpenedStore opened;
     if (address.contains(QLatin1String("://"))) {
         const std::optional<SqlAddress> server = ParsePostgresAddress(address, &opened.error);
@@ -59,11 +59,11 @@ OpenedStore OpenStore(const QString& address, const QString& spoolPath) {
         return SqlStore::Open(file, spoolPath);
     }
     if (EndsWith(address, ".jsonl")) {
-        opened.store = JsonLinesStore::Open(address, &opened.error);
+        opened.store = JsonLinesStore::Open(address, &opened.error, forReading);
         return opened;
     }
     auto record = std::make_unique<Record>();
-    if (record->Open(address, &opened.error))
+    if (record->Open(address, &opened.error, forReading))
         opened.store = std::make_unique<CsvStore>(std::move(record));
     return opened;
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,8 +30,22 @@ class RecordStore {
   public:
     virtual ~RecordStore() = default;
     virtual StoreOutcome Store(const RecordRow& row) = 0;
-    // The rows the filter takes, oldest first; nothing with *error when they cannot be read.
+    // The rows the filter takes, oldest first; nothing with *error when they cannot be read,
+    // and nothing (no error) once the stop says so.
     virtual std::optional<QList<RecordRow>> Rows(const RowFilter& filter, QString* error) = 0;
+
+    // Asked now and then while rows are read: true ends the read (Ctrl+C during a long query).
+    void StopWhen(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
+
+  protected:
+    // Every so many rows, whether the read should end.
+    bool Stopped(qsizetype rowsRead) const {
+        return stopped_ && rowsRead % 256 == 255 && stopped_();
+    }
+    const std::function<bool()>& StopFunction() const { return stopped_; }
+
+  private:
+    std::function<bool()> stopped_;
 };
 
 struct OpenedStore {
@@ -47,4 +62,6 @@ QString DefaultSpoolPath();
 // Opens the store named by address; a server is reached at once (its schema made when it has
 // none, the right to add rows checked, the spool sent first). A server that does not answer is
 // no refusal: its rows go to the spool until it answers. spoolPath: where that spool is.
-OpenedStore OpenStore(const QString& address, const QString& spoolPath);
+// forReading: a CSV or JSON Lines file of the previous version is taken too (to be read back
+// and exported), where recording refuses it.
+OpenedStore OpenStore(const QString& address, const QString& spoolPath, bool forReading = false);

@@ -207,7 +207,7 @@ void CliAnswersTest::lostAnswersAskedAgain() {
     const QStringList row = rows[1].split(',');
     const qsizetype fromEnd = header.size() - asks;
     QVERIFY2(row.value(row.size() - fromEnd).toInt() > 0, qPrintable(rows[1]));
-    QVERIFY2(rows[1].endsWith(",pass,,"), qPrintable(rows[1]));
+    QVERIFY2(rows[1].endsWith(",pass,,,"), qPrintable(rows[1]));
 
     const QStringList at = {"-p", sim.Name(), "-b", "19200", "--parity", "even"};
     r = RunCtl(QStringList{"get"} + at);

@@ -107,11 +107,12 @@ void CliApplyTest::fiveRadiosInARow() {
     QCOMPARE(csv[0], QStringLiteral("unit,operator,station,tool-version,profile,profile-sha256,"
                                     "adapter-serial,slot,duration-ms,end,hook,id,"
                                     "time,port,line,channel,power,air-rate,mode,frame-head,"
-                                    "serial,table,asks-repeated,result,reason-code,reason"));
+                                    "serial,table,asks-repeated,result,reason-code,reason,"
+                                    "retry-of"));
     // The line each radio listens at in the end: the profile's serial settings.
     for (int i = 0; i < radios.size(); ++i) {
         const QString expected =
-            QString(",%1,9600 8N1,7,2 (5DB),4800,,,\"9600,none\",32 verified,0,pass,,").arg(port);
+            QString(",%1,9600 8N1,7,2 (5DB),4800,,,\"9600,none\",32 verified,0,pass,,,").arg(port);
         QVERIFY2(csv[i + 1].endsWith(expected), qPrintable(csv[i + 1]));
         const QString time = RecordCells(csv[i + 1]).value(12);
         QVERIFY(QDateTime::fromString(time, Qt::ISODate).isValid());
@@ -171,7 +172,7 @@ void CliApplyTest::failedRowSaysHowFarItGot() {
     QVERIFY2(rows[0].endsWith(
                  ",9600 8N1,7,2 (5DB),4800,,,,9 written,1,fail,no-answer,\"apply: no answer from "
                  "the radio to write channel 10 frequencies within 1072 ms; table half-written: 9 "
-                 "channels written, channel 10 not confirmed\""),
+                 "channels written, channel 10 not confirmed\","),
              qPrintable(rows[0]));
     const QString out = QString::fromUtf8(ctl.readAllStandardOutput());
     QVERIFY2(out.contains(" 9600 8N1 失败: apply: 写入第 10 信道频点 在 1072 ms 内电台无应答; "
@@ -233,7 +234,7 @@ void CliApplyTest::sixStationsRecordIntoOneNewFile() {
     const QByteArray header =
         "\xEF\xBB\xBFunit,operator,station,tool-version,profile,profile-sha256,adapter-serial,slot,"
         "duration-ms,end,hook,id,time,port,line,channel,power,air-rate,mode,frame-head,serial,"
-        "table,asks-repeated,result,reason-code,reason\r\n";
+        "table,asks-repeated,result,reason-code,reason,retry-of\r\n";
     QVERIFY2(bytes.startsWith(header), bytes.constData());
     QCOMPARE(bytes.count("time,port"), 1);
     const QStringList rows =
@@ -242,9 +243,9 @@ void CliApplyTest::sixStationsRecordIntoOneNewFile() {
     QStringList recorded;
     for (const QString& row : rows) {
         const QStringList cells = RecordCells(row);
-        QCOMPARE(cells.size(), 26);
+        QCOMPARE(cells.size(), 27);
         QCOMPARE(cells.mid(14), (QStringList{"9600 8N1", "7", "2 (5DB)", "4800", "", "",
-                                             "9600,none", "", "0", "pass", "", ""}));
+                                             "9600,none", "", "0", "pass", "", "", ""}));
         recorded << cells[13];
     }
     recorded.sort();

@@ -73,14 +73,14 @@ void CliCheckTest::checkSendsOnlyReads_data() {
     const QString same = "channel=7\r\npower=2\r\nair-rate=4800\r\nserial=9600,none\r\n";
     QTest::newRow("matches") << same << 450.125 << 0 << ""
                              << "[]"
-                             << ",check-pass,,";
+                             << ",check-pass,,,";
     QTest::newRow("a channel and a setting differ")
         << "channel=9\r\npower=2\r\nair-rate=4800\r\nserial=9600,none\r\n"
         << 450.5 << 1 << "channel: profile 9, radio 7\nTX5: profile 450.50000, radio 450.12500\n"
         << R"([{"field":"channel","profile":"9","radio":"7"},)"
            R"({"field":"TX5","profile":"450.50000","radio":"450.12500"}])"
         << ",check-fail,mismatch,\"channel: profile 9, radio 7; TX5: profile 450.50000, radio "
-           "450.12500\"";
+           "450.12500\",";
 }
 
 // The radio is set up from the matching profile first; then a check against the row's profile
@@ -196,9 +196,9 @@ void CliCheckTest::repeatChecksEachRadio() {
     QVERIFY(ctl.waitForFinished(10000));
     QCOMPARE(ctl.exitCode(), 1);
     const QStringList r = rows();
-    QVERIFY2(r[0].endsWith(",9600 8N1,,,,,,,,0,check-pass,,"), qPrintable(r[0]));
+    QVERIFY2(r[0].endsWith(",9600 8N1,,,,,,,,0,check-pass,,,"), qPrintable(r[0]));
     QVERIFY2(
-        r[1].endsWith(",9600 8N1,,,,,,,,0,check-fail,mismatch,\"channel: profile 1, radio 9\""),
+        r[1].endsWith(",9600 8N1,,,,,,,,0,check-fail,mismatch,\"channel: profile 1, radio 9\","),
         qPrintable(r[1]));
     const QString err = QString::fromUtf8(ctl.readAllStandardError());
     QVERIFY2(err.contains("2 radios: 1 passed, 1 failed"), qPrintable(err));

@@ -26,6 +26,11 @@ const QByteArray kProfile = "[\xB2\xCE\xCA\xFD]\r\nchannel=7\r\n";
 const QByteArray kHeader =
     "\xEF\xBB\xBFunit,operator,station,tool-version,profile,profile-sha256,adapter-serial,slot,"
     "duration-ms,end,hook,id,time,port,line,channel,power,air-rate,mode,frame-head,serial,table,"
+    "asks-repeated,result,reason-code,reason,retry-of\r\n";
+// The previous version's first line: this one's without retry-of.
+const QByteArray kPreviousHeader =
+    "\xEF\xBB\xBFunit,operator,station,tool-version,profile,profile-sha256,adapter-serial,slot,"
+    "duration-ms,end,hook,id,time,port,line,channel,power,air-rate,mode,frame-head,serial,table,"
     "asks-repeated,result,reason-code,reason\r\n";
 // The twelve columns before "time" of a row that has none of them.
 const QByteArray kNoStation = ",,,,,,,,,,,,";
@@ -211,6 +216,11 @@ void CliFilesTest::recordRefusedBeforeTheRadio_data() {
         << "it is not a record of this version: column 1 of its header is 'time' where this "
            "version has 'unit' (a new file starts the new format)";
     QTest::newRow("record of the version before this one")
+        << "previous header"
+        << "it is a record of the previous version of radioctl, without the retry-of column of "
+           "this one (radioctl records --record %1/line.csv --export > new.csv copies its rows "
+           "into a new file of this version)";
+    QTest::newRow("record of the first version")
         << "earlier header"
         << "it is a record of an earlier version of radioctl, without the unit, operator, "
            "station and profile columns of this one (a new file starts the new format)";
@@ -246,6 +256,9 @@ void CliFilesTest::recordRefusedBeforeTheRadio() {
                          "time,port,line,channel,power,air-rate,mode,frame-head,serial,"
                          "table,result,reason\r\n2026-12-25T07:29:13,ttyUSB0,9600 8N1,7,,,,,,"
                          ",pass,\r\n"));
+    } else if (kind == "previous header") {
+        QVERIFY(WriteAll(record, kPreviousHeader + kNoStation +
+                                     "2026-12-25T07:29:13,ttyUSB0,9600 8N1,7,,,,,,,0,pass,,\r\n"));
     } else if (kind == "earlier header") {
         QVERIFY(WriteAll(record,
                          "\xEF\xBB\xBFtime,port,line,channel,power,air-rate,mode,frame-head,"
@@ -254,7 +267,8 @@ void CliFilesTest::recordRefusedBeforeTheRadio() {
     } else if (kind == "no record") {
         QVERIFY(WriteAll(record, "export PATH=/bin\n"));
     } else {
-        QVERIFY(WriteAll(record, kHeader.chopped(QByteArray(",reason\r\n").size()) + "\r\n"));
+        QVERIFY(
+            WriteAll(record, kHeader.chopped(QByteArray(",reason,retry-of\r\n").size()) + "\r\n"));
     }
     QVERIFY(WriteAll(Shared("profile.ini"), kProfile));
     const FileState before = StateOf(watched);
@@ -278,7 +292,7 @@ void CliFilesTest::recordRefusedBeforeTheRadio() {
 void CliFilesTest::rowAfterALastLineWithoutItsEnd() {
     const QString record = Shared("line.csv");
     const QByteArray old =
-        kHeader + kNoStation + "2026-12-25T07:29:13,ttyUSB0,9600 8N1,7,,,,,,,," + "pass,,";
+        kHeader + kNoStation + "2026-12-25T07:29:13,ttyUSB0,9600 8N1,7,,,,,,,," + "pass,,,";
     QVERIFY(WriteAll(record, old));
     QVERIFY(WriteAll(Shared("profile.ini"), kProfile));
     SimProcess sim;
@@ -289,10 +303,10 @@ void CliFilesTest::rowAfterALastLineWithoutItsEnd() {
     const QByteArray bytes = ReadAll(record);
     QVERIFY2(bytes.startsWith(old + "\r\n"), bytes.constData());
     const QStringList cells = RecordCells(QString::fromUtf8(bytes.mid(old.size() + 2)).chopped(2));
-    QCOMPARE(cells.size(), 26);
+    QCOMPARE(cells.size(), 27);
     QCOMPARE(cells.mid(13, 3), (QStringList{sim.Name(), "9600 8N1", "7"}));
     QCOMPARE(cells[23], QStringLiteral("pass"));
-    QVERIFY(bytes.endsWith(",pass,,\r\n"));
+    QVERIFY(bytes.endsWith(",pass,,,\r\n"));
 }
 
 void CliFilesTest::recordFailsAfterTheRadio_data() {
@@ -318,7 +332,7 @@ void CliFilesTest::recordFailsAfterTheRadio() {
     QVERIFY(WriteAll(Shared("profile.ini"), kProfile));
     // One row that ends the file's first block, so the next row needs a block of its own.
     QByteArray first =
-        kHeader + kNoStation + "2026-12-25T07:29:13,ttyUSB0,9600 8N1,7,,,,,,,," + "fail,,";
+        kHeader + kNoStation + "2026-12-25T07:29:13,ttyUSB0,9600 8N1,7,,,,,,,," + "fail,,,";
     first += QByteArray(4096 - 2 - first.size(), 'x') + "\r\n";
     QVERIFY(WriteAll(record, first));
     QVERIFY(FillUp(dir + "/filler"));

@@ -1,12 +1,18 @@
 // radioctl's record of who and what: the unit's serial (--unit-serial, or the line scanned at
 // --ask), the station and operator, the profile's identity; SQLite with nothing set up and the
 // records command on it; the --on-result program that passes, fails or hangs.
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
+#include "records/store.h"
 #include "tests/cli_fixture.h"
 
 namespace {
@@ -14,6 +20,39 @@ namespace {
 // [参数] in code page 936, channel 7, power 2; and its SHA-256 as sha256sum gives it.
 const QByteArray kProfile = "[\xB2\xCE\xCA\xFD]\r\nchannel=7\r\npower=2\r\n";
 const QString kProfileSha256 = "6f22dce86c548113ef924c5820dee0632fe8b467bcf84f11d3a7130ae75ad92f";
+
+// Whether the process has the file open (its database, once the query has begun).
+bool HasOpen(qint64 pid, const QString& path) {
+    const QDir fds(QString("/proc/%1/fd").arg(pid));
+    const QString file = QFileInfo(path).canonicalFilePath();  // as the links name it
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (QFile::symLinkTarget(fds.filePath(fd)) == file) return true;
+    return false;
+}
+
+// Runs statements on an SQLite file in a connection of the test's own; the connection stays
+// open (with what it holds) until Close.
+class SqliteFile {
+  public:
+    explicit SqliteFile(const QString& path) : name_("test-" + path) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name_);
+        db.setDatabaseName(path);
+        db.open();
+    }
+    ~SqliteFile() { Close(); }
+    QString Run(const QString& statement) {
+        QSqlQuery q(QSqlDatabase::database(name_));
+        return q.exec(statement) ? QString() : q.lastError().text() + ": " + statement;
+    }
+    void Close() {
+        if (!QSqlDatabase::contains(name_)) return;
+        QSqlDatabase::database(name_).close();
+        QSqlDatabase::removeDatabase(name_);
+    }
+
+  private:
+    QString name_;
+};
 
 }  // namespace
 
@@ -31,6 +70,10 @@ class CliRecordsTest : public QObject {
     void unitSerialNamesOneRadio();
     void resultProgram_data();
     void resultProgram();
+    void previousVersionExported_data();
+    void previousVersionExported();
+    void stopsOnSignal_data();
+    void stopsOnSignal();
 
   private:
     QString Sim(const QString& tag) const {
@@ -258,6 +301,121 @@ void CliRecordsTest::resultProgram() {
         QVERIFY2(result.contains(expected), qPrintable(result.join('\n')));
     QVERIFY2(result.contains("RADIOCTL_RESULT_PORT=" + sim.Name()), qPrintable(result.join('\n')));
     QVERIFY2(result.filter("RADIOCTL_PORT").isEmpty(), qPrintable(result.join('\n')));
+}
+
+void CliRecordsTest::previousVersionExported_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("previous");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("exported");
+    const QByteArray header =
+        "unit,operator,station,tool-version,profile,profile-sha256,adapter-serial,slot,"
+        "duration-ms,end,hook,id,time,port,line,channel,power,air-rate,mode,frame-head,serial,"
+        "table,asks-repeated,result,reason-code,reason";
+    const QByteArray row =
+        "SN-1,li,bench-a,4.0.0,p.ini,,,,900,2026-03-01T09:00:01+08:00,,old-1,"
+        "2026-03-01T09:00:00+08:00,ttyUSB0,9600 8N1,7,,,,,,,0,fail,no-answer,silent";
+    QTest::newRow("CSV") << "previous.csv"
+                         << "\xEF\xBB\xBF" + header + "\r\n" + row + "\r\n"
+                         << QStringList{"--export"}
+                         << "\xEF\xBB\xBF" + header + ",retry-of\r\n" + row + ",\r\n";
+    const QByteArray before =
+        R"({"adapter-serial":"","air-rate":"","asks-repeated":0,"channel":"7","duration-ms":900,)"
+        R"("end":"2026-03-01T09:00:01+08:00","frame-head":"","hook":"","id":"old-1",)"
+        R"("line":"9600 8N1","mode":"","operator":"li","port":"ttyUSB0","power":"",)"
+        R"("profile":"p.ini","profile-sha256":"","reason":"silent","reason-code":"no-answer",)"
+        R"("result":"fail",)";
+    const QByteArray after =
+        R"("serial":"","slot":"","station":"bench-a","table":"",)"
+        R"("time":"2026-03-01T09:00:00+08:00","tool-version":"4.0.0","unit":"SN-1"})";
+    QTest::newRow("JSON Lines") << "previous.jsonl" << before + after + "\n"
+                                << QStringList{"--export", "--json"}
+                                << before + R"("retry-of":"",)" + after + "\n";
+}
+
+// A record of the previous version, which takes no new row, is carried into a new file of its
+// kind by records --export as its refusal says; the new file then takes rows.
+void CliRecordsTest::previousVersionExported() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, previous);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, exported);
+    const QString old = Write(name, previous);
+    const CtlResult out = RunCtl(QStringList{"records", "--record", old} + options);
+    QCOMPARE(out.status, 0);
+    QCOMPARE(out.out, QString::fromUtf8(exported));  // the mark is read as no character
+    const QString fresh = Write("carried-" + name, exported);
+    SimProcess sim;
+    QVERIFY(sim.Start(Sim("x")));
+    const CtlResult applied =
+        RunCtl({"apply", "-p", sim.Name(), "--record", fresh, Write("x.ini", kProfile)});
+    QVERIFY2(applied.status == 0, qPrintable(applied.err));
+    const CtlResult history = RunCtl({"records", "--record", fresh, "--yield"});
+    QCOMPARE(history.status, 0);
+    QVERIFY2(history.out.startsWith("2026-03-01 p.ini station=bench-a radios=1 passed=0 units=1 "
+                                    "first-pass=0 yield=0.0%\n"),
+             qPrintable(history.out));
+}
+
+void CliRecordsTest::stopsOnSignal_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("rows");     // in the record
+    QTest::addColumn<bool>("locked");  // the test holds the database's lock meanwhile
+    QTest::newRow("Ctrl+C while its rows are read") << int(SIGINT) << 150000 << false;
+    QTest::newRow("SIGTERM while another process holds the database") << int(SIGTERM) << 1 << true;
+}
+
+// A query stops on Ctrl+C or SIGTERM with status 130 and prints nothing of its answer, whether
+// it is reading rows or waiting for a database another process holds.
+void CliRecordsTest::stopsOnSignal() {
+    QFETCH(int, signal);
+    QFETCH(int, rows);
+    QFETCH(bool, locked);
+    const QString db = files_.filePath(QString("signal-%1.db").arg(signal));
+    {
+        OpenedStore opened = OpenStore(db, files_.filePath("spool.jsonl"));
+        QVERIFY2(opened.store, qPrintable(opened.error));
+        RecordRow seed;
+        seed.id = "seed";
+        seed.start = seed.end = "2026-03-01T09:00:00+08:00";
+        seed.unit = "SN-1";
+        seed.result = "pass";
+        QCOMPARE(opened.store->Store(seed).kind, StoreOutcome::Kind::Stored);
+    }
+    SqliteFile file(db);
+    if (rows > 1) {
+        QSqlQuery columns(QSqlDatabase::database("test-" + db));
+        QVERIFY(columns.exec("SELECT name FROM pragma_table_info('radioctl_records')"));
+        QStringList select;
+        while (columns.next()) {
+            const QString column = columns.value(0).toString();
+            select << (column == "row_id" ? "row_id || '-' || n" : column);
+        }
+        QCOMPARE(file.Run(QString("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
+                                  "WHERE n < %1) INSERT INTO radioctl_records SELECT %2 FROM "
+                                  "radioctl_records, c")
+                              .arg(rows - 1)
+                              .arg(select.join(", "))),
+                 QString());
+    }
+    if (locked)
+        QCOMPARE(file.Run("BEGIN EXCLUSIVE"), QString());
+    else
+        file.Close();
+
+    QProcess ctl;
+    ctl.start(RADIOCTL_PATH, {"records", "--record", db, "--yield"});
+    QVERIFY(ctl.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(HasOpen(ctl.processId(), db), 30000);
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    QCOMPARE(::kill(pid_t(ctl.processId()), signal), 0);
+    QVERIFY(ctl.waitForFinished(30000));
+    QCOMPARE(ctl.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(ctl.exitCode(), 130);
+    QVERIFY2(sinceSignal.elapsed() < 10000, qPrintable(QString::number(sinceSignal.elapsed())));
+    QCOMPARE(ctl.readAllStandardOutput(), QByteArray());
+    QCOMPARE(ctl.readAllStandardError(), QByteArray("radioctl: interrupted\n"));
 }
 
 QTEST_GUILESS_MAIN(CliRecordsTest)

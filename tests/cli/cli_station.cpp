@@ -176,7 +176,7 @@ void CliStationTest::failedRadioCountedInTotals() {
     QCOMPARE(ctl.exitCode(), 1);
     const QStringList rows = Rows(record);
     QVERIFY2(rows[0].contains(",fail,port-lost,port " + name + " went away"), qPrintable(rows[0]));
-    QVERIFY2(rows[1].endsWith(",pass,,"), qPrintable(rows[1]));
+    QVERIFY2(rows[1].endsWith(",pass,,,"), qPrintable(rows[1]));
     const QString err = QString::fromUtf8(ctl.readAllStandardError());
     QVERIFY2(err.endsWith("2 radios: 1 passed, 1 failed\n"), qPrintable(err));
 }
@@ -321,7 +321,7 @@ void CliStationTest::radioKilledHalfWay() {
             QVERIFY2(row[0].contains(",fail,port-lost,port " + ports[i] + " went away"),
                      qPrintable(row[0]));
         else
-            QVERIFY2(row[0].endsWith(",pass,,"), qPrintable(row[0]));
+            QVERIFY2(row[0].endsWith(",pass,,,"), qPrintable(row[0]));
     }
     const QString err = QString::fromUtf8(ctl.readAllStandardError());
     QVERIFY2(err.contains(ports[2] + ": 1 radios: 0 passed, 1 failed\n"), qPrintable(err));

@@ -40,7 +40,7 @@ const QByteArray kSetChannel7 = QByteArray::fromHex("55AA0607070000000014");
 const QString kHeader =
     "unit,operator,station,tool-version,profile,profile-sha256,adapter-serial,slot,duration-ms,"
     "end,hook,id,time,port,line,channel,power,air-rate,mode,frame-head,serial,table,"
-    "asks-repeated,result,reason-code,reason";
+    "asks-repeated,result,reason-code,reason,retry-of";
 
 // What a tile's state reads in each language, and the day's line of four radios that passed.
 struct Words {
@@ -241,7 +241,7 @@ void E2eStationTest::fourRadiosPass() {
     QStringList ports, ids;
     for (const QString& row : rows.mid(1)) {
         const QStringList cells = row.split(u',');
-        QCOMPARE(cells.size(), 26);
+        QCOMPARE(cells.size(), 27);
         // No unit was given; a pseudo-terminal has no USB adapter.
         QCOMPARE(cells.mid(0, 8),
                  (QStringList{"", "op-7", QStringLiteral("bench-%1").arg(lang), RADIOSETUP_VERSION,
@@ -252,7 +252,7 @@ void E2eStationTest::fourRadiosPass() {
         ids << cells[11];
         ports << cells[13];
         QCOMPARE(cells.mid(14, 4), (QStringList{"9600 8N1", "7", "2 (5DB)", "4800"}));
-        QCOMPARE(cells.mid(23), (QStringList{"pass", "", ""}));
+        QCOMPARE(cells.mid(23), (QStringList{"pass", "", "", ""}));
     }
     ids.removeDuplicates();
     QCOMPARE(ids.size(), kRadios);
@@ -448,7 +448,7 @@ void E2eStationTest::checkFailsWithTheDifferences() {
     QVERIFY2(results[0].contains(",check-pass,"), qPrintable(results[0]));
     QVERIFY2(results[1].endsWith(",check-fail,mismatch,\"channel: profile 7, radio 1; power: "
                                  "profile 2 (5DB), radio 4 (15DB); air-rate: profile 4800, "
-                                 "radio 9600\""),
+                                 "radio 9600\","),
              qPrintable(results[1]));
 }
 

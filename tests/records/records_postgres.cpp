@@ -1,7 +1,8 @@
 // The record on a real PostgreSQL server of the test's own: eight stations recording at once
 // (every row once), the server stopped half way and started again (the spooled rows arrive
 // once, none lost), two radioctl stations whose unit history and yield come from one query,
-// and the addresses, logins and rights that stop a run before the radio is touched.
+// the addresses, logins and rights that stop a run before the radio is touched, and a database
+// of schema version 1 upgraded by a login that may, refused by one that may not.
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,8 +11,10 @@
 #include <QTest>
 #include <memory>
 
+#include "records/store.h"
 #include "tests/cli_fixture.h"
 #include "tests/pgserver.h"
+#include "tests/records/schemaversion1.h"
 
 namespace {
 
@@ -65,6 +68,7 @@ class RecordsPostgresTest : public QObject {
     void twoStationsOneQuery();
     void refusedBeforeTheRadio_data();
     void refusedBeforeTheRadio();
+    void previousSchemaUpgraded();
 
   private:
     QString Database(const QString& name);
@@ -315,6 +319,50 @@ void RecordsPostgresTest::refusedBeforeTheRadio() {
     QVERIFY(!r.err.contains("bench-secret-7"));
     QVERIFY(r.out.isEmpty());
     QCOMPARE(sim.Heard(), QStringList());
+}
+
+// A database of version 1: a login that may not alter its table is refused and changes
+// nothing; its owner's open check upgrades it, its row kept with no retry-of.
+void RecordsPostgresTest::previousSchemaUpgraded() {
+    const QString address = Database("upgrade");
+    QVERIFY2(!address.isEmpty(), qPrintable(server_.Log()));
+    QVERIFY2(server_.Sql(kSchemaVersion1.join("; "), nullptr, "upgrade"),
+             qPrintable(server_.Log()));
+    QVERIFY2(server_.Sql("CREATE ROLE adder LOGIN PASSWORD 'adder-pw'; GRANT SELECT, INSERT ON "
+                         "radioctl_records, radioctl_schema TO adder",
+                         nullptr, "upgrade"),
+             qPrintable(server_.Log()));
+    const QString spool = state_.filePath("upgrade-spool.jsonl");
+    const QString adder = QString(address).replace("://radio@", "://adder@");
+    QVERIFY(adder != address);
+    qputenv("PGPASSWORD", "adder-pw");
+    const OpenedStore refused = OpenStore(adder, spool);
+    qputenv("PGPASSWORD", PostgresServer::kPassword);
+    QVERIFY(!refused.store);
+    QVERIFY2(refused.error.startsWith("Unable to record into " + adder +
+                                      ": it holds records of schema version 1, which this login "
+                                      "cannot upgrade to version 2: "),
+             qPrintable(refused.error));
+    QString version;
+    QVERIFY(server_.Sql("SELECT version FROM radioctl_schema", &version, "upgrade"));
+    QCOMPARE(version, QString("1"));
+
+    OpenedStore opened = OpenStore(address, spool);
+    QVERIFY2(opened.store, qPrintable(opened.error));
+    RecordRow retry;
+    retry.id = "new-1";
+    retry.start = retry.end = "2026-03-01T09:05:00+08:00";
+    retry.unit = "SN-1";
+    retry.result = "pass";
+    retry.retryOf = "old-1";
+    QCOMPARE(opened.store->Store(retry).kind, StoreOutcome::Kind::Stored);
+    QVERIFY(server_.Sql("SELECT version FROM radioctl_schema", &version, "upgrade"));
+    QCOMPARE(version, QString("2"));
+    QString rows;
+    QVERIFY(
+        server_.Sql("SELECT row_id, result, retry_of FROM radioctl_records ORDER BY started_utc",
+                    &rows, "upgrade"));
+    QCOMPARE(rows, QString("old-1|fail|\nnew-1|pass|old-1"));
 }
 
 QTEST_GUILESS_MAIN(RecordsPostgresTest)

@@ -3,6 +3,7 @@
 // rows sent once each; the unit's history and the first-pass yield by profile, station and day.
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include "records/spool.h"
 #include "records/sqlstore.h"
 #include "records/store.h"
+#include "tests/records/schemaversion1.h"
 
 Q_DECLARE_METATYPE(RecordRow)
 
@@ -55,8 +57,38 @@ RecordRow FullRow() {
     row.reasonCode = "mismatch";
     row.reason = "=channel read back 5, expected 7";
     row.hook = "exited with status 3";
+    row.retryOf = "5d1c8f0e-2b7a-4c3e-8f61-0a9b7c6d5e42";
     return row;
 }
+
+// A retry of the row named.
+RecordRow Retry(RecordRow row, const QString& of) {
+    row.retryOf = of;
+    return row;
+}
+
+// A file's bytes, written out.
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The previous version's CSV header and JSON Lines row, written out: this version's columns
+// but retry-of.
+const QByteArray kPreviousCsv =
+    "\xEF\xBB\xBFunit,operator,station,tool-version,profile,profile-sha256,adapter-serial,slot,"
+    "duration-ms,end,hook,id,time,port,line,channel,power,air-rate,mode,frame-head,serial,table,"
+    "asks-repeated,result,reason-code,reason\r\n"
+    "SN-1,li,bench-a,4.0.0,p.ini,,,,900,2026-03-01T09:00:01+08:00,,old-1,"
+    "2026-03-01T09:00:00+08:00,ttyUSB0,9600 8N1,7,,,,,,,0,fail,no-answer,silent\r\n";
+const QByteArray kPreviousJsonLines =
+    R"({"unit":"SN-1","operator":"li","station":"bench-a","tool-version":"4.0.0",)"
+    R"("profile":"p.ini","profile-sha256":"","adapter-serial":"","slot":"","duration-ms":900,)"
+    R"("end":"2026-03-01T09:00:01+08:00","hook":"","id":"old-1",)"
+    R"("time":"2026-03-01T09:00:00+08:00","port":"ttyUSB0","line":"9600 8N1","channel":"7",)"
+    R"("power":"","air-rate":"","mode":"","frame-head":"","serial":"","table":"",)"
+    R"("asks-repeated":0,"result":"fail","reason-code":"no-answer","reason":"silent"})"
+    "\n";
 
 QString Describe(const RecordRow& r) {
     return QStringList{r.id,        r.start,
@@ -71,7 +103,8 @@ QString Describe(const RecordRow& r) {
                        r.frameHead, r.serial,
                        r.table,     QString::number(r.asksRepeated),
                        r.result,    r.reasonCode,
-                       r.reason,    r.hook}
+                       r.reason,    r.hook,
+                       r.retryOf}
         .join(" | ");
 }
 
@@ -94,7 +127,12 @@ class RecordsStoreTest : public QObject {
   private slots:
     void everyFieldKept_data();
     void everyFieldKept();
+    void spoolKeepsEveryField();
     void sqliteWithNothingSetUp();
+    void previousSchemaUpgraded_data();
+    void previousSchemaUpgraded();
+    void previousFileReadNotRecorded_data();
+    void previousFileReadNotRecorded();
     void plantedJournalRefused();
     void unitHistoryInTimeOrder();
     void firstPassYield_data();
@@ -129,6 +167,30 @@ void RecordsStoreTest::everyFieldKept() {
     QVERIFY2(rows, qPrintable(error));
     QCOMPARE(rows->size(), 1);
     QCOMPARE(Describe(rows->first()), Describe(row));
+
+    // records --export of it is a CSV record of this version that reads back the same.
+    const QString exported = dir_.filePath("export-" + name + ".csv");
+    QVERIFY(WriteFile(exported, RecordCsv(*rows)));
+    OpenedStore csv = OpenStore(exported, dir_.filePath("spool.jsonl"));
+    QVERIFY2(csv.store, qPrintable(csv.error));
+    const auto again = csv.store->Rows({}, &error);
+    QVERIFY2(again, qPrintable(error));
+    QCOMPARE(again->size(), 1);
+    QCOMPARE(Describe(again->first()), Describe(row));
+}
+
+// A row kept in the spool while a server is away goes out whole.
+void RecordsStoreTest::spoolKeepsEveryField() {
+    QString error;
+    std::unique_ptr<Spool> spool = Spool::Open(dir_.filePath("fields/spool.jsonl"), &error);
+    QVERIFY2(spool, qPrintable(error));
+    QVERIFY2(spool->Add("postgresql://a/db", FullRow(), &error), qPrintable(error));
+    QStringList sent;
+    spool->Flush("postgresql://a/db", [&](const RecordRow& row) {
+        sent << Describe(row);
+        return Spool::Sent::Yes;
+    });
+    QCOMPARE(sent, QStringList{Describe(FullRow())});
 }
 
 // --record FILE.db needs nothing set up: the schema is made with its version, and the row's
@@ -152,7 +214,7 @@ void RecordsStoreTest::sqliteWithNothingSetUp() {
         QVERIFY(db.open());
         QSqlQuery q(db);
         QVERIFY(q.exec("SELECT version FROM radioctl_schema") && q.next());
-        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(0).toInt(), 2);
         QVERIFY(q.exec("SELECT count(*), min(day), min(utc_offset_s), min(started_utc) FROM "
                        "radioctl_records") &&
                 q.next());
@@ -162,6 +224,107 @@ void RecordsStoreTest::sqliteWithNothingSetUp() {
         QCOMPARE(q.value(3).toString(), QString("2026-03-02T00:00:00.000Z"));
     }
     QSqlDatabase::removeDatabase("check");
+}
+
+void RecordsStoreTest::previousSchemaUpgraded_data() {
+    QTest::addColumn<QString>("before");  // a statement run on the version 1 database first
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("upgraded") << ""
+                              << "";
+    // An upgrade that fails half way leaves the database as it was, the version too.
+    QTest::newRow("an upgrade that fails changes nothing")
+        << "ALTER TABLE radioctl_records ADD COLUMN retry_of TEXT"
+        << "Unable to record into %1: it holds records of schema version 1, which this login "
+           "cannot upgrade to version 2: duplicate column name: retry_of";
+}
+
+// A database of version 1 is upgraded at the open check: its rows stay, with no retry-of, and
+// new rows keep theirs.
+void RecordsStoreTest::previousSchemaUpgraded() {
+    QFETCH(QString, before);
+    QFETCH(QString, refusal);
+    const QString path = dir_.filePath(QString("v1-%1.db").arg(before.isEmpty()));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "v1");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString& statement : kSchemaVersion1 + QStringList{before})
+            QVERIFY2(statement.isEmpty() || q.exec(statement), qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase("v1");
+    {
+        OpenedStore opened = OpenStore(path, dir_.filePath("spool.jsonl"));
+        QCOMPARE(opened.error, refusal.isEmpty() ? QString() : refusal.arg(path));
+        if (!opened.store) {
+            QVERIFY(!refusal.isEmpty());
+        } else {
+            const RecordRow retry =
+                Retry(Row("new-1", "2026-03-01T09:05:00+08:00", "SN-1", "bench-a", "p.ini", "pass"),
+                      "old-1");
+            QCOMPARE(opened.store->Store(retry).kind, StoreOutcome::Kind::Stored);
+            QString error;
+            const auto rows = opened.store->Rows({}, &error);
+            QVERIFY2(rows, qPrintable(error));
+            QStringList got;
+            for (const RecordRow& row : *rows)
+                got << row.id + ' ' + row.result + ' ' + row.reason + " retry-of=" + row.retryOf;
+            QCOMPARE(got,
+                     (QStringList{"old-1 fail silent retry-of=", "new-1 pass  retry-of=old-1"}));
+        }
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "after");
+    db.setDatabaseName(path);
+    QVERIFY(db.open());
+    QSqlQuery q(db);
+    QVERIFY(q.exec("SELECT version FROM radioctl_schema") && q.next());
+    QCOMPARE(q.value(0).toInt(), refusal.isEmpty() ? 2 : 1);
+    QVERIFY(!q.next());  // one version row
+    q.finish();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("after");
+}
+
+void RecordsStoreTest::previousFileReadNotRecorded_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("carry");  // the export the refusal names
+    QTest::newRow("CSV") << "previous.csv" << kPreviousCsv << "--export > new.csv";
+    QTest::newRow("JSON Lines") << "previous.jsonl" << kPreviousJsonLines
+                                << "--export --json > new.jsonl";
+}
+
+// A file of the previous version takes no row, in words that say how to carry it over; it is
+// read back (for that export) with no retry-of, and the file stays as it was.
+void RecordsStoreTest::previousFileReadNotRecorded() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, carry);
+    const QString path = dir_.filePath(name);
+    QVERIFY(WriteFile(path, bytes));
+    const OpenedStore refused = OpenStore(path, dir_.filePath("spool.jsonl"));
+    QVERIFY(!refused.store);
+    QCOMPARE(refused.error,
+             QString("Unable to write to %1: it is a record of the previous version of radioctl, "
+                     "without the retry-of column of this one (radioctl records --record %1 %2 "
+                     "copies its rows into a new file of this version)")
+                 .arg(path, carry));
+    OpenedStore reading = OpenStore(path, dir_.filePath("spool.jsonl"), true);
+    QVERIFY2(reading.store, qPrintable(reading.error));
+    QString error;
+    const auto rows = reading.store->Rows({}, &error);
+    QVERIFY2(rows, qPrintable(error));
+    QCOMPARE(rows->size(), 1);
+    const RecordRow& row = rows->first();
+    QCOMPARE(
+        QStringList({row.id, row.unit, row.start, row.port, row.result, row.reason, row.retryOf}),
+        QStringList(
+            {"old-1", "SN-1", "2026-03-01T09:00:00+08:00", "ttyUSB0", "fail", "silent", ""}));
+    QCOMPARE(row.durationMs, 900);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
 }
 
 // A journal name planted beside the database (a link SQLite would follow) stops the record
@@ -225,6 +388,23 @@ void RecordsStoreTest::firstPassYield_data() {
                             Row("2", "2026-03-03T00:10:00-05:00", "SN-1", "a", "p", "fail")}
         << "2026-03-02 p a radios=1 passed=1 units=1 first=1\n"
            "2026-03-03 p a radios=1 passed=0 units=1 first=0";
+    QTest::newRow("a retry is the unit of the row it names, never a first try")
+        << QList<RecordRow>{Row("1", "2026-03-02T09:00:00+08:00", "", "a", "p", "fail"),
+                            Retry(Row("2", "2026-03-02T09:01:00+08:00", "", "a", "p", "pass"), "1"),
+                            Row("3", "2026-03-02T09:02:00+08:00", "", "a", "p", "pass")}
+        << "2026-03-02 p a radios=3 passed=2 units=2 first=1";
+    QTest::newRow("a retry of a retry, with the unit's serial")
+        << QList<RecordRow>{Row("1", "2026-03-02T09:00:00+08:00", "SN-1", "a", "p", "fail"),
+                            Retry(Row("2", "2026-03-02T09:01:00+08:00", "", "a", "p", "fail"), "1"),
+                            Retry(Row("3", "2026-03-02T09:02:00+08:00", "", "a", "p", "pass"), "2"),
+                            Row("4", "2026-03-02T09:03:00+08:00", "SN-1", "a", "p", "pass")}
+        << "2026-03-02 p a radios=4 passed=2 units=1 first=0";
+    QTest::newRow("a retry whose row is not among those read")
+        << QList<RecordRow>{Retry(Row("2", "2026-03-02T09:01:00+08:00", "", "a", "p", "pass"),
+                                  "gone"),
+                            Retry(Row("3", "2026-03-02T09:02:00+08:00", "", "a", "p", "pass"),
+                                  "gone")}
+        << "2026-03-02 p a radios=2 passed=2 units=1 first=0";
     QTest::newRow("by profile")
         << QList<RecordRow>{Row("1", "2026-03-02T09:00:00+08:00", "SN-1", "a", "q", "pass"),
                             Row("2", "2026-03-02T09:00:01+08:00", "SN-2", "a", "p", "fail")}
