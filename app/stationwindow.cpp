@@ -34,6 +34,12 @@ constexpr int kTileColumns = 4;
 // A stop ends every step at once; this only bounds the wait should a slot not end.
 constexpr int kStopWaitMs = 10000;
 
+// The window's module registers it when loaded (app/toolmodule.h).
+const ToolModule::Registration kRegistration("station", [](const ToolServices& s,
+                                                           QWidget* parent) -> ToolHooks* {
+    return new StationWindow(s.dialogs, s.box, s.ports, s.mainPort, parent);
+});
+
 QPushButton* NewButton(const char* name, QWidget* parent) {
     auto* b = new QPushButton(parent);
     b->setObjectName(name);
