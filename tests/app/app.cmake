@@ -21,3 +21,5 @@ radiosetup_test(app_modules rs_window)
 rs_link_as_program(app_modules)
 set_target_properties(app_modules PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 add_dependencies(app_modules radiosetup-signal radiosetup-station)
+# The same window with no module where it looks.
+radiosetup_test(app_modulemissing rs_window)
