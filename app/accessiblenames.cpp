@@ -61,7 +61,8 @@ QString WithoutAccessKey(const QString& caption) {
     text.reserve(caption.size());
     for (qsizetype i = 0; i < caption.size(); ++i) {
         const bool keyInBrackets = caption[i] == u'(' && i + 3 < caption.size() &&
-                                   caption[i + 1] == u'&' && isChar(i + 2) && caption[i + 3] == u')';
+                                   caption[i + 1] == u'&' && isChar(i + 2) &&
+                                   caption[i + 3] == u')';
         if (keyInBrackets)
             i += 3;
         else if (caption[i] != u'&' || !isChar(i + 1))

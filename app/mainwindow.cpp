@@ -1,12 +1,12 @@
 #include "app/mainwindow.h"
 
 #include <QCloseEvent>
-#include <algorithm>
 #include <QFileInfo>
 #include <QFont>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QMenuBar>
+#include <algorithm>
 
 #include "app/accessiblenames.h"
 #include "app/appicon.h"

@@ -35,10 +35,10 @@ constexpr int kTileColumns = 4;
 constexpr int kStopWaitMs = 10000;
 
 // The window's module registers it when loaded (app/toolmodule.h).
-const ToolModule::Registration kRegistration("station", [](const ToolServices& s,
-                                                           QWidget* parent) -> ToolHooks* {
-    return new StationWindow(s.dialogs, s.box, s.ports, s.mainPort, parent);
-});
+const ToolModule::Registration kRegistration(
+    "station", [](const ToolServices& s, QWidget* parent) -> ToolHooks* {
+        return new StationWindow(s.dialogs, s.box, s.ports, s.mainPort, parent);
+    });
 
 QPushButton* NewButton(const char* name, QWidget* parent) {
     auto* b = new QPushButton(parent);

@@ -29,6 +29,8 @@ ToolModule::Factory ToolModule::Find(const QString& name, QString* error) {
     for (const QString& folder : ModuleFolders()) {
         // Never unloaded: the window's code stays while the program runs.
         QLibrary module(QDir(folder).filePath(file));
+        // Every symbol bound now: a module that does not fit the program fails here, in words.
+        module.setLoadHints(QLibrary::ResolveAllSymbolsHint);
         if (module.load()) break;
         failures << module.errorString();
     }

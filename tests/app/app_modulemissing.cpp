@@ -20,12 +20,15 @@ void AppModuleMissingTest::missingModuleIsSaid_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("said");
     QTest::newRow("signal, English")
-        << 1033u << "Si&gnal strength..." << "signal"
+        << 1033u << "Si&gnal strength..."
+        << "signal"
         << "The Signal strength window cannot open: a file of the program is missing or damaged.\n";
-    QTest::newRow("station, Simplified Chinese")
-        << 2052u << "生产工位(&S)..." << "station" << "无法打开“生产工位”窗口，程序的文件不全：\n";
-    QTest::newRow("station, Traditional Chinese")
-        << 1028u << "生產工位(&S)..." << "station" << "無法開啟「生產工位」視窗，程式的檔案不全：\n";
+    QTest::newRow("station, Simplified Chinese") << 2052u << "生产工位(&S)..."
+                                                 << "station"
+                                                 << "无法打开“生产工位”窗口，程序的文件不全：\n";
+    QTest::newRow("station, Traditional Chinese") << 1028u << "生產工位(&S)..."
+                                                  << "station"
+                                                  << "無法開啟「生產工位」視窗，程式的檔案不全：\n";
 }
 
 void AppModuleMissingTest::missingModuleIsSaid() {

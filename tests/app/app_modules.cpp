@@ -37,12 +37,12 @@ void AppModulesTest::windowLoadsItsModuleWhenOpened_data() {
     QTest::addColumn<QByteArray>("library");  // a library only that window uses
     QTest::addColumn<QByteArray>("className");
     QTest::addColumn<QString>("title");
-    QTest::newRow("signal") << "Si&gnal strength..." << "signal"
-                            << QByteArray("/radiosetup-signal.so")
+    QTest::newRow("signal") << "Si&gnal strength..."
+                            << "signal" << QByteArray("/radiosetup-signal.so")
                             << QByteArray("/libQt6Charts.so") << QByteArray("SignalWindow")
                             << "Signal strength";
-    QTest::newRow("station") << "Production &station..." << "station"
-                             << QByteArray("/radiosetup-station.so")
+    QTest::newRow("station") << "Production &station..."
+                             << "station" << QByteArray("/radiosetup-station.so")
                              << QByteArray("/libQt6Sql.so") << QByteArray("StationWindow")
                              << "Production station";
 }
