@@ -955,6 +955,6 @@ void TForm1::ShowTool(const QString& name, const QString& title) {
 }
 
 QWidget* TForm1::Tool(const QString& name) const {
-    const ToolHooks* tool = tools_.value(name);
-    return tool ? const_cast<ToolHooks*>(tool)->Window() : nullptr;
+    ToolHooks* tool = tools_.value(name);
+    return tool ? tool->Window() : nullptr;
 }
