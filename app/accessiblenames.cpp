@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <utility>
 
 #include "app/mainwindow.h"
@@ -76,11 +75,30 @@ void InstallDropDownFactory() {
 }
 Q_CONSTRUCTOR_FUNCTION(InstallDropDownFactory)
 
+// The caption without its access key: "(&A)" goes whole, an "&" before a character goes alone.
+// A plain scan, as a regular expression here would load and compile one at start-up.
+QString WithoutAccessKey(const QString& caption) {
+    const auto isChar = [&](qsizetype i) {
+        return i < caption.size() && caption[i] != u'\n' && caption[i] != u'\r';
+    };
+    QString text;
+    text.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        const bool keyInBrackets = caption[i] == u'(' && i + 3 < caption.size() &&
+                                   caption[i + 1] == u'&' && isChar(i + 2) &&
+                                   caption[i + 3] == u')';
+        if (keyInBrackets)
+            i += 3;
+        else if (caption[i] != u'&' || !isChar(i + 1))
+            text += caption[i];
+    }
+    return text;
+}
+
 }  // namespace
 
 QString Spoken(const QString& caption) {
-    static const QRegularExpression accessKey(QStringLiteral("\\(&.\\)|&(?=.)"));
-    QString text = QString(caption).remove(accessKey).trimmed();
+    QString text = WithoutAccessKey(caption).trimmed();
     while (!text.isEmpty() && QStringLiteral(":;：；").contains(text.back())) text.chop(1);
     return text.trimmed();
 }

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -41,6 +42,10 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("radiosetup"));
     QApplication::setApplicationName(QStringLiteral("radiosetup"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.radiosetup.RadioSetup"));
+    // Qt paints large fills on threads of the global pool, one per core by default; a window
+    // this small gains nothing from more than two, and each thread costs its own stack and
+    // memory arena (about 50 kB resident at start-up).
+    QThreadPool::globalInstance()->setMaxThreadCount(2);
     try {
         TForm1 form;
         RememberedSettings remembered(form);  // after the window's own start-up

@@ -6,6 +6,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QMenuBar>
+#include <algorithm>
 
 #include "app/accessiblenames.h"
 #include "app/appicon.h"
@@ -14,9 +15,8 @@
 #include "app/menukeys.h"
 #include "app/portitemdelegate.h"
 #include "app/stationtexts.h"
-#include "app/stationwindow.h"
 #include "app/profilewindow.h"
-#include "app/signalwindow.h"
+#include "app/toolmodule.h"
 #include "app/trafficmonitor.h"
 #include "link/codes.h"
 #include "link/commands.h"
@@ -119,7 +119,8 @@ TForm1::TForm1(TFormSeams seams, QWidget* parent) : QMainWindow(parent) {
 
 TForm1::~TForm1() {
     delete monitor_;  // it taps the link, which goes before the window's children do
-    delete signal_;   // the same, and it stops the radio's test while the port is open
+    // The same (the signal window stops the radio's test while the port is open).
+    for (ToolHooks* tool : std::exchange(tools_, {})) delete tool;
     // No event may reach a half destroyed window: the controls still emit signals while they
     // are destroyed (a line edit losing focus finishes its editing), and so may the device.
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
@@ -541,7 +542,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     bool canClose = true;
     Guard([&] { canClose = FormCloseQuery(); })();
     if (canClose) {
-        if (station_) station_->StopAndWait();  // every slot ends before the window goes
+        for (ToolHooks* tool : tools_) tool->StopAndWait();  // every station slot ends first
         event->accept();
     } else
         event->ignore();
@@ -633,8 +634,7 @@ void TForm1::ApplyLanguage(int index) {
     ApplyAccessibleNames(*this, index);
     if (monitor_) monitor_->ApplyLanguage(index);
     SignalItem->setText(OwnText(OWN_SIGNAL_ITEM, index));
-    if (signal_) signal_->ApplyLanguage(index);
-    if (station_) station_->ApplyLanguage(index);
+    for (ToolHooks* tool : tools_) tool->ApplyLanguage(index);
     ShowPortDetails();
     ShowLinkState();
     answers_->ApplyLanguage(index);
@@ -678,7 +678,7 @@ void TForm1::ShowPortState(bool open) {
     if (open && reopen_) reopen_->PortOpened();
     ShowLinkState();
     answers_->PortChanged();
-    if (signal_) signal_->PortChanged(open);
+    for (ToolHooks* tool : tools_) tool->PortChanged(open);
 }
 
 // Status panel 0: the port, its line settings while open ("ttyUSB0 9600 8N1"), or that it is
@@ -722,7 +722,8 @@ void TForm1::ShowPortDetails() {
 
 // A port the production station holds is not opened here as well.
 void TForm1::Button1Click() {
-    if (!device_->Active() && station_ && station_->HoldsPort(device_->PortNo())) {
+    const auto holds = [this](const ToolHooks* t) { return t->HoldsPort(device_->PortNo()); };
+    if (!device_->Active() && std::any_of(tools_.cbegin(), tools_.cend(), holds)) {
         box_->Show(StationText(ST_PORT_IN_STATION, LangIndex).arg(device_->PortNo()));
         return;
     }
@@ -913,15 +914,7 @@ void TForm1::TrafficMonitorItemClick() {
     monitor_->activateWindow();
 }
 
-void TForm1::StationItemClick() {
-    if (!station_) {
-        station_ = new StationWindow(*lastFolder_, *box_, *lister_, *device_, this);
-        station_->ApplyLanguage(LangIndex);
-    }
-    station_->show();
-    station_->raise();
-    station_->activateWindow();
-}
+void TForm1::StationItemClick() { ShowTool("station", StationText(ST_TITLE, LangIndex)); }
 
 void TForm1::ProfileItemClick() {
     if (!profileWindow_) {
@@ -940,12 +933,28 @@ void TForm1::ProfileItemClick() {
     });
 }
 
-void TForm1::SignalItemClick() {
-    if (!signal_) {
-        signal_ = new SignalWindow(*link_, *dispatcher_, *lastFolder_, *box_, this);
-        signal_->ApplyLanguage(LangIndex);
+void TForm1::SignalItemClick() { ShowTool("signal", OwnText(OWN_SIGNAL_TITLE, LangIndex)); }
+
+void TForm1::ShowTool(const QString& name, const QString& title) {
+    ToolHooks* tool = tools_.value(name);
+    if (!tool) {
+        QString error;
+        const ToolModule::Factory create = ToolModule::Find(name, &error);
+        if (!create) {
+            box_->Show(OwnText(OWN_MODULE_MISSING, LangIndex).arg(title, error));
+            return;
+        }
+        const ToolServices services{*link_, *dispatcher_, *lastFolder_, *box_, *lister_, *device_};
+        tool = tools_.insert(name, create(services, this)).value();
+        tool->ApplyLanguage(LangIndex);
     }
-    signal_->show();
-    signal_->raise();
-    signal_->activateWindow();
+    QWidget* window = tool->Window();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+QWidget* TForm1::Tool(const QString& name) const {
+    ToolHooks* tool = tools_.value(name);
+    return tool ? tool->Window() : nullptr;
 }

@@ -35,9 +35,8 @@
 
 class FrequencyWiring;
 class MenuKeys;
-class StationWindow;
 class ProfileWindow;
-class SignalWindow;
+class ToolHooks;
 class TrafficMonitor;
 
 // The seams of the window; a null entry means the real one.
@@ -131,9 +130,9 @@ public:
     // Button1's caption for the port's state; a closed port also ends the frequency blocks.
     void ShowPortState(bool open);
     TrafficMonitor* Monitor() const { return monitor_; }  // null until first opened
-    SignalWindow* Signal() const { return signal_; }      // null until first opened
-    StationWindow* Station() const { return station_; }   // null until first opened
-    QString ConfigFile() const { return configFile_; }    // the file last loaded or saved
+    // A tool window of its own module by name ("signal", "station"), null until first opened.
+    QWidget* Tool(const QString& name) const;
+    QString ConfigFile() const { return configFile_; }  // the file last loaded or saved
 
     // Controls, by their names.
     QLabel* Image1;
@@ -196,6 +195,9 @@ private:
     void ShowLinkState();
     void ShowPortDetails();
     void ShowConfigFile(const QString& file);
+    // Shows the tool window name (made the first time, its module loaded then) titled title
+    // in the message that says it cannot open.
+    void ShowTool(const QString& name, const QString& title);
 
     QPushButton* NewButton(int n, QWidget* parent, int x, int y, int w = 75, int h = 25);
     EditCombo* NewCombo(const char* name, QWidget* parent, int x, int y, int w,
@@ -238,11 +240,10 @@ private:
     std::unique_ptr<PortReopener> reopen_;
     QHash<QString, PortDetails> knownPorts_;  // read with the port list
     TrafficMonitor* monitor_ = nullptr;
-    StationWindow* station_ = nullptr;
     WindowProfileHost profileHost_{*this};
     ProfileWindow* profileWindow_ = nullptr;
     bool closeAfterProfileRun_ = false;  // the window was closed while a run went on
-    SignalWindow* signal_ = nullptr;
+    QHash<QString, ToolHooks*> tools_;  // the tool windows of their own modules, once opened
     QString configFile_;
     QtOwnTexts qtTexts_;
     bool afterFirstSightDone_ = false;

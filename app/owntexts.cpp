@@ -222,6 +222,9 @@ constexpr std::array<TextRow<OwnTxtId>, OWN_ROW_COUNT_END> kRows = {{
     {OWN_SAVE_PICTURE, {"保存图片...", "保存圖片...", "Save picture..."}},
     {OWN_CSV_FILTER, {"CSV 文件|*.csv", "CSV 檔|*.csv", "CSV file|*.csv"}},
     {OWN_PNG_FILTER, {"PNG 图片|*.png", "PNG 圖片|*.png", "PNG picture|*.png"}},
+    {OWN_MODULE_MISSING,
+     {"无法打开“%1”窗口，程序的文件不全：\n%2", "無法開啟「%1」視窗，程式的檔案不全：\n%2",
+      "The %1 window cannot open: a file of the program is missing or damaged.\n%2"}},
 }};
 static_assert(RowsInIdOrder(kRows), "kRows must list the rows in the order of OwnTxtId");
 }  // namespace

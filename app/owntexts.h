@@ -175,6 +175,7 @@ enum OwnTxtId {
     OWN_SAVE_PICTURE,
     OWN_CSV_FILTER,
     OWN_PNG_FILTER,
+    OWN_MODULE_MISSING,  // message: the window %1 cannot open, %2 the loader's words
     OWN_ROW_COUNT_END
 };
 

@@ -18,6 +18,12 @@
 
 namespace {
 constexpr int kStopDrainMs = 200;  // the stop's bytes leave before a closing port drops them
+
+// The window's module registers it when loaded (app/toolmodule.h).
+const ToolModule::Registration kRegistration(
+    "signal", [](const ToolServices& s, QWidget* parent) -> ToolHooks* {
+        return new SignalWindow(s.link, s.dispatcher, s.dialogs, s.box, parent);
+    });
 }  // namespace
 
 SignalWindow::SignalWindow(RadioLink& link, ReplyDispatcher& dispatcher, IFileDialogs& dialogs,

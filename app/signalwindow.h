@@ -4,6 +4,7 @@
 #include <QList>
 #include <cstdint>
 
+#include "app/toolmodule.h"
 #include "app/toolwindow.h"
 
 class QChart;
@@ -20,7 +21,7 @@ class QValueAxis;
 // is shown) and the stop when it closes. A port that closed while the radio was testing gets
 // the stop when it opens again. The levels are the bytes outside frames in each package read
 // (radio/rssi.h), so the hidden factory tab's RSSI lines are neither switched on nor doubled.
-class SignalWindow : public ToolWindow {
+class SignalWindow : public ToolWindow, public ToolHooks {
     Q_OBJECT
   public:
     static constexpr qint64 ShownMs = 5 * 60 * 1000;
@@ -29,9 +30,10 @@ class SignalWindow : public ToolWindow {
                  IMessageBox& box, QWidget* parent);
     ~SignalWindow() override;  // the stop, when the radio is testing
 
-    void ApplyLanguage(int lang);
+    QWidget* Window() override { return this; }
+    void ApplyLanguage(int lang) override;
     // The window's port opened or closed.
-    void PortChanged(bool open);
+    void PortChanged(bool open) override;
     // One level received at time; older ones than ShownMs before it go.
     void AddLevel(const QDateTime& time, uint8_t level);
     void Clear();

@@ -37,6 +37,12 @@ constexpr int kStopWaitMs = 10000;
 constexpr int kPortsSettleMs = 100;
 constexpr QSize kFirstSize(960, 640);
 
+// The window's module registers it when loaded (app/toolmodule.h).
+const ToolModule::Registration kRegistration(
+    "station", [](const ToolServices& s, QWidget* parent) -> ToolHooks* {
+        return new StationWindow(s.dialogs, s.box, s.ports, s.mainPort, parent);
+    });
+
 QPushButton* NewButton(const char* name, QWidget* parent) {
     auto* b = new QPushButton(parent);
     b->setObjectName(name);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/toolmodule.h"
 #include "platform/commdevice.h"
 #include "platform/filedialog.h"
 #include "platform/messagebox.h"
@@ -34,20 +35,21 @@ class TileFlow;
 // The production station: a profile applied to (or checked against) a radio on each of
 // several ports at once, one radio after another on each, with a tile per slot that shows the
 // bench how each one went. It never uses the port the main window has open.
-class StationWindow : public QWidget {
+class StationWindow : public QWidget, public ToolHooks {
     Q_OBJECT
   public:
     StationWindow(IFileDialogs& dialogs, IMessageBox& box, IPortLister& ports,
                   const ICommDevice& mainPort, QWidget* parent);
     ~StationWindow() override;
 
-    void ApplyLanguage(int lang);
+    QWidget* Window() override { return this; }
+    void ApplyLanguage(int lang) override;
     QSize sizeHint() const override;
     bool Running() const;
     // Ends every slot and waits until each has stopped; no-op when not running.
-    void StopAndWait();
+    void StopAndWait() override;
     // Whether a slot of the running station uses port (by any name of its device).
-    bool HoldsPort(const QString& port) const;
+    bool HoldsPort(const QString& port) const override;
 
     // The ports chosen: the ticked ones, then those the pattern matches (a pattern with a '/'
     // matches device paths, else the names of the port list), each once.

@@ -52,6 +52,15 @@ for program in radiosetup radiosim; do
     mode=$(entry usr/bin/$program) || fail "the package lacks /usr/bin/$program"
     [ "$mode" = -rwxr-xr-x ] || fail "/usr/bin/$program has mode $mode, not -rwxr-xr-x"
 done
+# The tool windows' modules, in the folder the program looks in from /usr/bin.
+modules=""
+for window in signal station; do
+    module=$(echo "$listing" | awk -v m="/radiosetup/radiosetup-$window.so" \
+             'index($NF, "./usr/lib/") == 1 && substr($NF, length($NF) - length(m) + 1) == m \
+              { print substr($NF, 3) }')
+    [ -n "$module" ] || fail "the package lacks the module radiosetup-$window.so under /usr/lib"
+    modules="$modules $module"
+done
 
 field() {
     dpkg-deb -f "$deb" "$1"
@@ -96,8 +105,8 @@ if ! command -v readelf >/dev/null; then
     echo "OK: $deb"
     exit 0
 fi
-for program in radiosetup radiosim; do
-    libraries=$(readelf -d "$out/root/usr/bin/$program" |
+for program in usr/bin/radiosetup usr/bin/radiosim $modules; do
+    libraries=$(readelf -d "$out/root/$program" |
                 sed -n 's/.*(NEEDED).*\[\(libQt6[^]]*\)\].*/\1/p')
     for library in $libraries; do
         package=$(dpkg -S "*/$library" 2>/dev/null | head -n 1 | cut -d: -f1)

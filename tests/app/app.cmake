@@ -15,3 +15,11 @@ radiosetup_test(app_keys rs_app)
 target_compile_definitions(app_keys PRIVATE RS_README="${PROJECT_SOURCE_DIR}/README.md")
 radiosetup_test(app_reopen rs_app)
 radiosetup_test(app_signal rs_app)
+# The tool windows' modules loaded by the window linked as the program is, from the folder that
+# holds them (app/CMakeLists.txt).
+radiosetup_test(app_modules rs_window)
+rs_link_as_program(app_modules)
+set_target_properties(app_modules PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+add_dependencies(app_modules radiosetup-signal radiosetup-station)
+# The same window with no module where it looks.
+radiosetup_test(app_modulemissing rs_window)

@@ -137,7 +137,7 @@ void AppKeysTest::accessibleNamesAsTheReadmeLists() {
     QVERIFY(ShowActive(w));
     TForm1& f = *w.form;
     ClickMenuItem(f, f.ToolsMenu, f.StationItem);  // its edits are in the table too
-    QVERIFY(f.Station());
+    QVERIFY(f.Tool("station"));
     if (!menuItem.isEmpty()) ClickMenuItem(f, f.N1, f.findChild<QAction*>(menuItem));
     QSet<QString> listed;
     for (const NameRow& row : rows) {
@@ -362,7 +362,7 @@ void AppKeysTest::toolsMenuByItsAccessKeys() {
     QTest::keyClick(f.Edit1, Qt::Key_T, Qt::AltModifier);
     QTRY_COMPARE(QApplication::activePopupWidget(), f.ToolsMenu);
     QTest::keyClick(f.ToolsMenu, Qt::Key_G);
-    QTRY_VERIFY(f.Signal() && f.Signal()->isVisible());
+    QTRY_VERIFY(f.Tool("signal") && f.Tool("signal")->isVisible());
 }
 
 QTEST_MAIN(AppKeysTest)

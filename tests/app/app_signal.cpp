@@ -37,7 +37,7 @@ QDateTime At(qint64 ms) {
 SignalWindow* OpenSignal(WindowFixture& w) {
     QTest::mouseClick(w.form->Button(1), Qt::LeftButton);
     ClickMenuItem(*w.form, w.form->ToolsMenu, w.form->SignalItem);
-    SignalWindow* s = w.form->Signal();
+    auto* s = qobject_cast<SignalWindow*>(w.form->Tool("signal"));
     return s && s->isVisible() ? s : nullptr;
 }
 
@@ -92,7 +92,7 @@ void AppSignalTest::opensOnAClosedPort() {
     WindowFixture w(1033);
     w.Show();
     ClickMenuItem(*w.form, w.form->ToolsMenu, w.form->SignalItem);
-    SignalWindow* s = w.form->Signal();
+    auto* s = qobject_cast<SignalWindow*>(w.form->Tool("signal"));
     QVERIFY(s && s->isVisible());
     QVERIFY(w.device.Writes.isEmpty());
     QVERIFY(w.box.Texts.isEmpty());

@@ -39,7 +39,7 @@ void E2eSignalTest::drawsTheStreamAndStops() {
     E2eFixture f(1033);
     E2E_START(f);
     ClickMenuItem(*f.form, f.form->ToolsMenu, f.form->SignalItem);
-    SignalWindow* s = f.form->Signal();
+    auto* s = qobject_cast<SignalWindow*>(f.form->Tool("signal"));
     QVERIFY(s && s->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(s->Series()->count() >= 6, 5000);
     QCOMPARE(Heard(f.sim).last(), kTestRx);

@@ -167,7 +167,7 @@ QStringList E2eStationTest::Rows(const QString& record) {
 // The Tools menu's item, clicked; the window shown with the ports listed then.
 StationWindow* E2eStationTest::OpenStation(E2eFixture& f) {
     ClickMenuItem(*f.form, f.form->ToolsMenu, f.form->StationItem);
-    StationWindow* station = f.form->Station();
+    auto* station = qobject_cast<StationWindow*>(f.form->Tool("station"));
     if (!station || !QTest::qWaitForWindowExposed(station)) return nullptr;
     // The window manager's part: the window just shown is the active one.
     QApplication::setActiveWindow(station);
