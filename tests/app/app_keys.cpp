@@ -216,7 +216,7 @@ void AppKeysTest::dropDownsGiveValueAndItems() {
     QVERIFY(ShowActive(w));
     TForm1& f = *w.form;
     ClickMenuItem(f, f.ToolsMenu, f.StationItem);
-    QVERIFY(f.Station());
+    QVERIFY(f.Tool("station"));
     auto* box = f.findChild<QComboBox*>(control);
     QVERIFY(box);
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);

@@ -262,7 +262,7 @@ void AppLooksTest::stationFitsASmallScreen() {
     w.Show();
     TForm1& f = *w.form;
     ClickMenuItem(f, f.ToolsMenu, f.StationItem);
-    StationWindow* station = f.Station();
+    auto* station = qobject_cast<StationWindow*>(f.Tool("station"));
     QVERIFY(station);
     QVERIFY(QTest::qWaitForWindowExposed(station));
     const QSize hint = station->sizeHint();

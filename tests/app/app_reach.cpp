@@ -300,9 +300,9 @@ void AppReachTest::everyShownControlTakesTheFocus() {
         QCOMPARE(action->text(), QStringLiteral("Detect Radio"));
     }
     const std::tuple<const char*, QAction*, std::function<QWidget*()>> tools[] = {
-        {"station", f.StationItem, [&] { return f.Station(); }},
+        {"station", f.StationItem, [&] { return f.Tool("station"); }},
         {"traffic monitor", f.TrafficMonitorItem, [&] { return f.Monitor(); }},
-        {"signal", f.SignalItem, [&] { return f.Signal(); }},
+        {"signal", f.SignalItem, [&] { return f.Tool("signal"); }},
         {"profile", f.ProfileItem, [&] { return f.Profiles(); }}};
     for (const auto& [name, item, opened] : tools) {
         if (window != QLatin1String(name)) continue;

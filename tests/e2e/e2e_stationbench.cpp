@@ -110,7 +110,7 @@ QString E2eStationBenchTest::Profile() {
 
 StationWindow* E2eStationBenchTest::OpenStation(E2eFixture& f) {
     ClickMenuItem(*f.form, f.form->ToolsMenu, f.form->StationItem);
-    StationWindow* station = f.form->Station();
+    auto* station = qobject_cast<StationWindow*>(f.form->Tool("station"));
     if (!station || !QTest::qWaitForWindowExposed(station)) return nullptr;
     QApplication::setActiveWindow(station);
     return QTest::qWaitForWindowActive(station) ? station : nullptr;
