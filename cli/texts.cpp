@@ -148,9 +148,13 @@ constexpr Row kRows[] = {
      "the bytes in hex and their meaning."},
     {Msg::SumPorts, "列出串口和系统所知的信息。", "列出串口和系統所知的信息。",
      "List the serial ports and what the system knows of each."},
-    {Msg::SumDetect, "检测电台的波特率和校验位 (18 种组合, 每种 800 ms)。",
-     "檢測電臺的波特率和校驗位 (18 種組合, 每種 800 ms)。",
-     "Find the radio's bit rate and parity (18 combinations, 800 ms each)."},
+    {Msg::SumDetect,
+     "检测电台的波特率和校验位 (18 种组合, 每种在命令发出后等 150 ms; 都无应答时再试一遍, "
+     "每种等完整的应答时间 -t)。",
+     "檢測電臺的波特率和校驗位 (18 種組合, 每種在命令發出後等 150 ms; 都無應答時再試一遍, "
+     "每種等完整的應答時間 -t)。",
+     "Find the radio's bit rate and parity (18 combinations, 150 ms each after the frame has "
+     "left; when none answered, once more with the full answer wait -t each)."},
     {Msg::SumGet, "读取电台的信道、功率和空中速率。", "讀取電臺的信道、功率和空中速率。",
      "Read the radio's channel, power and air rate."},
     {Msg::SumSet, "设置参数并读回校验 (串口参数最后设置)。",

@@ -72,6 +72,17 @@ void CliProgramTest::helpAndVersion_data() {
     QTest::newRow("Simplified") << QStringList{"--help", "zh_CN.UTF-8"} << "退出状态: 0 成功";
     QTest::newRow("Traditional") << QStringList{"set", "--help", "zh_HK.UTF-8"}
                                  << "設置參數並讀回校驗";
+    // The scan's summary gives the first pass's step, in each language.
+    QTest::newRow("detect's steps") << QStringList{"detect", "--help"}
+                                    << "(18 combinations, 150 ms each after the frame has left; "
+                                       "when none answered, once more with the full answer wait "
+                                       "-t each)";
+    QTest::newRow("detect's steps, Simplified")
+        << QStringList{"detect", "--help", "zh_CN.UTF-8"}
+        << "每种在命令发出后等 150 ms; 都无应答时再试一遍, 每种等完整的应答时间 -t";
+    QTest::newRow("detect's steps, Traditional")
+        << QStringList{"detect", "--help", "zh_TW.UTF-8"}
+        << "每種在命令發出後等 150 ms; 都無應答時再試一遍, 每種等完整的應答時間 -t";
 }
 
 void CliProgramTest::helpAndVersion() {
