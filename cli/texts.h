@@ -35,7 +35,15 @@ enum class Msg {
     SameRadio,        // %1 port
     AskNext,          // %1 port
     Totals,           // %1 radios, %2 passed, %3 failed
-    BadSetting,       // %1 the key=value given
+    BadSetting,       // %1 the key=value given, %2 what the setting takes (a Takes text)
+    // What each setting takes, and how a setting is written.
+    TakesChannel,
+    TakesPower,
+    TakesAirRate,
+    TakesMode,
+    TakesFrameHead,
+    TakesSerial,
+    TakesKeyValue,
     // A profile refused: ProfileLine holds the file, the line number and one of the others.
     ProfileLine,            // %1 file, %2 line, %3 what is wrong
     ProfileUnknownSetting,  // %1 key, %2 the settings

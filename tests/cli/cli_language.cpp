@@ -45,6 +45,15 @@ void CliLanguageTest::wrongUsage_data() {
     QTest::newRow("no profile, traditional")
         << QStringList{"apply", "-p", "ttyNOPE1"} << "zh_TW.UTF-8"
         << "radioctl: 需要一個配置方案文件\n請用 'radioctl apply --help' 查看用法。\n";
+    QTest::newRow("bad value, simplified")
+        << QStringList{"set", "-p", "ttyNOPE1", "air-rate=14400"} << "zh_CN.UTF-8"
+        << "radioctl: 参数无效: air-rate=14400 (air-rate 为 1200、2400、4800、9600、19200 或 "
+           "38400)\n请用 'radioctl set --help' 查看用法。\n";
+    QTest::newRow("bad value, traditional")
+        << QStringList{"set", "-p", "ttyNOPE1", "serial=9600"} << "zh_TW.UTF-8"
+        << "radioctl: 參數無效: serial=9600 (serial 為 波特率,校驗位: 1200、2400、4800、9600、"
+           "19200 或 38400, 和 none、odd 或 even, 如 19200,even)\n請用 'radioctl set --help' "
+           "查看用法。\n";
     QTest::newRow("no port, english") << QStringList{"get"} << "en_US.UTF-8"
                                       << "radioctl: -p/--port is required\nTry 'radioctl get "
                                          "--help'.\n";

@@ -142,8 +142,12 @@ void CliProgramTest::wrongUsage_data() {
                               << "unknown setting: volume";
     QTest::newRow("set value") << QStringList{"set", "-p", "x", "channel=300"}
                                << "bad setting: channel=300";
+    QTest::newRow("set hexadecimal")
+        << QStringList{"set", "-p", "x", "channel=0x10"}
+        << "bad setting: channel=0x10 (channel takes a decimal number 0..255)";
     QTest::newRow("set key") << QStringList{"set", "-p", "x", "colour=red"}
-                             << "bad setting: colour=red";
+                             << "bad setting: colour=red (a setting is key=value, the key one of "
+                                "channel, power, air-rate, mode, frame-head, serial)";
     QTest::newRow("set nothing") << QStringList{"set", "-p", "x"} << "nothing to set";
     QTest::newRow("serial") << QStringList{"set", "-p", "x", "serial=19200"} << "bad setting";
     QTest::newRow("write-table file") << QStringList{"write-table", "-p", "x"} << "one table file";
