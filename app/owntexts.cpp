@@ -226,6 +226,12 @@ constexpr std::array<TextRow<OwnTxtId>, OWN_ROW_COUNT_END> kRows = {{
 static_assert(RowsInIdOrder(kRows), "kRows must list the rows in the order of OwnTxtId");
 }  // namespace
 
+QString PortCauseText(const PortCause& cause, int lang) {
+    using L = CommErrorText::Language;
+    constexpr L kLanguages[] = {L::Simplified, L::Traditional, L::English};
+    return CommErrorText::Worded(cause, lang >= 0 && lang <= 2 ? kLanguages[lang] : L::English);
+}
+
 QString OwnText(OwnTxtId row, int lang) {
     if (row < 0 || row >= OWN_ROW_COUNT_END || lang < 0 || lang > 2) return {};
     return QString::fromUtf8(kRows[row].text[lang]);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "platform/openerror.h"
+
 // Texts of what this tool shows beyond the original window (link state, traffic monitor, port
 // details, a block refused while another runs, no answer, the radio's new line settings, block
 // progress, a typed number too large for its byte), in the three interface languages. The original
@@ -179,3 +181,7 @@ enum OwnTxtId {
 };
 
 QString OwnText(OwnTxtId row, int lang);
+
+// A port's cause (why it could not be opened or went away) in the window's language lang, for
+// after the fixed "错误类型: ".
+QString PortCauseText(const PortCause& cause, int lang);

@@ -461,7 +461,7 @@ QString ProfileWindow::FailureText(const RadioFailure& f) const {
             break;
         case FailureKind::PortOpen:
         case FailureKind::PortLost:
-            why = FixedText::OpenErrorPrefix + f.cause;
+            why = FixedText::OpenErrorPrefix + PortCauseText(f.cause, lang_);
             break;
         case FailureKind::Echo:
         case FailureKind::NoRadioEcho:

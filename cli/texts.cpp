@@ -396,13 +396,17 @@ QString Tr(const QString& english) {
     return english;
 }
 
-// The port's causes come in the same language, so that a message is in one language.
 void SetLanguage(Language language) {
     current = language;
-    using Cause = CommErrorText::Language;
-    CommErrorText::SetLanguage(language == Language::Simplified    ? Cause::Simplified
-                               : language == Language::Traditional ? Cause::Traditional
-                                                                   : Cause::English);
+}
+
+// The port's cause in the message's language, so that a message is in one language.
+Said CauseSaid(const PortCause& cause) {
+    using L = CommErrorText::Language;
+    const L shown = current == Language::Simplified    ? L::Simplified
+                    : current == Language::Traditional ? L::Traditional
+                                                       : L::English;
+    return {CommErrorText::Worded(cause, shown), CommErrorText::Worded(cause)};
 }
 
 QString Text(Msg id) {

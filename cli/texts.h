@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "platform/openerror.h"
+
 // radioctl's messages in the three languages of the window. The language is chosen as the
 // window chooses it, from the system's default language identifier.
 enum class Msg {
@@ -135,7 +137,6 @@ Language SystemLanguage();
 // names kept. A text it does not know comes back as it is.
 QString Tr(const QString& english);
 
-// Also the language of the port's causes (platform/openerror.h).
 void SetLanguage(Language language);
 QString Text(Msg id);
 QString Text(Msg id, Language language);
@@ -171,3 +172,5 @@ Said Say(Msg id);
 inline Said Phrase(const QString& english) {
     return {Tr(english), english};
 }
+// A port's cause (platform/openerror.h): shown in the message language, stored in English.
+Said CauseSaid(const PortCause& cause);

@@ -15,6 +15,8 @@ class CliLanguageTest : public QObject {
     void wrongUsage();
     void noAnswer_data();
     void noAnswer();
+    void jsonErrorInEnglish_data();
+    void jsonErrorInEnglish();
 
   private:
     QTemporaryDir runtime_;
@@ -113,6 +115,29 @@ void CliLanguageTest::noAnswer() {
     for (QString& piece : pieces) piece = QRegularExpression::escape(piece);
     const QRegularExpression expected('^' + pieces.join(QLatin1String(" \\d+ ")) + '$');
     QVERIFY2(expected.match(r.err).hasMatch(), qPrintable(r.err));
+}
+
+void CliLanguageTest::jsonErrorInEnglish_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("message");  // the standard error
+    QTest::newRow("simplified") << "zh_CN.UTF-8"
+                                << "radioctl: 无法打开端口 ttyNOPE9: 找不到端口 ttyNOPE9\n";
+    QTest::newRow("traditional") << "zh_TW.UTF-8"
+                                 << "radioctl: 無法打開端口 ttyNOPE9: 找不到端口 ttyNOPE9\n";
+    QTest::newRow("english") << "en_US.UTF-8"
+                             << "radioctl: cannot open port ttyNOPE9: port ttyNOPE9 not found\n";
+}
+
+// With --json the failure's "error" is English in every language, the port's cause too; the
+// message on the standard error stays in the system's language.
+void CliLanguageTest::jsonErrorInEnglish() {
+    QFETCH(QString, lang);
+    QFETCH(QString, message);
+    const CtlResult r = RunCtl({"get", "-p", "ttyNOPE9", "--json"}, {"LANG=" + lang});
+    QCOMPARE(r.status, 3);
+    QCOMPARE(r.out, QStringLiteral("{\"error\":\"cannot open port ttyNOPE9: port ttyNOPE9 not "
+                                   "found\",\"reason-code\":\"port-open\",\"status\":3}\n"));
+    QCOMPARE(r.err, message);
 }
 
 QTEST_GUILESS_MAIN(CliLanguageTest)
