@@ -114,6 +114,11 @@ enum OwnTxtId {
     OWN_RESULT_FAILED,
     // after a table write that stopped: %1 written, %2 of
     OWN_RESULT_WRITTEN,
+    // after an apply that stopped in the verify: %1 the settings set
+    OWN_RESULT_SETTINGS_SET,
+    // %1 channels written (all), %2 verified
+    OWN_RESULT_VERIFY_STOPPED,
+    OWN_RESULT_SERIAL_NOT_SET,
     OWN_RESULT_SEPARATOR,
     OWN_PROFILE_PORT_CLOSED,
     OWN_PROFILE_AIR_BUSY,

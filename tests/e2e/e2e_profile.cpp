@@ -81,6 +81,8 @@ class E2eProfileTest : public QObject {
     void applyWritesEverySettingAndTheTable();
     void checkShowsTheDifferences();
     void cancelHalfWayThroughTheTable();
+    void cancelDuringTheVerify_data();
+    void cancelDuringTheVerify();
     void saveFromRadioWritesTheProfile();
     void applyThatMovesTheLine();
     void closingDuringARunStopsIt_data();
@@ -280,6 +282,60 @@ void E2eProfileTest::cancelHalfWayThroughTheTable() {
     QCOMPARE(int(radio.channel), 3);
     QCOMPARE(f.form->Edit1->text(), QStringLiteral("3"));
     QVERIFY(f.device.Active());
+    QVERIFY(p->ApplyButton->isEnabled());
+    QVERIFY(!p->CancelButton->isEnabled());
+}
+
+void E2eProfileTest::cancelDuringTheVerify_data() {
+    QTest::addColumn<int>("langId");
+    QTest::addColumn<QString>("verifying");  // the step label while a channel is verified
+    QTest::addColumn<QString>("expected");   // the result, the channels verified as %1
+    QTest::newRow("english") << 1033 << "verifying channel"
+                             << "Cancelled; set channel; all 32 channels written; the verify "
+                                "stopped after %1, the other channels not read back; serial not "
+                                "set";
+    QTest::newRow("simplified") << 2052 << "正在核对第"
+                                << "已取消；已设置 channel；32 个信道均已写入，核对了 %1 "
+                                   "个后停止，其余信道未读回核对；串口参数未设置";
+    QTest::newRow("traditional") << 1028 << "正在核對第"
+                                 << "已取消；已設置 channel；32 個信道均已寫入，核對了 %1 "
+                                    "個後停止，其餘信道未讀回核對；串口參數未設置";
+}
+
+// Cancel while the table is read back: every value was written, and the result says so, where
+// the verify stopped, and that the serial settings (sent last) were not.
+void E2eProfileTest::cancelDuringTheVerify() {
+    QFETCH(int, langId);
+    QFETCH(QString, verifying);
+    QFETCH(QString, expected);
+    E2eFixture f{uint16_t(langId)};
+    E2E_START(f);
+    const QString file = WriteProfile("verify.ini", "channel=3\r\nserial=19200,even\r\n");
+    ProfileWindow* p = OpenWindow(f, file);
+    QVERIFY(p);
+    int cancelledAt = 0;
+    Watcher watch([&] {
+        if (!p->StepLabel->text().startsWith(verifying)) return false;
+        // From the third channel on the radio answers slowly, so that a person's Cancel comes
+        // while a channel's answer is awaited.
+        if (p->ProgressBar->value() >= 3) f.sim.SetLatency(300);
+        if (p->ProgressBar->value() < 6) return false;
+        cancelledAt = p->CancelButton->isEnabled() ? p->ProgressBar->value() : -1;
+        QTest::mouseClick(p->CancelButton, Qt::LeftButton);
+        return true;
+    });
+    QTest::mouseClick(p->ApplyButton, Qt::LeftButton);
+    QCOMPARE(cancelledAt, 6);
+    QCOMPARE(p->ResultLabel->text(), expected.arg(cancelledAt - 1));
+    const RadioState& radio = f.sim.State();
+    for (int n = 1; n <= 32; ++n) {
+        QCOMPARE(FreqText(radio.Freq(n).tx), ProfileTx(n));
+        QCOMPARE(FreqText(radio.Freq(n).rx), ProfileRx(n));
+    }
+    QCOMPARE(f.sim.Received(kWriteFreq).size(), 32);
+    QCOMPARE(int(radio.channel), 3);
+    QVERIFY(f.device.Active());
+    QCOMPARE(f.device.Baud(), 9600);  // the serial change was never sent
     QVERIFY(p->ApplyButton->isEnabled());
     QVERIFY(!p->CancelButton->isEnabled());
 }
