@@ -57,8 +57,8 @@ QString Filled(const QString& text, const QStringList& a) {
 // What a setting takes, by its key; how a setting is written for any other.
 Msg TakesOf(const QString& key) {
     static const QList<std::pair<const char*, Msg>> takes = {
-        {"channel", Msg::TakesChannel}, {"power", Msg::TakesPower},
-        {"air-rate", Msg::TakesAirRate}, {"mode", Msg::TakesMode},
+        {"channel", Msg::TakesChannel},      {"power", Msg::TakesPower},
+        {"air-rate", Msg::TakesAirRate},     {"mode", Msg::TakesMode},
         {"frame-head", Msg::TakesFrameHead}, {"serial", Msg::TakesSerial}};
     for (const auto& [name, msg] : takes)
         if (key == QLatin1String(name)) return msg;

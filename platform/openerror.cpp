@@ -123,7 +123,9 @@ constexpr unsigned kOthersReadWrite = 0006;
 bool Allows(unsigned mode, unsigned bits) { return (mode & bits) == bits; }
 
 QString Facts(const DeviceAccess& device, Language l) {
-    return Say(kFacts, l).arg(device.owner, device.group).arg(device.mode & 07777, 4, 8, QChar(u'0'));
+    return Say(kFacts, l)
+        .arg(device.owner, device.group)
+        .arg(device.mode & 07777, 4, 8, QChar(u'0'));
 }
 
 // Root passes every permission check, so with neither owner nor group allowed it is root.

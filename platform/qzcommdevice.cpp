@@ -277,8 +277,7 @@ void TQzCommDevice::ApplySettings() {
     EnableParityCheck(int(port_->handle()), Parity() != ptNoParity);
 #endif
     if (!port_->setStopBits(ToQt(StopBits()))) refuse(S::StopBits);
-    if (!port_->setFlowControl(QSerialPort::NoFlowControl))
-        refuse(S::FlowControl);
+    if (!port_->setFlowControl(QSerialPort::NoFlowControl)) refuse(S::FlowControl);
     // A pseudo-terminal has no modem lines and refuses these; the port stays usable.
     port_->setDataTerminalReady(true);
     port_->setRequestToSend(true);

@@ -91,7 +91,8 @@ void CliProfileTest::refusedBeforeTheFirstFrame_data() {
                                     "10DB, 15DB)";
     QTest::newRow("hexadecimal channel, simplified")
         << "[参数]\nchannel=$10\n"
-        << false << "zh_CN.UTF-8" << "第 2 行: 参数无效: channel=$10 (channel 为十进制数 0..255)";
+        << false << "zh_CN.UTF-8"
+        << "第 2 行: 参数无效: channel=$10 (channel 为十进制数 0..255)";
     QTest::newRow("no equals sign") << "[参数]\nchannel 7\n"
                                     << false << en << "line 2: 'channel 7' is not key=value";
     QTest::newRow("before any section")

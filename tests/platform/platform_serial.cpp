@@ -639,10 +639,10 @@ void PlatformSerialTest::causesInTheFrontEndsLanguage_data() {
     QTest::addColumn<PortCause>("cause");
     QTest::addColumn<QString>("expected");
     const QString port = "ttyUSB0";
-    QTest::newRow("not found, simplified") << L::Simplified << PortCause::NotFound(port)
-                                           << "找不到端口 ttyUSB0";
-    QTest::newRow("in use, traditional") << L::Traditional << PortCause::InUse(port)
-                                         << "端口 ttyUSB0 正被其他程式佔用";
+    QTest::newRow("not found, simplified")
+        << L::Simplified << PortCause::NotFound(port) << "找不到端口 ttyUSB0";
+    QTest::newRow("in use, traditional")
+        << L::Traditional << PortCause::InUse(port) << "端口 ttyUSB0 正被其他程式佔用";
     QTest::newRow("data bits refused, simplified")
         << L::Simplified << PortCause::Refused(port, S::DataBits, 9)
         << "端口 ttyUSB0 不接受这些设置 (9 个数据位)";
@@ -663,8 +663,8 @@ void PlatformSerialTest::causesInTheFrontEndsLanguage_data() {
     QTest::newRow("the system's own text, simplified")
         << L::Simplified << PortCause::OpenFailed(port, "Input/output error")
         << "端口 ttyUSB0 无法打开 (Input/output error)";
-    QTest::newRow("not found, english") << L::English << PortCause::NotFound(port)
-                                        << "port ttyUSB0 not found";
+    QTest::newRow("not found, english")
+        << L::English << PortCause::NotFound(port) << "port ttyUSB0 not found";
 }
 
 void PlatformSerialTest::causesInTheFrontEndsLanguage() {
