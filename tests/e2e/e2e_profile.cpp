@@ -87,6 +87,7 @@ class E2eProfileTest : public QObject {
     void applyThatMovesTheLine();
     void closingDuringARunStopsIt_data();
     void closingDuringARunStopsIt();
+    void portLostDuringARun_data();
     void portLostDuringARun();
     void refusedProfileNamesItsLine_data();
     void refusedProfileNamesItsLine();
@@ -443,28 +444,53 @@ void E2eProfileTest::closingDuringARunStopsIt() {
 
 // The radio's adapter goes away in the middle: the run ends with the cause, and the port that
 // cannot be opened again says so in the window's one message box, dismissed with Return.
+void E2eProfileTest::portLostDuringARun_data() {
+    QTest::addColumn<int>("langId");
+    QTest::addColumn<QString>("writing");  // the step label while a channel is written
+    QTest::addColumn<QString>("failed");   // the result's start
+    QTest::addColumn<QString>("written");  // in the result: how much of the table was written
+    QTest::addColumn<QString>("cause");    // after the fixed "错误类型: ", %1 the port
+    QTest::addColumn<QString>("reopen");   // the main window's box: the port is not back
+    QTest::addColumn<QString>("open");     // Button1's caption
+    QTest::newRow("english") << 1033 << "writing" << "Failed: " << " of 32 channels written"
+                             << "port %1 vanished (device removed or hung up)"
+                             << "port %1 not found" << "Open";
+    QTest::newRow("simplified") << 2052 << "正在写入" << "失败：" << "个信道（共 32 个）"
+                                << "端口 %1 已消失 (设备被拔出或已挂断)" << "找不到端口 %1"
+                                << "打开";
+}
+
+// The port goes away half way: the profile window names the cause, and the main window, which
+// cannot open the port again, its own, each in the window's language.
 void E2eProfileTest::portLostDuringARun() {
-    E2eFixture f(1033, true);
+    QFETCH(int, langId);
+    QFETCH(QString, writing);
+    QFETCH(QString, failed);
+    QFETCH(QString, written);
+    QFETCH(QString, cause);
+    QFETCH(QString, reopen);
+    QFETCH(QString, open);
+    E2eFixture f(uint16_t(langId), true);
     E2E_START(f);
     ProfileWindow* p = OpenWindow(f, WriteProfile("lost.ini", "power=1\r\n"));
     QVERIFY(p);
     Watcher watch([&] {
-        if (p->ProgressBar->value() < 3 || !p->StepLabel->text().startsWith("writing"))
+        if (p->ProgressBar->value() < 3 || !p->StepLabel->text().startsWith(writing))
             return false;
         f.sim.Stop();
         return true;
     });
     BoxReader reader;
     QTest::mouseClick(p->ApplyButton, Qt::LeftButton);
-    QVERIFY2(p->ResultLabel->text().startsWith("Failed: "), qPrintable(p->ResultLabel->text()));
-    QVERIFY2(p->ResultLabel->text().contains(" of 32 channels written"),
-             qPrintable(p->ResultLabel->text()));
+    const QString result = p->ResultLabel->text();
+    const QString why = QStringLiteral("错误类型: ") + cause.arg(f.name);
+    QVERIFY2(result.startsWith(failed + why), qPrintable(result));
+    QVERIFY2(result.contains(written), qPrintable(result));
     QTRY_COMPARE(reader.Dismissed, 1);
-    QCOMPARE(reader.Seen.size(), 1);
-    QVERIFY2(reader.Seen[0].startsWith("错误类型: "), qPrintable(reader.Seen[0]));
+    QCOMPARE(reader.Seen, QStringList{QStringLiteral("错误类型: ") + reopen.arg(f.name)});
     QVERIFY(!f.device.Active());
     QVERIFY(f.form->centralWidget()->isEnabled());
-    QCOMPARE(f.form->Button(1)->text(), QStringLiteral("Open"));
+    QCOMPARE(f.form->Button(1)->text(), open);
 }
 
 void E2eProfileTest::refusedProfileNamesItsLine_data() {
