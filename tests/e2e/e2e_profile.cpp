@@ -452,11 +452,17 @@ void E2eProfileTest::portLostDuringARun_data() {
     QTest::addColumn<QString>("cause");    // after the fixed "错误类型: ", %1 the port
     QTest::addColumn<QString>("reopen");   // the main window's box: the port is not back
     QTest::addColumn<QString>("open");     // Button1's caption
-    QTest::newRow("english") << 1033 << "writing" << "Failed: " << " of 32 channels written"
+    QTest::newRow("english") << 1033 << "writing"
+                             << "Failed: "
+                             << " of 32 channels written"
                              << "port %1 vanished (device removed or hung up)"
-                             << "port %1 not found" << "Open";
-    QTest::newRow("simplified") << 2052 << "正在写入" << "失败：" << "个信道（共 32 个）"
-                                << "端口 %1 已消失 (设备被拔出或已挂断)" << "找不到端口 %1"
+                             << "port %1 not found"
+                             << "Open";
+    QTest::newRow("simplified") << 2052 << "正在写入"
+                                << "失败："
+                                << "个信道（共 32 个）"
+                                << "端口 %1 已消失 (设备被拔出或已挂断)"
+                                << "找不到端口 %1"
                                 << "打开";
 }
 
@@ -475,8 +481,7 @@ void E2eProfileTest::portLostDuringARun() {
     ProfileWindow* p = OpenWindow(f, WriteProfile("lost.ini", "power=1\r\n"));
     QVERIFY(p);
     Watcher watch([&] {
-        if (p->ProgressBar->value() < 3 || !p->StepLabel->text().startsWith(writing))
-            return false;
+        if (p->ProgressBar->value() < 3 || !p->StepLabel->text().startsWith(writing)) return false;
         f.sim.Stop();
         return true;
     });
