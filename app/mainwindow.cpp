@@ -469,7 +469,7 @@ void TForm1::WireEvents() {
     connect(device_, &ICommDevice::Package, this, Guard([this](int type) { QzCommDevice1Package(type); }));
     connect(device_, &ICommDevice::CommNotify, this, Guard([this](int type) { QzCommDevice1CommNotify(type); }));
     connect(device_, &ICommDevice::DeviceLost, this,
-            Guard([this](const QString& cause) { QzCommDevice1Lost(cause); }));
+            Guard([this](const PortCause& cause) { QzCommDevice1Lost(cause); }));
     // The watch sees each reply first: the window's effect of it may send the next frame, or
     // fail with a message that ends the package's handling.
     dispatcher_->Replies().Add([this](const RadioReply& reply) { answers_->OnReply(reply); });
@@ -877,10 +877,10 @@ void TForm1::QzCommDevice1Package(int notifyType) {
 
 // One message names the cause: the scan ends (its steps would only fail again), and a running
 // over-the-air change takes it as the one box of its run of failures.
-void TForm1::QzCommDevice1Lost(const QString& cause) {
+void TForm1::QzCommDevice1Lost(const PortCause& cause) {
     ShowPortState(false);
     detect_->End();
-    const QString message = FixedText::OpenErrorPrefix + cause;
+    const QString message = FixedText::OpenErrorPrefix + PortCauseText(cause, LangIndex);
     if (air_->InProgress())
         air_->ReportFailure(message);
     else

@@ -111,7 +111,7 @@ public:
     void Timer4Timer();
     void QzCommDevice1Package(int notifyType);
     void QzCommDevice1CommNotify(int) {}
-    void QzCommDevice1Lost(const QString& cause);
+    void QzCommDevice1Lost(const PortCause& cause);
     // The offer beside status panel 1: the port to the radio's new bit rate and parity.
     void UseRadioSettingsClick(int baudIndex, int parityIndex);
 

@@ -136,6 +136,12 @@ constexpr std::array<TextRow<OwnTxtId>, OWN_ROW_COUNT_END> kRows = {{
     {OWN_RESULT_WRITTEN,
      {"已写入 %1 个信道（共 %2 个），其余信道未改", "已寫入 %1 個信道（共 %2 個），其餘信道未改",
       "%1 of %2 channels written; the others are unchanged"}},
+    {OWN_RESULT_SETTINGS_SET, {"已设置 %1", "已設置 %1", "set %1"}},
+    {OWN_RESULT_VERIFY_STOPPED,
+     {"%1 个信道均已写入，核对了 %2 个后停止，其余信道未读回核对",
+      "%1 個信道均已寫入，核對了 %2 個後停止，其餘信道未讀回核對",
+      "all %1 channels written; the verify stopped after %2, the other channels not read back"}},
+    {OWN_RESULT_SERIAL_NOT_SET, {"串口参数未设置", "串口參數未設置", "serial not set"}},
     {OWN_RESULT_SEPARATOR, {"；", "；", "; "}},
     {OWN_PROFILE_PORT_CLOSED, {"请先打开端口", "請先打開端口", "Open the port first"}},
     {OWN_PROFILE_AIR_BUSY,
@@ -228,6 +234,12 @@ constexpr std::array<TextRow<OwnTxtId>, OWN_ROW_COUNT_END> kRows = {{
 }};
 static_assert(RowsInIdOrder(kRows), "kRows must list the rows in the order of OwnTxtId");
 }  // namespace
+
+QString PortCauseText(const PortCause& cause, int lang) {
+    using L = CommErrorText::Language;
+    constexpr L kLanguages[] = {L::Simplified, L::Traditional, L::English};
+    return CommErrorText::Worded(cause, lang >= 0 && lang <= 2 ? kLanguages[lang] : L::English);
+}
 
 QString OwnText(OwnTxtId row, int lang) {
     if (row < 0 || row >= OWN_ROW_COUNT_END || lang < 0 || lang > 2) return {};

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "platform/openerror.h"
+
 // Texts of what this tool shows beyond the original window (link state, traffic monitor, port
 // details, a block refused while another runs, no answer, the radio's new line settings, block
 // progress, a typed number too large for its byte), in the three interface languages. The original
@@ -112,6 +114,11 @@ enum OwnTxtId {
     OWN_RESULT_FAILED,
     // after a table write that stopped: %1 written, %2 of
     OWN_RESULT_WRITTEN,
+    // after an apply that stopped in the verify: %1 the settings set
+    OWN_RESULT_SETTINGS_SET,
+    // %1 channels written (all), %2 verified
+    OWN_RESULT_VERIFY_STOPPED,
+    OWN_RESULT_SERIAL_NOT_SET,
     OWN_RESULT_SEPARATOR,
     OWN_PROFILE_PORT_CLOSED,
     OWN_PROFILE_AIR_BUSY,
@@ -180,3 +187,7 @@ enum OwnTxtId {
 };
 
 QString OwnText(OwnTxtId row, int lang);
+
+// A port's cause (why it could not be opened or went away) in the window's language lang, for
+// after the fixed "错误类型: ".
+QString PortCauseText(const PortCause& cause, int lang);

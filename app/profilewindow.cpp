@@ -269,9 +269,7 @@ void ProfileWindow::ApplyClick() {
         StepLabel->setText(T(OWN_STEP_SETTINGS));
         const ApplyResult result = Apply(radio, job, [this](const Progress& p) { OnProgress(p); });
         QString text = result.failure ? FailureText(*result.failure) : T(OWN_RESULT_APPLIED);
-        if (result.failure && pairs && result.table.written < kChannels)
-            text += T(OWN_RESULT_SEPARATOR) +
-                    T(OWN_RESULT_WRITTEN).arg(result.table.written).arg(kChannels);
+        if (result.failure && pairs) text += TableStopText(job, result);
         ShowResult(text);
         return HoldsOf(job, result);
     });
@@ -462,7 +460,7 @@ QString ProfileWindow::FailureText(const RadioFailure& f) const {
             break;
         case FailureKind::PortOpen:
         case FailureKind::PortLost:
-            why = FixedText::OpenErrorPrefix + f.cause;
+            why = FixedText::OpenErrorPrefix + PortCauseText(f.cause, lang_);
             break;
         case FailureKind::Echo:
         case FailureKind::NoRadioEcho:
@@ -484,6 +482,23 @@ QString ProfileWindow::FailureText(const RadioFailure& f) const {
             break;
     }
     return T(OWN_RESULT_FAILED).arg(why);
+}
+
+// After a failed apply with a table: how much of it was written; once all of it was, what the
+// radio was set to, where the verify stopped, and that the serial settings (sent last) were not.
+QString ProfileWindow::TableStopText(const ApplyJob& job, const ApplyResult& result) const {
+    const QString separator = T(OWN_RESULT_SEPARATOR);
+    const TableProgress& table = result.table;
+    if (table.written < kChannels)
+        return separator + T(OWN_RESULT_WRITTEN).arg(table.written).arg(kChannels);
+    if (table.verified == kChannels) return {};  // the failure came after the table
+    QStringList parts;
+    QStringList set;
+    for (Setting setting : result.confirmed) set << SettingKeys[int(setting)];
+    if (!set.isEmpty()) parts << T(OWN_RESULT_SETTINGS_SET).arg(set.join(QStringLiteral(", ")));
+    parts << T(OWN_RESULT_VERIFY_STOPPED).arg(kChannels).arg(table.verified);
+    if (job.settings.serial) parts << T(OWN_RESULT_SERIAL_NOT_SET);
+    return separator + parts.join(separator);
 }
 
 QString ProfileWindow::FaultText(const ProfileFault& f) const {

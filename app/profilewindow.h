@@ -62,6 +62,7 @@ class ProfileWindow : public QWidget {
     std::optional<RadioReadout> ReadWholeRadio(Radio& radio, const PortLoan& loan);
     QString T(OwnTxtId id) const { return OwnText(id, lang_); }
     QString FailureText(const RadioFailure& failure) const;
+    QString TableStopText(const ApplyJob& job, const ApplyResult& result) const;
     QString FaultText(const ProfileFault& fault) const;
     void ShowResult(const QString& text);
 

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <array>
 
+#include "app/owntexts.h"
 #include "app/texttable.h"
 
 namespace {
@@ -135,9 +136,9 @@ QString KindText(const RadioFailure& f, int lang) {
         case FailureKind::Mismatch:
             return text(ST_WHY_MISMATCH).arg(SettingText(f, lang), f.read, f.expected);
         case FailureKind::PortOpen:
-            return text(ST_WHY_PORT_OPEN).arg(f.cause);
+            return text(ST_WHY_PORT_OPEN).arg(PortCauseText(f.cause, lang));
         case FailureKind::PortLost:
-            return text(ST_WHY_PORT_LOST).arg(f.cause);
+            return text(ST_WHY_PORT_LOST).arg(PortCauseText(f.cause, lang));
         case FailureKind::Interrupted:
             return text(ST_WHY_INTERRUPTED);
         case FailureKind::Echo:

@@ -68,6 +68,10 @@ void WindowPortHost::ShowPortState(bool open) {
     form_.ShowPortState(open);
 }
 
+QString WindowPortHost::CauseText(const PortCause& cause) const {
+    return PortCauseText(cause, form_.LangIndex);
+}
+
 // ---- detection scan ---------------------------------------------------------------------
 
 int WindowDetectHost::BaudIndex() const {

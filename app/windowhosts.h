@@ -43,6 +43,7 @@ class WindowPortHost : public IPortHost {
     explicit WindowPortHost(TForm1& form) : form_(form) {}
     LineChoices CurrentLineChoices() const override;
     void ShowPortState(bool open) override;
+    QString CauseText(const PortCause& cause) const override;
 
   private:
     TForm1& form_;

@@ -337,9 +337,9 @@ Said Message(const Options& o, const RadioFailure& f) {
             return Say(Msg::Mismatch)
                 .arg(Phrase(MismatchedText(f)), Said::Both(f.read), Said::Both(f.expected));
         case FailureKind::PortOpen:
-            return Say(Msg::PortOpenFailed).arg(f.port, f.cause);
+            return Say(Msg::PortOpenFailed).arg(Said::Both(f.port), CauseSaid(f.cause));
         case FailureKind::PortLost:
-            return Say(Msg::PortLost).arg(f.port, f.cause);
+            return Say(Msg::PortLost).arg(Said::Both(f.port), CauseSaid(f.cause));
         case FailureKind::Interrupted:
             break;
         case FailureKind::Echo:

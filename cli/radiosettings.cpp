@@ -54,6 +54,17 @@ QString Filled(const QString& text, const QStringList& a) {
     }
 }
 
+// What a setting takes, by its key; how a setting is written for any other.
+Msg TakesOf(const QString& key) {
+    static const QList<std::pair<const char*, Msg>> takes = {
+        {"channel", Msg::TakesChannel},      {"power", Msg::TakesPower},
+        {"air-rate", Msg::TakesAirRate},     {"mode", Msg::TakesMode},
+        {"frame-head", Msg::TakesFrameHead}, {"serial", Msg::TakesSerial}};
+    for (const auto& [name, msg] : takes)
+        if (key == QLatin1String(name)) return msg;
+    return Msg::TakesKeyValue;
+}
+
 }  // namespace
 
 QString Worded(const ProfileFault& f) {
@@ -70,7 +81,10 @@ QString Worded(const ProfileFault& f) {
         default:
             break;
     }
-    const QString what = Filled(Text(MessageOf(f.kind)), f.args);
+    const QString what =
+        f.kind == K::BadSetting
+            ? Text(Msg::BadSetting).arg(f.args.value(0), Text(TakesOf(f.args.value(1))))
+            : Filled(Text(MessageOf(f.kind)), f.args);
     if (f.line == 0) return what;
     return Text(Msg::ProfileLine).arg(f.file, QString::number(f.line), what);
 }

@@ -66,7 +66,31 @@ constexpr Row kRows[] = {
      "put the next radio on %1, then press Enter (or scan its label)"},
     {Msg::Totals, "共 %1 台: %2 台通过, %3 台失败", "共 %1 臺: %2 臺通過, %3 臺失敗",
      "%1 radios: %2 passed, %3 failed"},
-    {Msg::BadSetting, "参数无效: %1", "參數無效: %1", "bad setting: %1"},
+    {Msg::BadSetting, "参数无效: %1 (%2)", "參數無效: %1 (%2)", "bad setting: %1 (%2)"},
+    {Msg::TakesChannel, "channel 为十进制数 0..255", "channel 為十進制數 0..255",
+     "channel takes a decimal number 0..255"},
+    {Msg::TakesPower, "power 为 1..4, 或 0DB、5DB、10DB、15DB",
+     "power 為 1..4, 或 0DB、5DB、10DB、15DB", "power takes 1..4, or 0DB, 5DB, 10DB, 15DB"},
+    {Msg::TakesAirRate, "air-rate 为 1200、2400、4800、9600、19200 或 38400",
+     "air-rate 為 1200、2400、4800、9600、19200 或 38400",
+     "air-rate takes 1200, 2400, 4800, 9600, 19200 or 38400"},
+    {Msg::TakesMode, "mode 为 transparent 或 frame-head (或 0、1)",
+     "mode 為 transparent 或 frame-head (或 0、1)",
+     "mode takes transparent or frame-head (or 0, 1)"},
+    {Msg::TakesFrameHead, "frame-head 为一到两位十六进制数 00..FF",
+     "frame-head 為一到兩位十六進制數 00..FF",
+     "frame-head takes one or two hexadecimal digits, 00..FF"},
+    {Msg::TakesSerial,
+     "serial 为 波特率,校验位: 1200、2400、4800、9600、19200 或 38400, 和 none、odd 或 even, "
+     "如 19200,even",
+     "serial 為 波特率,校驗位: 1200、2400、4800、9600、19200 或 38400, 和 none、odd 或 even, "
+     "如 19200,even",
+     "serial takes RATE,PARITY: 1200, 2400, 4800, 9600, 19200 or 38400, and none, odd or even, "
+     "as 19200,even"},
+    {Msg::TakesKeyValue,
+     "参数写作 键=值, 键为 channel、power、air-rate、mode、frame-head 或 serial",
+     "參數寫作 鍵=值, 鍵為 channel、power、air-rate、mode、frame-head 或 serial",
+     "a setting is key=value, the key one of channel, power, air-rate, mode, frame-head, serial"},
     {Msg::ProfileLine, "%1 第 %2 行: %3", "%1 第 %2 行: %3", "%1 line %2: %3"},
     {Msg::ProfileUnknownSetting, "未知参数 '%1' (应为 %2 之一)", "未知參數 '%1' (應為 %2 之一)",
      "unknown setting '%1' (expected one of %2)"},
@@ -148,9 +172,13 @@ constexpr Row kRows[] = {
      "the bytes in hex and their meaning."},
     {Msg::SumPorts, "列出串口和系统所知的信息。", "列出串口和系統所知的信息。",
      "List the serial ports and what the system knows of each."},
-    {Msg::SumDetect, "检测电台的波特率和校验位 (18 种组合, 每种 800 ms)。",
-     "檢測電臺的波特率和校驗位 (18 種組合, 每種 800 ms)。",
-     "Find the radio's bit rate and parity (18 combinations, 800 ms each)."},
+    {Msg::SumDetect,
+     "检测电台的波特率和校验位 (18 种组合, 每种在命令发出后等 150 ms; 都无应答时再试一遍, "
+     "每种等完整的应答时间 -t)。",
+     "檢測電臺的波特率和校驗位 (18 種組合, 每種在命令發出後等 150 ms; 都無應答時再試一遍, "
+     "每種等完整的應答時間 -t)。",
+     "Find the radio's bit rate and parity (18 combinations, 150 ms each after the frame has "
+     "left; when none answered, once more with the full answer wait -t each)."},
     {Msg::SumGet, "读取电台的信道、功率和空中速率。", "讀取電臺的信道、功率和空中速率。",
      "Read the radio's channel, power and air rate."},
     {Msg::SumSet, "设置参数并读回校验 (串口参数最后设置)。",
@@ -370,13 +398,17 @@ QString Tr(const QString& english) {
     return english;
 }
 
-// The port's causes come in the same language, so that a message is in one language.
 void SetLanguage(Language language) {
     current = language;
-    using Cause = CommErrorText::Language;
-    CommErrorText::SetLanguage(language == Language::Simplified    ? Cause::Simplified
-                               : language == Language::Traditional ? Cause::Traditional
-                                                                   : Cause::English);
+}
+
+// The port's cause in the message's language, so that a message is in one language.
+Said CauseSaid(const PortCause& cause) {
+    using L = CommErrorText::Language;
+    const L shown = current == Language::Simplified    ? L::Simplified
+                    : current == Language::Traditional ? L::Traditional
+                                                       : L::English;
+    return {CommErrorText::Worded(cause, shown), CommErrorText::Worded(cause)};
 }
 
 QString Text(Msg id) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "platform/openerror.h"
+
 // radioctl's messages in the three languages of the window. The language is chosen as the
 // window chooses it, from the system's default language identifier.
 enum class Msg {
@@ -35,7 +37,15 @@ enum class Msg {
     SameRadio,        // %1 port
     AskNext,          // %1 port
     Totals,           // %1 radios, %2 passed, %3 failed
-    BadSetting,       // %1 the key=value given
+    BadSetting,       // %1 the key=value given, %2 what the setting takes (a Takes text)
+    // What each setting takes, and how a setting is written.
+    TakesChannel,
+    TakesPower,
+    TakesAirRate,
+    TakesMode,
+    TakesFrameHead,
+    TakesSerial,
+    TakesKeyValue,
     // A profile refused: ProfileLine holds the file, the line number and one of the others.
     ProfileLine,            // %1 file, %2 line, %3 what is wrong
     ProfileUnknownSetting,  // %1 key, %2 the settings
@@ -127,7 +137,6 @@ Language SystemLanguage();
 // names kept. A text it does not know comes back as it is.
 QString Tr(const QString& english);
 
-// Also the language of the port's causes (platform/openerror.h).
 void SetLanguage(Language language);
 QString Text(Msg id);
 QString Text(Msg id, Language language);
@@ -163,3 +172,5 @@ Said Say(Msg id);
 inline Said Phrase(const QString& english) {
     return {Tr(english), english};
 }
+// A port's cause (platform/openerror.h): shown in the message language, stored in English.
+Said CauseSaid(const PortCause& cause);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "platform/openerror.h"
+
 enum TParity { ptNoParity, ptOddParity, ptEvenParity };
 enum TStopBits { sbOneStopBit, sbTwoStopBit };
 
@@ -54,7 +56,7 @@ signals:
     void Package(int notifyType);
     void CommNotify(int notifyType);
     // The device went away or failed while open; the port has been closed.
-    void DeviceLost(const QString& cause);
+    void DeviceLost(const PortCause& cause);
 
 private:
     void CloseForChange() {

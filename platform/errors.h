@@ -4,6 +4,8 @@
 #include <QString>
 #include <exception>
 
+#include "platform/openerror.h"
+
 // Base of every error the tool raises itself. Handlers let these escape to the one
 // guard (handler.h), which shows Message() in a message box.
 class Exception : public std::exception {
@@ -23,10 +25,18 @@ public:
     using Exception::Exception;
 };
 
-// The serial device could not be opened or closed; the message names the cause.
+// The serial device could not be opened or closed; the message names the cause in English,
+// Cause() gives its kind and parts for a front end to word in its language.
 class ECommError : public Exception {
 public:
-    using Exception::Exception;
+    explicit ECommError(const PortCause& cause)
+        : Exception(CommErrorText::Worded(cause)), cause_(cause) {}
+    explicit ECommError(const QString& message)
+        : Exception(message), cause_(PortCause::Other(message)) {}
+    const PortCause& Cause() const noexcept { return cause_; }
+
+private:
+    PortCause cause_;
 };
 
 // A profile (INI) file that cannot be written.

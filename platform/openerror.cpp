@@ -15,15 +15,13 @@ namespace CommErrorText {
 
 namespace {
 
-Language language = Language::English;
-
 struct Phrase {
     const char* english;
     const char* simplified;
     const char* traditional;
 };
 
-QString Say(const Phrase& phrase) {
+QString Say(const Phrase& phrase, Language language) {
     switch (language) {
         case Language::Simplified:
             return QString::fromUtf8(phrase.simplified);
@@ -92,48 +90,28 @@ constexpr Phrase kOnlyOthers{
 
 }  // namespace
 
-void SetLanguage(Language l) {
-    language = l;
-}
-
 QString NotFound(const QString& port) {
-    return Say(kNotFound).arg(port);
+    return Worded(PortCause::NotFound(port));
 }
 
 QString InUse(const QString& port) {
-    return Say(kInUse).arg(port);
+    return Worded(PortCause::InUse(port));
 }
 
 QString SettingsRefused(const QString& port, const QString& setting) {
-    return Say(kSettingsRefused).arg(port, setting);
+    return Say(kSettingsRefused, Language::English).arg(port, setting);
 }
 
 QString Vanished(const QString& port) {
-    return Say(kVanished).arg(port);
+    return Worded(PortCause::Vanished(port));
 }
 
 QString OpenFailed(const QString& port, const QString& detail) {
-    return Say(kOpenFailed).arg(port, detail);
+    return Worded(PortCause::OpenFailed(port, detail));
 }
 
-QString BitRateSetting(int baud) {
-    return Say(kBitRate).arg(baud);
-}
-
-QString DataBitsSetting(int bits) {
-    return Say(kDataBits).arg(bits);
-}
-
-QString ParitySetting() {
-    return Say(kParity);
-}
-
-QString StopBitsSetting() {
-    return Say(kStopBits);
-}
-
-QString FlowControlSetting() {
-    return Say(kFlowControl);
+QString PermissionDenied(const QString& port, const DeviceAccess& device, const UserAccess& user) {
+    return Worded(PortCause::Denied(port, device, user));
 }
 
 namespace {
@@ -144,43 +122,84 @@ constexpr unsigned kOthersReadWrite = 0006;
 
 bool Allows(unsigned mode, unsigned bits) { return (mode & bits) == bits; }
 
-QString Facts(const DeviceAccess& device) {
-    return Say(kFacts).arg(device.owner, device.group).arg(device.mode & 07777, 4, 8, QChar(u'0'));
+QString Facts(const DeviceAccess& device, Language l) {
+    return Say(kFacts, l)
+        .arg(device.owner, device.group)
+        .arg(device.mode & 07777, 4, 8, QChar(u'0'));
 }
 
 // Root passes every permission check, so with neither owner nor group allowed it is root.
-QString WhoMayOpen(const DeviceAccess& device) {
+QString WhoMayOpen(const DeviceAccess& device, Language l) {
     QStringList who;
-    if (Allows(device.mode, kOwnerReadWrite)) who << Say(kWhoUser).arg(device.owner);
-    if (Allows(device.mode, kGroupReadWrite)) who << Say(kWhoGroup).arg(device.group);
-    return who.isEmpty() ? QString("root") : who.join(Say(kWhoAnd));
+    if (Allows(device.mode, kOwnerReadWrite)) who << Say(kWhoUser, l).arg(device.owner);
+    if (Allows(device.mode, kGroupReadWrite)) who << Say(kWhoGroup, l).arg(device.group);
+    return who.isEmpty() ? QString("root") : who.join(Say(kWhoAnd, l));
 }
 
 // Advice when the device's group may read and write it: join that group.
-QString GroupAdvice(const QString& group, const UserAccess& user) {
-    if (!user.inGroup) return Say(kNotInGroup).arg(group);
-    if (!user.processInGroup) return Say(kSessionNotInGroup).arg(group);
-    return Say(kInGroupYetDenied).arg(group);
+QString GroupAdvice(const QString& group, const UserAccess& user, Language l) {
+    if (!user.inGroup) return Say(kNotInGroup, l).arg(group);
+    if (!user.processInGroup) return Say(kSessionNotInGroup, l).arg(group);
+    return Say(kInGroupYetDenied, l).arg(group);
+}
+
+QString DeniedText(const QString& port, const DeviceAccess& device, const UserAccess& user,
+                   Language l) {
+    const QString head = Say(kDenied, l).arg(port);
+    if (device.group.isEmpty()) return head;
+    if (Allows(device.mode, kOthersReadWrite)) {
+        return head + Facts(device, l) + Say(kEveryUser, l) + Say(kRefusedAnyway, l);
+    }
+    if (Allows(device.mode, kGroupReadWrite) && device.group != QLatin1String("root")) {
+        return head + GroupAdvice(device.group, user, l);
+    }
+    if (!user.name.isEmpty() && user.name == device.owner) {
+        if (Allows(device.mode, kOwnerReadWrite)) {
+            return head + Facts(device, l) + Say(kUserOwns, l) + Say(kRefusedAnyway, l);
+        }
+        return head + Facts(device, l) + Say(kUserOwnsNoAccess, l);
+    }
+    return head + Facts(device, l) + Say(kOnlyOthers, l).arg(WhoMayOpen(device, l), device.owner);
+}
+
+QString SettingText(const PortCause& c, Language l) {
+    using S = PortCause::Setting;
+    switch (c.setting) {
+        case S::BitRate:
+            return Say(kBitRate, l).arg(c.value);
+        case S::DataBits:
+            return Say(kDataBits, l).arg(c.value);
+        case S::Parity:
+            return Say(kParity, l);
+        case S::StopBits:
+            return Say(kStopBits, l);
+        case S::FlowControl:
+            break;
+    }
+    return Say(kFlowControl, l);
 }
 
 }  // namespace
 
-QString PermissionDenied(const QString& port, const DeviceAccess& device, const UserAccess& user) {
-    const QString head = Say(kDenied).arg(port);
-    if (device.group.isEmpty()) return head;
-    if (Allows(device.mode, kOthersReadWrite)) {
-        return head + Facts(device) + Say(kEveryUser) + Say(kRefusedAnyway);
+QString Worded(const PortCause& c, Language l) {
+    using K = PortCause::Kind;
+    switch (c.kind) {
+        case K::NotFound:
+            return Say(kNotFound, l).arg(c.port);
+        case K::InUse:
+            return Say(kInUse, l).arg(c.port);
+        case K::SettingsRefused:
+            return Say(kSettingsRefused, l).arg(c.port, SettingText(c, l));
+        case K::Vanished:
+            return Say(kVanished, l).arg(c.port);
+        case K::OpenFailed:
+            return Say(kOpenFailed, l).arg(c.port, c.detail);
+        case K::Denied:
+            return DeniedText(c.port, c.device, c.user, l);
+        case K::Other:
+            break;
     }
-    if (Allows(device.mode, kGroupReadWrite) && device.group != QLatin1String("root")) {
-        return head + GroupAdvice(device.group, user);
-    }
-    if (!user.name.isEmpty() && user.name == device.owner) {
-        if (Allows(device.mode, kOwnerReadWrite)) {
-            return head + Facts(device) + Say(kUserOwns) + Say(kRefusedAnyway);
-        }
-        return head + Facts(device) + Say(kUserOwnsNoAccess);
-    }
-    return head + Facts(device) + Say(kOnlyOthers).arg(WhoMayOpen(device), device.owner);
+    return c.detail;
 }
 
 #ifdef Q_OS_LINUX
@@ -228,16 +247,16 @@ bool ProcessInGroup(gid_t gid) {
 
 }  // namespace
 
-QString PermissionDeniedFor(const QString& port, const QString& path) {
+PortCause PermissionDeniedFor(const QString& port, const QString& path) {
     struct stat info {};
     if (stat(path.toLocal8Bit().constData(), &info) != 0) {
-        return PermissionDenied(port, DeviceAccess{}, UserAccess{});
+        return PortCause::Denied(port, DeviceAccess{}, UserAccess{});
     }
     const DeviceAccess device{unsigned(info.st_mode & 07777), UserName(info.st_uid),
                               GroupName(info.st_gid)};
     const UserAccess user{UserName(getuid()), UserInGroup(info.st_gid),
                           ProcessInGroup(info.st_gid)};
-    return PermissionDenied(port, device, user);
+    return PortCause::Denied(port, device, user);
 }
 #endif
 

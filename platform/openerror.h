@@ -1,29 +1,7 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
-
-// The short causes the serial device gives when a port cannot be opened or goes away. Each
-// names the port as the user chose it.
-namespace CommErrorText {
-
-// The causes are English (what the window shows after its fixed "错误类型: ") unless a front
-// end whose messages are in Chinese asks for its language, so that one message holds one
-// language. The system's own error texts (OpenFailed's detail) stay as the system gives them.
-enum class Language { English, Simplified, Traditional };
-void SetLanguage(Language language);
-
-// The setting a port refused, for SettingsRefused.
-QString BitRateSetting(int baud);   // "19200 bit/s"
-QString DataBitsSetting(int bits);  // "9 data bits"
-QString ParitySetting();            // "parity"
-QString StopBitsSetting();          // "stop bits"
-QString FlowControlSetting();       // "flow control"
-
-QString NotFound(const QString& port);
-QString InUse(const QString& port);
-QString SettingsRefused(const QString& port, const QString& setting);
-QString Vanished(const QString& port);
-QString OpenFailed(const QString& port, const QString& detail);
 
 // Who owns a device and what its permission bits allow.
 struct DeviceAccess {
@@ -41,6 +19,56 @@ struct UserAccess {
     bool processInGroup = false;
 };
 
+// Why a port could not be opened or went away: its kind and the parts it is worded with, so
+// that each front end says it in its own language (CommErrorText::Worded). Each names the port
+// as the user chose it.
+struct PortCause {
+    enum class Kind { Other, NotFound, InUse, SettingsRefused, Vanished, OpenFailed, Denied };
+    enum class Setting { BitRate, DataBits, Parity, StopBits, FlowControl };
+    Kind kind = Kind::Other;
+    QString port;
+    Setting setting = Setting::BitRate;  // SettingsRefused: the setting refused
+    int value = 0;                       // SettingsRefused: the bit rate, or the data bits
+    QString detail;  // OpenFailed: the system's own text (as it gives it); Other: the whole cause
+    DeviceAccess device;  // Denied: the device's owner, group and mode
+    UserAccess user;      // Denied: the user refused
+
+    static PortCause NotFound(const QString& port) { return {Kind::NotFound, port}; }
+    static PortCause InUse(const QString& port) { return {Kind::InUse, port}; }
+    static PortCause Refused(const QString& port, Setting setting, int value = 0) {
+        return {Kind::SettingsRefused, port, setting, value};
+    }
+    static PortCause Vanished(const QString& port) { return {Kind::Vanished, port}; }
+    static PortCause OpenFailed(const QString& port, const QString& detail) {
+        return {Kind::OpenFailed, port, Setting::BitRate, 0, detail};
+    }
+    static PortCause Denied(const QString& port, const DeviceAccess& device,
+                            const UserAccess& user) {
+        return {Kind::Denied, port, Setting::BitRate, 0, {}, device, user};
+    }
+    static PortCause Other(const QString& text) {
+        return {Kind::Other, {}, Setting::BitRate, 0, text};
+    }
+};
+
+Q_DECLARE_METATYPE(PortCause)
+
+// The short causes the serial device gives when a port cannot be opened or goes away.
+namespace CommErrorText {
+
+// The languages of the front ends. The device's own messages (ECommError's) are English; the
+// window and radioctl word the cause in theirs, so that one message holds one language. The
+// system's own error texts (OpenFailed's detail) stay as the system gives them.
+enum class Language { English, Simplified, Traditional };
+QString Worded(const PortCause& cause, Language language = Language::English);
+
+// English words of one cause, as the device's messages carry them.
+QString NotFound(const QString& port);
+QString InUse(const QString& port);
+QString SettingsRefused(const QString& port, const QString& setting);
+QString Vanished(const QString& port);
+QString OpenFailed(const QString& port, const QString& detail);
+
 // Access to the device is denied. Joining a group is advised only when that group may read
 // and write the device and is not root; otherwise the text says who may open the device and
 // that a udev rule or the device's owner can give access.
@@ -49,7 +77,7 @@ QString PermissionDenied(const QString& port, const DeviceAccess& device, const 
 #ifdef Q_OS_LINUX
 // PermissionDenied for the device at path, with its owner, group and mode read from the
 // device and the membership looked up for the current user and process.
-QString PermissionDeniedFor(const QString& port, const QString& path);
+PortCause PermissionDeniedFor(const QString& port, const QString& path);
 #endif
 
 }  // namespace CommErrorText

@@ -144,16 +144,15 @@ QString TQzCommDevice::DevicePath(const QString& portNo) {
 void TQzCommDevice::Open() {
     const QString name = PortNo();
     if (ByteSize() < 5 || ByteSize() > 8) {
-        throw ECommError(
-            CommErrorText::SettingsRefused(name, CommErrorText::DataBitsSetting(ByteSize())));
+        throw ECommError(PortCause::Refused(name, PortCause::Setting::DataBits, ByteSize()));
     }
-    if (name.trimmed().isEmpty()) throw ECommError(CommErrorText::NotFound(name));
+    if (name.trimmed().isEmpty()) throw ECommError(PortCause::NotFound(name));
     // A simulated radio's name is checked now, not trusted from when the list was read.
     const auto simulated = SimulatedPorts::Find(name);
     QString path = simulated ? simulated->device : DevicePath(name);
 #ifndef Q_OS_WIN
     const QFileInfo info(path);
-    if (!info.exists()) throw ECommError(CommErrorText::NotFound(name));
+    if (!info.exists()) throw ECommError(PortCause::NotFound(name));
     // Open the node itself, so that every name of one device shares one lock.
     path = info.canonicalFilePath();
 #endif
@@ -161,7 +160,7 @@ void TQzCommDevice::Open() {
     try {
         // The terminal may have ended and its number gone to another program since the check.
         if (simulated && !SimulatedPorts::StillTrusted(*simulated, int(port_->handle()))) {
-            throw ECommError(CommErrorText::NotFound(name));
+            throw ECommError(PortCause::NotFound(name));
         }
         ApplySettings();
     } catch (...) {
@@ -235,7 +234,7 @@ void TQzCommDevice::OpenPort(const QString& path) {
         port_->clearError();
         switch (error) {
             case QSerialPort::DeviceNotFoundError:
-                throw ECommError(CommErrorText::NotFound(name));
+                throw ECommError(PortCause::NotFound(name));
             case QSerialPort::PermissionError:
 #ifdef Q_OS_LINUX
                 // QSerialPort says the same for a held lock and a refused access.
@@ -243,9 +242,9 @@ void TQzCommDevice::OpenPort(const QString& path) {
                     throw ECommError(CommErrorText::PermissionDeniedFor(name, path));
                 }
 #endif
-                throw ECommError(CommErrorText::InUse(name));
+                throw ECommError(PortCause::InUse(name));
             default:
-                throw ECommError(CommErrorText::OpenFailed(name, detail));
+                throw ECommError(PortCause::OpenFailed(name, detail));
         }
     }
 #ifdef Q_OS_LINUX
@@ -253,32 +252,32 @@ void TQzCommDevice::OpenPort(const QString& path) {
     // terminal programs take as well.
     if (flock(int(port_->handle()), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         Close();
-        throw ECommError(CommErrorText::InUse(name));
+        throw ECommError(PortCause::InUse(name));
     }
 #endif
 }
 
 void TQzCommDevice::ApplySettings() {
     const QString name = PortNo();
-    auto refuse = [&](const QString& setting) {
-        throw ECommError(CommErrorText::SettingsRefused(name, setting));
+    using S = PortCause::Setting;
+    auto refuse = [&](S setting, int value = 0) {
+        throw ECommError(PortCause::Refused(name, setting, value));
     };
 #ifdef Q_OS_LINUX
     const bool framingFixed = IsPseudoTerminal(int(port_->handle()));
 #else
     const bool framingFixed = false;
 #endif
-    if (!port_->setBaudRate(Baud())) refuse(CommErrorText::BitRateSetting(Baud()));
+    if (!port_->setBaudRate(Baud())) refuse(S::BitRate, Baud());
     if (!port_->setDataBits(QSerialPort::DataBits(ByteSize())) && !framingFixed) {
-        refuse(CommErrorText::DataBitsSetting(ByteSize()));
+        refuse(S::DataBits, ByteSize());
     }
-    if (!port_->setParity(ToQt(Parity())) && !framingFixed) refuse(CommErrorText::ParitySetting());
+    if (!port_->setParity(ToQt(Parity())) && !framingFixed) refuse(S::Parity);
 #ifdef Q_OS_LINUX
     EnableParityCheck(int(port_->handle()), Parity() != ptNoParity);
 #endif
-    if (!port_->setStopBits(ToQt(StopBits()))) refuse(CommErrorText::StopBitsSetting());
-    if (!port_->setFlowControl(QSerialPort::NoFlowControl))
-        refuse(CommErrorText::FlowControlSetting());
+    if (!port_->setStopBits(ToQt(StopBits()))) refuse(S::StopBits);
+    if (!port_->setFlowControl(QSerialPort::NoFlowControl)) refuse(S::FlowControl);
     // A pseudo-terminal has no modem lines and refuses these; the port stays usable.
     port_->setDataTerminalReady(true);
     port_->setRequestToSend(true);
@@ -421,7 +420,7 @@ void TQzCommDevice::OnError(int error) {
 }
 
 void TQzCommDevice::OnWatch() {
-    if (Active() && !losing_ && DeviceGone()) Lose(CommErrorText::Vanished(PortNo()));
+    if (Active() && !losing_ && DeviceGone()) Lose(PortCause::Vanished(PortNo()));
 }
 
 void TQzCommDevice::CheckLineErrors() {
@@ -464,14 +463,14 @@ void TQzCommDevice::LoseLater() {
 }
 
 void TQzCommDevice::LoseNow() {
-    Lose(CommErrorText::Vanished(PortNo()));
+    Lose(PortCause::Vanished(PortNo()));
 }
 
 void TQzCommDevice::EmitLineError() {
     emit Package(EV_LINE_ERROR);
 }
 
-void TQzCommDevice::Lose(const QString& cause) {
+void TQzCommDevice::Lose(const PortCause& cause) {
     Close();
     emit CommNotify(EV_LINE_ERROR);
     emit DeviceLost(cause);

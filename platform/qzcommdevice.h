@@ -71,7 +71,7 @@ private:
     void LoseLater();
     void LoseNow();
     void EmitLineError();
-    void Lose(const QString& cause);
+    void Lose(const PortCause& cause);
 
     std::unique_ptr<QSerialPort> port_;
     QTimer packageTimer_;

@@ -4,6 +4,7 @@
 
 #include "link/codes.h"
 #include "link/protocol.h"
+#include "platform/openerror.h"
 
 namespace {
 QString Words(const char* text) {
@@ -18,9 +19,9 @@ QString KindEnglish(const RadioFailure& f, const QString& verb) {
         case FailureKind::Mismatch:
             return Words(kMismatch).arg(MismatchedText(f), f.read, f.expected);
         case FailureKind::PortOpen:
-            return Words(kPortOpen).arg(f.port, f.cause);
+            return Words(kPortOpen).arg(f.port, CommErrorText::Worded(f.cause));
         case FailureKind::PortLost:
-            return Words(kPortLost).arg(f.port, f.cause);
+            return Words(kPortLost).arg(f.port, CommErrorText::Worded(f.cause));
         case FailureKind::Interrupted:
             break;
         case FailureKind::Echo:

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/openerror.h"
 #include "radio/session.h"
 
 // Why a verb could not go on. The kinds are the reasons a front end tells apart; ReasonCode
@@ -29,7 +30,7 @@ QString ReasonCode(FailureKind kind);  // "no-answer", "mismatch", ...
 struct RadioFailure {
     FailureKind kind = FailureKind::NoAnswer;
     QString port{};
-    QString cause{};      // port-open, port-lost: the device's cause
+    PortCause cause{};    // port-open, port-lost: the device's cause
     uint8_t command = 0;  // no-answer: the command asked
     int channel = 0;      // its channel (frequency read or write); mismatch of a table pair
     std::optional<LineSettings> line{};  // no-answer of the detect command at a new line

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QHash>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "link/codes.h"
@@ -13,14 +14,23 @@
 
 namespace {
 
-std::optional<int> Number(const QString& text, int min, int max) {
-    try {
-        const int value = StrToInt(text.trimmed());
-        if (value < min || value > max) return std::nullopt;
-        return value;
-    } catch (const EConvertError&) {
-        return std::nullopt;
-    }
+// Decimal digits only, as the settings are written: "0x10" or "$10" is refused rather than
+// read as 16 (the window's own fields keep their conversion, with $, x and 0x).
+std::optional<int> Decimal(const QString& text, int min, int max) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 9) return std::nullopt;
+    for (QChar c : t)
+        if (c < u'0' || c > u'9') return std::nullopt;
+    const int value = t.toInt();
+    if (value < min || value > max) return std::nullopt;
+    return value;
+}
+
+// One or two hexadecimal digits ("7E", "7"): a frame head.
+std::optional<int> HexByte(const QString& text) {
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{1,2}$"));
+    if (!hex.match(text).hasMatch()) return std::nullopt;
+    return text.toInt(nullptr, 16);
 }
 
 // "none", "odd", "even", or their first letter.
@@ -58,24 +68,24 @@ bool ParseSetting(const QString& assignment, RadioSettings& s, ProfileFault* fau
     const QString key = assignment.left(eq).trimmed().toLower();
     const QString value = eq < 0 ? QString() : assignment.mid(eq + 1).trimmed();
     auto bad = [&] {
-        *fault = {ProfileFault::Kind::BadSetting, {}, 0, {assignment}};
+        const QString known = eq >= 0 && SettingKeys.contains(key) ? key : QString();
+        *fault = {ProfileFault::Kind::BadSetting, {}, 0, {assignment, known}};
         return false;
     };
     if (eq < 0 || value.isEmpty()) return bad();
     if (key == "channel") {
-        const auto v = Number(value, 0, 255);
+        const auto v = Decimal(value, 0, 255);
         if (!v) return bad();
         s.channel = uint8_t(*v);
     } else if (key == "power") {
         const int named = PowerLevelNamed(value);
-        const auto v = named > 0 ? std::optional<int>(named) : Number(value, 1, 4);
+        const auto v = named > 0 ? std::optional<int>(named) : Decimal(value, 1, 4);
         if (!v) return bad();
         s.power = uint8_t(*v);
     } else if (key == "air-rate") {
-        bool ok = false;
-        const int rate = QString(value).remove(QStringLiteral("bps")).toInt(&ok);
-        if (!ok || protocol::BitRateIndex(rate) < 0) return bad();
-        s.airRate = rate;
+        const auto rate = Decimal(QString(value).remove(QStringLiteral("bps")), 0, 38400);
+        if (!rate || protocol::BitRateIndex(*rate) < 0) return bad();
+        s.airRate = *rate;
     } else if (key == "mode") {
         const QString m = value.toLower();
         if (m == "transparent" || m == "0")
@@ -85,7 +95,7 @@ bool ParseSetting(const QString& assignment, RadioSettings& s, ProfileFault* fau
         else
             return bad();
     } else if (key == "frame-head") {
-        const auto v = value.size() <= 2 ? Number("0x" + value, 0, 255) : std::nullopt;
+        const auto v = HexByte(value);
         if (!v) return bad();
         s.frameHead = uint8_t(*v);
     } else if (key == "serial") {

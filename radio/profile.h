@@ -17,7 +17,7 @@ class TIniFile;
 // (each front end has its own texts). line 0: not of one line of a file.
 struct ProfileFault {
     enum class Kind {
-        BadSetting,      // args: the key=value given
+        BadSetting,      // args: the key=value given, the setting's key (empty: not a setting)
         ChannelBad,      // args: the channel, the frequency text; transmit: which of the pair
         FileUnreadable,  // the file does not exist
         FileRefused,     // args: the file rules' cause
@@ -40,7 +40,7 @@ struct ProfileFault {
 
 // The radio's settings (radio/settings.h) are written as key=value, the same in `set`
 // arguments and in a profile's parameter section:
-//   channel=0..255   power=1..4 (or 0DB, 5DB, 10DB, 15DB)   air-rate=1200..38400
+//   channel=0..255 (decimal)   power=1..4 (or 0DB, 5DB, 10DB, 15DB)   air-rate=1200..38400
 //   mode=transparent|frame-head (or 0|1)   frame-head=00..FF (hexadecimal)
 //   serial=<bit rate>,<none|odd|even>
 //

@@ -71,7 +71,7 @@ RadioSession::RadioSession(int timeoutMs, int paceMs)
     idleGap_.setSingleShot(true);
     connect(&idleGap_, &QTimer::timeout, this, &RadioSession::OnIdleGap);
     connect(&device_, &ICommDevice::DeviceLost, this,
-            [this](const QString& cause) { lostCause_ = cause; });
+            [this](const PortCause& cause) { lostCause_ = cause; });
     Made().Notify(*this);
 }
 
@@ -134,7 +134,7 @@ void RadioSession::Open(const QString& port, const LineSettings& line) {
     device_.SetParity(line.parity);
     device_.SetStopBits(sbOneStopBit);
     device_.SetPackageInterval(0);
-    lostCause_.clear();
+    lostCause_ = {};
     collector_.TakeRest();
     idleGap_.stop();
     sinceHeard_.invalidate();

@@ -100,7 +100,7 @@ class RadioSession : public QObject {
     bool IsOpen() const { return device_.Active(); }
     QString Port() const { return device_.PortNo(); }
     LineSettings Line() const { return line_; }
-    QString LostCause() const { return lostCause_; }
+    PortCause LostCause() const { return lostCause_; }
 
     // The wait for an answer at the current bit rate: the command and its answer on the wire
     // (start, 8 data bits, parity, stop bit per byte), the idle gap, and the shared answer
@@ -175,7 +175,7 @@ class RadioSession : public QObject {
     std::unique_ptr<ReplyDispatcher> dispatcher_;
     std::unique_ptr<RadioRequest> request_;
     LineSettings line_;
-    QString lostCause_;
+    PortCause lostCause_;
     Echo echo_ = Echo::Unknown;
     QByteArray expectedCopy_;  // the frame just sent, while its copy may still come back
     bool copySeen_ = false;

@@ -125,9 +125,12 @@ class RadioSteps {
     static void Open(Radio& r, const LineSettings& line) {
         try {
             r.session_.Open(r.port_, line);
+        } catch (const ECommError& e) {
+            Fail(RadioFailure{.kind = FailureKind::PortOpen, .port = r.port_, .cause = e.Cause()});
         } catch (const Exception& e) {
-            Fail(
-                RadioFailure{.kind = FailureKind::PortOpen, .port = r.port_, .cause = e.Message()});
+            Fail(RadioFailure{.kind = FailureKind::PortOpen,
+                              .port = r.port_,
+                              .cause = PortCause::Other(e.Message())});
         }
         r.radioLine_ = line;
     }

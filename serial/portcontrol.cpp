@@ -5,6 +5,7 @@
 
 #include "link/fixedtexts.h"
 #include "link/protocol.h"
+#include "platform/errors.h"
 
 namespace {
 constexpr auto kBauds = protocol::BitRates;
@@ -44,6 +45,8 @@ QString PortControl::TryOpenPort() {
     ApplyChoices(host_.CurrentLineChoices());
     try {
         device_.SetActive(true);
+    } catch (const ECommError& e) {
+        return FixedText::OpenErrorPrefix + host_.CauseText(e.Cause());
     } catch (const std::exception& e) {
         return FixedText::OpenErrorPrefix + QString::fromUtf8(e.what());
     }

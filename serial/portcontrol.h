@@ -21,6 +21,8 @@ public:
     virtual LineChoices CurrentLineChoices() const = 0;
     // Shows the port's state: the open/close control offers closing while open, else opening.
     virtual void ShowPortState(bool open) = 0;
+    // Why the port could not be opened, in the front end's language (English by default).
+    virtual QString CauseText(const PortCause& cause) const { return CommErrorText::Worded(cause); }
 };
 
 // Bit rates of the port group's "1200".."38400" and the idle gap that ends a package at each.
@@ -34,7 +36,7 @@ public:
         : device_(device), box_(box), host_(host) {}
 
     // Applies the line-setting choices and opens the port; a failure is shown as
-    // "错误类型: " + its cause and leaves the caption alone.
+    // "错误类型: " + its cause (in the host's words) and leaves the caption alone.
     void OpenPort();
     // Opens as OpenPort does, but returns the failure's message instead of showing it; empty
     // when the port opened.

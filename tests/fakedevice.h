@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "platform/commdevice.h"
 #include "platform/errors.h"
@@ -17,9 +18,10 @@ class FakeCommDevice : public ICommDevice {
     using ICommDevice::ICommDevice;
 
     bool Active() const override { return active_; }
-    // Opening throws ECommError with OpenError when that is set; closing drops the packages
-    // not yet read.
+    // Opening throws ECommError with OpenCause, or with OpenError, when that is set; closing
+    // drops the packages not yet read.
     void SetActive(bool active) override {
+        if (active && OpenCause) throw ECommError(*OpenCause);
         if (active && !OpenError.isEmpty()) throw ECommError(OpenError);
         active_ = active;
         if (!active) packages_.clear();
@@ -60,6 +62,7 @@ class FakeCommDevice : public ICommDevice {
     QList<QByteArray> RefusedWrites;  // writes refused (port closed, too long)
     std::function<void(const QByteArray&)> OnWrite;
     QString OpenError;
+    std::optional<PortCause> OpenCause;  // a cause of the device's own kind
 
   private:
     bool active_ = false;

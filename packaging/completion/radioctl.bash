@@ -31,6 +31,17 @@ _radioctl_words() {
     mapfile -t COMPREPLY < <(compgen -W "$1" -- "$2")
 }
 
+# The values a setting of "set" takes, where they are few (channel and frame-head take a number).
+_radioctl_setting_values() {
+    local rates="1200 2400 4800 9600 19200 38400" rate
+    case $1 in
+        power) echo "1 2 3 4 0DB 5DB 10DB 15DB" ;;
+        air-rate) echo "$rates" ;;
+        mode) echo "transparent frame-head" ;;
+        serial) for rate in $rates; do echo "$rate,none $rate,odd $rate,even"; done ;;
+    esac
+}
+
 # The options of a command, as its --help lists them.
 _radioctl_options() {
     local radio="-h --help -p --port -b --baud --parity -t --timeout --pace --trace --json"
@@ -58,11 +69,16 @@ _radioctl() {
         return
     fi
     local command=${COMP_WORDS[1]}
-    # "--port=tty": bash splits the word at "=", so the option is one word further back.
+    # "--port=tty", "mode=f": bash splits the word at "=", so the option (or the setting) is
+    # one word further back, or the word before a bare "=".
+    local key=
     if [[ $prev == = ]] && ((COMP_CWORD > 2)); then
-        prev=${COMP_WORDS[COMP_CWORD - 2]}
+        key=${COMP_WORDS[COMP_CWORD - 2]}
+        prev=$key
+    elif [[ $cur == = ]]; then
+        key=$prev
+        cur=
     fi
-    [[ $cur == = ]] && cur=
     case $prev in
         -p | --port)
             _radioctl_words "$(_radioctl_ports "${COMP_WORDS[0]}")" "$cur"
@@ -101,8 +117,12 @@ _radioctl() {
             _radioctl_words "channel power air-rate all" "$cur"
             ;;
         set)
-            _radioctl_words "channel= power= air-rate= mode= frame-head= serial=" "$cur"
-            compopt -o nospace 2>/dev/null
+            if [[ -n $key ]]; then
+                _radioctl_words "$(_radioctl_setting_values "$key")" "$cur"
+            else
+                _radioctl_words "channel= power= air-rate= mode= frame-head= serial=" "$cur"
+                compopt -o nospace 2>/dev/null
+            fi
             ;;
         write-table | apply | check)
             _radioctl_files .ini "$cur"

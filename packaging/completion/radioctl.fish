@@ -38,6 +38,34 @@ function __radioctl_files
     end
 end
 
+# The settings of "set" as key=, and after "key=" each value that setting takes where they are
+# few (channel and frame-head take a number), as key=value.
+function __radioctl_settings
+    set -l token (commandline -ct)
+    if not string match -q -- '*=*' $token
+        printf '%s\n' channel= power= air-rate= mode= frame-head= serial=
+        return
+    end
+    set -l key (string split -m1 = -- $token)[1]
+    set -l rates 1200 2400 4800 9600 19200 38400
+    set -l values
+    switch $key
+        case power
+            set values 1 2 3 4 0DB 5DB 10DB 15DB
+        case air-rate
+            set values $rates
+        case mode
+            set values transparent frame-head
+        case serial
+            for rate in $rates
+                set -a values $rate,none $rate,odd $rate,even
+            end
+    end
+    for value in $values
+        echo $key=$value
+    end
+end
+
 set -l radio detect get set read-table write-table apply check export rssi carrier
 
 complete -c radioctl -f
@@ -73,8 +101,7 @@ complete -c radioctl -n "__radioctl_command $radio" -l trace \
     -d 'List every frame sent and received on the standard error'
 
 complete -c radioctl -n '__radioctl_command get' -a 'channel power air-rate all'
-complete -c radioctl -n '__radioctl_command set' \
-    -a 'channel= power= air-rate= mode= frame-head= serial='
+complete -c radioctl -n '__radioctl_command set' -a '(__radioctl_settings)'
 complete -c radioctl -n '__radioctl_command read-table' -s o -l output -x \
     -a '(__radioctl_files .ini)' -d 'Save to this file'
 complete -c radioctl -n '__radioctl_command write-table' -l verify -d 'Read the table back'

@@ -104,7 +104,7 @@ void AppFeedbackTest::linkPanel() {
     QTest::mouseClick(w.form->Button(1), Qt::LeftButton);
     QCOMPARE(panel->text(), QStringLiteral("ttyS1 9600 8E1"));
     w.device.SetActive(false);  // the adapter is pulled out
-    emit w.device.DeviceLost(QStringLiteral("gone"));
+    emit w.device.DeviceLost(PortCause::Other(QStringLiteral("gone")));
     QCOMPARE(panel->text(), "ttyS1 " + closed);
     QCOMPARE(w.box.Texts.last(), QStringLiteral("错误类型: gone"));
     QCOMPARE(w.form->StatusPanels[1]->text(), QString());

@@ -29,6 +29,8 @@ private slots:
     void portChangeClosesAndNamesPort();
     void typedPortName();
     void failedOpenShowsCause();
+    void causeInTheWindowsLanguage_data();
+    void causeInTheWindowsLanguage();
     void closeFailureShowsRealState();
     void dropDownRefreshesList();
     void startupPortNo();
@@ -152,6 +154,55 @@ void AppPortTest::failedOpenShowsCause() {
     // A line-setting change with a failing open leaves it closed and shows the cause again.
     emit w.form->ComboBox4->activated(0);
     QCOMPARE(w.box.Texts.size(), 2);
+}
+
+void AppPortTest::causeInTheWindowsLanguage_data() {
+    using S = PortCause::Setting;
+    QTest::addColumn<int>("langId");
+    QTest::addColumn<int>("switchTo");  // the language picked after the start; -1: none
+    QTest::addColumn<PortCause>("cause");
+    QTest::addColumn<QString>("opened");  // the box after the failed open
+    QTest::addColumn<QString>("lost");    // the box after the adapter is pulled out
+    const QString port = "ttyUSB9";
+    QTest::newRow("simplified, not found")
+        << 2052 << -1 << PortCause::NotFound(port) << "错误类型: 找不到端口 ttyUSB9"
+        << "错误类型: 端口 ttyUSB9 已消失 (设备被拔出或已挂断)";
+    QTest::newRow("traditional, in use")
+        << 1028 << -1 << PortCause::InUse(port) << "错误类型: 端口 ttyUSB9 正被其他程式佔用"
+        << "错误类型: 端口 ttyUSB9 已消失 (裝置被拔出或已掛斷)";
+    QTest::newRow("english, not found")
+        << 1033 << -1 << PortCause::NotFound(port) << "错误类型: port ttyUSB9 not found"
+        << "错误类型: port ttyUSB9 vanished (device removed or hung up)";
+    QTest::newRow("simplified, bit rate refused")
+        << 2052 << -1 << PortCause::Refused(port, S::BitRate, 9600)
+        << "错误类型: 端口 ttyUSB9 不接受这些设置 (9600 bit/s)"
+        << "错误类型: 端口 ttyUSB9 已消失 (设备被拔出或已挂断)";
+    QTest::newRow("started simplified, english picked")
+        << 2052 << 2 << PortCause::NotFound(port) << "错误类型: port ttyUSB9 not found"
+        << "错误类型: port ttyUSB9 vanished (device removed or hung up)";
+}
+
+// The cause after the fixed "错误类型: " follows the window's language, when the port cannot be
+// opened and when it goes away.
+void AppPortTest::causeInTheWindowsLanguage() {
+    QFETCH(int, langId);
+    QFETCH(int, switchTo);
+    QFETCH(PortCause, cause);
+    QFETCH(QString, opened);
+    QFETCH(QString, lost);
+    WindowFixture w(uint16_t(langId), {"ttyUSB9"});
+    w.Show();
+    if (switchTo >= 0) w.form->ApplyLanguage(switchTo);
+    w.device.OpenCause = cause;
+    w.Click(1);
+    QVERIFY(!w.device.Active());
+    QCOMPARE(w.box.Texts, QStringList{opened});
+    w.device.OpenCause.reset();
+    w.Click(1);
+    QVERIFY(w.device.Active());
+    w.device.SetActive(false);  // the adapter is pulled out
+    emit w.device.DeviceLost(PortCause::Vanished("ttyUSB9"));
+    QCOMPARE(w.box.Texts, QStringList({opened, lost}));
 }
 
 void AppPortTest::closeFailureShowsRealState() {

@@ -76,7 +76,7 @@ struct ReopenFixture {
     void PullOut() {
         devs.Unplug();
         device.SetActive(false);
-        emit device.DeviceLost(QStringLiteral("vanished"));
+        emit device.DeviceLost(PortCause::Vanished(QStringLiteral("ttyUSB0")));
     }
     DeviceFolders devs;
     FakeCommDevice device;
@@ -195,7 +195,7 @@ void AppReopenTest::triesAgainWhileTheDeviceRefusesToOpen() {
 void AppReopenTest::notWhileTheDeviceNeverWent() {
     ReopenFixture r;
     r.device.SetActive(false);
-    emit r.device.DeviceLost(QStringLiteral("vanished"));
+    emit r.device.DeviceLost(PortCause::Vanished(QStringLiteral("ttyUSB0")));
     QTest::qWait(kSomeLooks);
     QVERIFY(!r.device.Active());
     r.devs.Unplug();

@@ -58,6 +58,20 @@ QStringList HelpCommands(const QString& help) {
     return commands;
 }
 
+// The words as bash hands them to a completion function: "=" is one of its word breaks, so
+// "mode=f" is the three words "mode", "=" and "f".
+QStringList BashWords(const QStringList& words) {
+    QStringList split;
+    for (const QString& word : words) {
+        const QStringList parts = word.split('=');
+        for (int i = 0; i < parts.size(); ++i) {
+            if (i > 0) split << "=";
+            if (!parts[i].isEmpty() || i == 0) split << parts[i];
+        }
+    }
+    return split;
+}
+
 QStringList Sorted(QStringList words) {
     for (QString& w : words)
         if (w.size() > 1 && w.endsWith('/')) w.chop(1);  // a folder, as fish marks it
@@ -124,7 +138,7 @@ QStringList CliCompletionTest::Offered(const QString& shell, const QStringList& 
                                     "COMP_CWORD=$(($# - 1)); _radioctl; "
                                     "printf '%s\\n' \"${COMPREPLY[@]}\"",
                                     "bash", kScripts + "/radioctl.bash"} +
-                            words);
+                            BashWords(words));
     else if (shell == "zsh")
         p.start("zsh", {"-f", "-c", kZshDriver, "zsh", kScripts, line});
     else
@@ -138,7 +152,13 @@ QStringList CliCompletionTest::Offered(const QString& shell, const QStringList& 
     }
     const QString err = QString::fromUtf8(p.readAllStandardError());
     if (!err.isEmpty()) return {"(" + shell + ": " + err + ")"};
-    return Sorted(QString::fromUtf8(p.readAllStandardOutput()).split('\n'));
+    QStringList offered = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+    // After "key=" fish offers the whole word, bash and zsh what follows the "=".
+    const QString key = words.last().section('=', 0, 0) + '=';
+    if (shell == "fish" && words.last().contains('='))
+        for (QString& word : offered)
+            if (word.startsWith(key)) word.remove(0, key.size());
+    return Sorted(offered);
 }
 
 void CliCompletionTest::optionsOfEachCommand_data() {
@@ -206,6 +226,13 @@ void CliCompletionTest::valuesOffered_data() {
         row("parity", {"radioctl", "set", "--parity", ""}, {"even", "none", "odd"});
         row("get", {"radioctl", "get", "-p", "x", ""}, {"air-rate", "all", "channel", "power"});
         row("set", {"radioctl", "set", "p"}, {"power="});
+        // After "key=", the values that setting takes, never the keys again.
+        row("set mode=f", {"radioctl", "set", "mode=f"}, {"frame-head"});
+        row("set mode=", {"radioctl", "set", "-p", "x", "mode="}, {"frame-head", "transparent"});
+        row("set power=1", {"radioctl", "set", "power=1"}, {"1", "10DB", "15DB"});
+        row("set serial=96", {"radioctl", "set", "serial=96"},
+            {"9600,even", "9600,none", "9600,odd"});
+        row("set channel=", {"radioctl", "set", "channel="}, {});
         row("profile", {"radioctl", "apply", ""}, {"B.INI", "a.ini", "sub"});
         row("table file", {"radioctl", "write-table", "--verify", ""}, {"B.INI", "a.ini", "sub"});
         row("export -o", {"radioctl", "export", "-o", ""}, {"B.INI", "a.ini", "sub"});

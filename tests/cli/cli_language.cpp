@@ -15,6 +15,8 @@ class CliLanguageTest : public QObject {
     void wrongUsage();
     void noAnswer_data();
     void noAnswer();
+    void jsonErrorInEnglish_data();
+    void jsonErrorInEnglish();
 
   private:
     QTemporaryDir runtime_;
@@ -45,6 +47,15 @@ void CliLanguageTest::wrongUsage_data() {
     QTest::newRow("no profile, traditional")
         << QStringList{"apply", "-p", "ttyNOPE1"} << "zh_TW.UTF-8"
         << "radioctl: 需要一個配置方案文件\n請用 'radioctl apply --help' 查看用法。\n";
+    QTest::newRow("bad value, simplified")
+        << QStringList{"set", "-p", "ttyNOPE1", "air-rate=14400"} << "zh_CN.UTF-8"
+        << "radioctl: 参数无效: air-rate=14400 (air-rate 为 1200、2400、4800、9600、19200 或 "
+           "38400)\n请用 'radioctl set --help' 查看用法。\n";
+    QTest::newRow("bad value, traditional")
+        << QStringList{"set", "-p", "ttyNOPE1", "serial=9600"} << "zh_TW.UTF-8"
+        << "radioctl: 參數無效: serial=9600 (serial 為 波特率,校驗位: 1200、2400、4800、9600、"
+           "19200 或 38400, 和 none、odd 或 even, 如 19200,even)\n請用 'radioctl set --help' "
+           "查看用法。\n";
     QTest::newRow("no port, english") << QStringList{"get"} << "en_US.UTF-8"
                                       << "radioctl: -p/--port is required\nTry 'radioctl get "
                                          "--help'.\n";
@@ -104,6 +115,29 @@ void CliLanguageTest::noAnswer() {
     for (QString& piece : pieces) piece = QRegularExpression::escape(piece);
     const QRegularExpression expected('^' + pieces.join(QLatin1String(" \\d+ ")) + '$');
     QVERIFY2(expected.match(r.err).hasMatch(), qPrintable(r.err));
+}
+
+void CliLanguageTest::jsonErrorInEnglish_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("message");  // the standard error
+    QTest::newRow("simplified") << "zh_CN.UTF-8"
+                                << "radioctl: 无法打开端口 ttyNOPE9: 找不到端口 ttyNOPE9\n";
+    QTest::newRow("traditional") << "zh_TW.UTF-8"
+                                 << "radioctl: 無法打開端口 ttyNOPE9: 找不到端口 ttyNOPE9\n";
+    QTest::newRow("english") << "en_US.UTF-8"
+                             << "radioctl: cannot open port ttyNOPE9: port ttyNOPE9 not found\n";
+}
+
+// With --json the failure's "error" is English in every language, the port's cause too; the
+// message on the standard error stays in the system's language.
+void CliLanguageTest::jsonErrorInEnglish() {
+    QFETCH(QString, lang);
+    QFETCH(QString, message);
+    const CtlResult r = RunCtl({"get", "-p", "ttyNOPE9", "--json"}, {"LANG=" + lang});
+    QCOMPARE(r.status, 3);
+    QCOMPARE(r.out, QStringLiteral("{\"error\":\"cannot open port ttyNOPE9: port ttyNOPE9 not "
+                                   "found\",\"reason-code\":\"port-open\",\"status\":3}\n"));
+    QCOMPARE(r.err, message);
 }
 
 QTEST_GUILESS_MAIN(CliLanguageTest)

@@ -166,27 +166,49 @@ void CliPlanTest::profileSectionIgnoredAndKeptByTheWindow() {
 
 void CliPlanTest::settings_data() {
     QTest::addColumn<QString>("assignment");
-    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("error");  // empty: taken
     for (const char* ok :
-         {"channel=0", "channel=255", "channel=0x1F", "power=1", "power=4", "power=10db",
+         {"channel=0", "channel=255", "channel= 17", "power=1", "power=4", "power=10db",
           "air-rate=1200", "air-rate=38400bps", "mode=transparent", "mode=1", "frame-head=A5",
           "frame-head=7", "serial=1200,odd", "serial=38400,even"})
-        QTest::newRow(ok) << QString(ok) << true;
-    for (const char* bad :
-         {"channel=256", "channel=-1", "channel=", "channel", "power=0", "power=5", "power=20DB",
-          "air-rate=14400", "mode=fast", "frame-head=100", "frame-head=G1", "serial=9600",
-          "serial=9600,space", "serial=14400,none", "volume=3"})
-        QTest::newRow(bad) << QString(bad) << false;
+        QTest::newRow(ok) << QString(ok) << QString();
+    const QString channel = "channel takes a decimal number 0..255";
+    const QString power = "power takes 1..4, or 0DB, 5DB, 10DB, 15DB";
+    const QString airRate = "air-rate takes 1200, 2400, 4800, 9600, 19200 or 38400";
+    const QString mode = "mode takes transparent or frame-head (or 0, 1)";
+    const QString head = "frame-head takes one or two hexadecimal digits, 00..FF";
+    const QString serial =
+        "serial takes RATE,PARITY: 1200, 2400, 4800, 9600, 19200 or 38400, and none, odd or "
+        "even, as 19200,even";
+    const QString keyValue =
+        "a setting is key=value, the key one of channel, power, air-rate, mode, frame-head, serial";
+    const QList<std::pair<const char*, QString>> refused = {
+        {"channel=256", channel},       {"channel=-1", channel},
+        {"channel=", channel},          {"channel=0x10", channel},
+        {"channel=$10", channel},       {"channel=x10", channel},
+        {"channel=1e2", channel},       {"channel", keyValue},
+        {"power=0", power},             {"power=5", power},
+        {"power=0x2", power},           {"power=20DB", power},
+        {"air-rate=14400", airRate},    {"air-rate=0x2580", airRate},
+        {"mode=fast", mode},            {"frame-head=100", head},
+        {"frame-head=G1", head},        {"frame-head=0x7E", head},
+        {"frame-head=-1", head},        {"serial=9600", serial},
+        {"serial=9600,space", serial},  {"serial=14400,none", serial},
+        {"volume=3", keyValue}};
+    for (const auto& [bad, takes] : refused)
+        QTest::newRow(bad) << QString(bad) << "bad setting: " + QString(bad) + " (" + takes + ')';
 }
 
+// A setting is taken only as written in decimal (frame-head in hexadecimal); a refusal says
+// what the setting takes.
 void CliPlanTest::settings() {
     QFETCH(QString, assignment);
-    QFETCH(bool, valid);
+    QFETCH(QString, error);
     RadioSettings s;
-    QString error;
-    QCOMPARE(ParseSetting(assignment, s, &error), valid);
-    QCOMPARE(s.Empty(), !valid);
-    if (!valid) QCOMPARE(error, "bad setting: " + assignment);
+    QString said;
+    QCOMPARE(ParseSetting(assignment, s, &said), error.isEmpty());
+    QCOMPARE(s.Empty(), !error.isEmpty());
+    QCOMPARE(said, error);
 }
 
 QTEST_MAIN(CliPlanTest)

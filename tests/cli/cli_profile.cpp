@@ -77,10 +77,22 @@ void CliProfileTest::refusedBeforeTheFirstFrame_data() {
     QTest::newRow("section given twice")
         << "[参数]\nchannel=7\n[TX]\nTX1=433.12500\n[参数]\npower=2\n"
         << false << en << "line 5: section [参数] given twice (first on line 1)";
-    QTest::newRow("value out of range") << "[参数]\nchannel=300\n"
-                                        << false << en << "line 2: bad setting: channel=300";
+    QTest::newRow("value out of range")
+        << "[参数]\nchannel=300\n"
+        << false << en
+        << "line 2: bad setting: channel=300 (channel takes a decimal number 0..255)";
+    QTest::newRow("hexadecimal channel")
+        << "[参数]\nchannel=0x10\n"
+        << false << en
+        << "line 2: bad setting: channel=0x10 (channel takes a decimal number 0..255)";
     QTest::newRow("empty value") << "[参数]\npower=\n"
-                                 << false << en << "line 2: bad setting: power=";
+                                 << false << en
+                                 << "line 2: bad setting: power= (power takes 1..4, or 0DB, 5DB, "
+                                    "10DB, 15DB)";
+    QTest::newRow("hexadecimal channel, simplified")
+        << "[参数]\nchannel=$10\n"
+        << false << "zh_CN.UTF-8"
+        << "第 2 行: 参数无效: channel=$10 (channel 为十进制数 0..255)";
     QTest::newRow("no equals sign") << "[参数]\nchannel 7\n"
                                     << false << en << "line 2: 'channel 7' is not key=value";
     QTest::newRow("before any section")

@@ -72,6 +72,17 @@ void CliProgramTest::helpAndVersion_data() {
     QTest::newRow("Simplified") << QStringList{"--help", "zh_CN.UTF-8"} << "退出状态: 0 成功";
     QTest::newRow("Traditional") << QStringList{"set", "--help", "zh_HK.UTF-8"}
                                  << "設置參數並讀回校驗";
+    // The scan's summary gives the first pass's step, in each language.
+    QTest::newRow("detect's steps") << QStringList{"detect", "--help"}
+                                    << "(18 combinations, 150 ms each after the frame has left; "
+                                       "when none answered, once more with the full answer wait "
+                                       "-t each)";
+    QTest::newRow("detect's steps, Simplified")
+        << QStringList{"detect", "--help", "zh_CN.UTF-8"}
+        << "每种在命令发出后等 150 ms; 都无应答时再试一遍, 每种等完整的应答时间 -t";
+    QTest::newRow("detect's steps, Traditional")
+        << QStringList{"detect", "--help", "zh_TW.UTF-8"}
+        << "每種在命令發出後等 150 ms; 都無應答時再試一遍, 每種等完整的應答時間 -t";
 }
 
 void CliProgramTest::helpAndVersion() {
@@ -131,8 +142,12 @@ void CliProgramTest::wrongUsage_data() {
                               << "unknown setting: volume";
     QTest::newRow("set value") << QStringList{"set", "-p", "x", "channel=300"}
                                << "bad setting: channel=300";
+    QTest::newRow("set hexadecimal")
+        << QStringList{"set", "-p", "x", "channel=0x10"}
+        << "bad setting: channel=0x10 (channel takes a decimal number 0..255)";
     QTest::newRow("set key") << QStringList{"set", "-p", "x", "colour=red"}
-                             << "bad setting: colour=red";
+                             << "bad setting: colour=red (a setting is key=value, the key one of "
+                                "channel, power, air-rate, mode, frame-head, serial)";
     QTest::newRow("set nothing") << QStringList{"set", "-p", "x"} << "nothing to set";
     QTest::newRow("serial") << QStringList{"set", "-p", "x", "serial=19200"} << "bad setting";
     QTest::newRow("write-table file") << QStringList{"write-table", "-p", "x"} << "one table file";

@@ -45,6 +45,7 @@ class CliTerminalTest : public QObject {
     void portFromTheEnvironment_data();
     void portFromTheEnvironment();
     void manualNamesTheEnvironment();
+    void manualExitStatuses();
 
   private:
     QString Sim(const char* tag) const {
@@ -242,6 +243,29 @@ void CliTerminalTest::manualNamesTheEnvironment() {
     for (const char* name : {"RADIOCTL_PORT", "LC_ALL", "LC_MESSAGES", "LANG", "XDG_RUNTIME_DIR"})
         QVERIFY2(section.contains(QString(".B %1\n").arg(name)), name);
     QVERIFY(manual.contains(".B \\-\\-trace\n"));
+}
+
+// The manual page's EXIT STATUS section: each status of the README with a paragraph that ends
+// its sentence, 130 with the three signals the program stops on.
+void CliTerminalTest::manualExitStatuses() {
+    QFile file(MANUAL_PATH);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString manual = QString::fromUtf8(file.readAll());
+    const qsizetype at = manual.indexOf("\n.SH EXIT STATUS\n");
+    QVERIFY(at >= 0);
+    const QString section = manual.mid(at + 1).section("\n.SH ", 0, 0);
+    QStringList statuses;
+    for (const QString& item : section.split("\n.TP\n").mid(1)) {
+        const QString status = item.section('\n', 0, 0);
+        const QString text = item.section('\n', 1).trimmed();
+        statuses << status;
+        QVERIFY2(text.endsWith('.') || text.endsWith(").") || text.endsWith(".\")"),
+                 qPrintable(status + ": " + text));
+        if (status == ".B 130")
+            for (const char* stop : {"Ctrl+C", "SIGTERM", "SIGHUP"})
+                QVERIFY2(text.contains(stop), stop);
+    }
+    QCOMPARE(statuses, QStringList({".B 0", ".B 1", ".B 2", ".B 3", ".B 130"}));
 }
 
 QTEST_GUILESS_MAIN(CliTerminalTest)

@@ -133,8 +133,9 @@ void E2eActivitiesTest::detectDeviceVanishesOneMessage() {
     QTRY_VERIFY_WITH_TIMEOUT(person.Dismissed >= 1, 3000);
     const QStringList log = f.form->Memo1->Lines();
     QTest::qWait(1700);  // two more steps' time
-    QCOMPARE(person.Seen, QStringList{QStringLiteral("错误类型: port %1 vanished (device removed "
-                                                     "or hung up)").arg(f.name)});
+    // The cause in the window's language (Simplified Chinese).
+    QCOMPARE(person.Seen,
+             QStringList{QStringLiteral("错误类型: 端口 %1 已消失 (设备被拔出或已挂断)").arg(f.name)});
     QCOMPARE(person.MostOpenAtOnce, 1);
     QVERIFY(!f.form->Timer1->isActive());
     QCOMPARE(f.form->Memo1->Lines(), log);
@@ -237,7 +238,7 @@ void E2eActivitiesTest::airChangeFailureLeavesAWayOut() {
         message = QStringLiteral("'x' is not a valid integer value");
     } else {
         f.sim.HangUp();
-        message = QStringLiteral("错误类型: port %1 vanished (device removed or hung up)").arg(f.name);
+        message = QStringLiteral("错误类型: 端口 %1 已消失 (设备被拔出或已挂断)").arg(f.name);
     }
     person.ClickAfterFirstBox(f.form->Button(29));
     QTRY_VERIFY_WITH_TIMEOUT(person.Clicked, 3000);

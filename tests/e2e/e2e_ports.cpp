@@ -8,7 +8,6 @@
 #include <QTest>
 #include <unistd.h>
 
-#include "platform/openerror.h"
 #include "tests/e2efixture.h"
 
 class E2ePortsTest : public QObject {
@@ -149,7 +148,9 @@ void E2ePortsTest::inUseCause() {
     QVERIFY(f.PickSimPort());
     f.Click(1);
     QVERIFY(!f.device.Active());
-    QCOMPARE(f.box.Texts, QStringList{QStringLiteral("错误类型: ") + CommErrorText::InUse(f.name)});
+    // The cause in the window's language (Simplified Chinese).
+    QCOMPARE(f.box.Texts,
+             QStringList{QStringLiteral("错误类型: 端口 %1 正被其他程序占用").arg(f.name)});
     QCOMPARE(f.form->Button(1)->text(), QStringLiteral("打开"));
     holder.SetActive(false);
     f.Click(1);

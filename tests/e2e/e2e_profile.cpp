@@ -81,10 +81,13 @@ class E2eProfileTest : public QObject {
     void applyWritesEverySettingAndTheTable();
     void checkShowsTheDifferences();
     void cancelHalfWayThroughTheTable();
+    void cancelDuringTheVerify_data();
+    void cancelDuringTheVerify();
     void saveFromRadioWritesTheProfile();
     void applyThatMovesTheLine();
     void closingDuringARunStopsIt_data();
     void closingDuringARunStopsIt();
+    void portLostDuringARun_data();
     void portLostDuringARun();
     void refusedProfileNamesItsLine_data();
     void refusedProfileNamesItsLine();
@@ -284,6 +287,60 @@ void E2eProfileTest::cancelHalfWayThroughTheTable() {
     QVERIFY(!p->CancelButton->isEnabled());
 }
 
+void E2eProfileTest::cancelDuringTheVerify_data() {
+    QTest::addColumn<int>("langId");
+    QTest::addColumn<QString>("verifying");  // the step label while a channel is verified
+    QTest::addColumn<QString>("expected");   // the result, the channels verified as %1
+    QTest::newRow("english") << 1033 << "verifying channel"
+                             << "Cancelled; set channel; all 32 channels written; the verify "
+                                "stopped after %1, the other channels not read back; serial not "
+                                "set";
+    QTest::newRow("simplified") << 2052 << "正在核对第"
+                                << "已取消；已设置 channel；32 个信道均已写入，核对了 %1 "
+                                   "个后停止，其余信道未读回核对；串口参数未设置";
+    QTest::newRow("traditional") << 1028 << "正在核對第"
+                                 << "已取消；已設置 channel；32 個信道均已寫入，核對了 %1 "
+                                    "個後停止，其餘信道未讀回核對；串口參數未設置";
+}
+
+// Cancel while the table is read back: every value was written, and the result says so, where
+// the verify stopped, and that the serial settings (sent last) were not.
+void E2eProfileTest::cancelDuringTheVerify() {
+    QFETCH(int, langId);
+    QFETCH(QString, verifying);
+    QFETCH(QString, expected);
+    E2eFixture f{uint16_t(langId)};
+    E2E_START(f);
+    const QString file = WriteProfile("verify.ini", "channel=3\r\nserial=19200,even\r\n");
+    ProfileWindow* p = OpenWindow(f, file);
+    QVERIFY(p);
+    int cancelledAt = 0;
+    Watcher watch([&] {
+        if (!p->StepLabel->text().startsWith(verifying)) return false;
+        // From the third channel on the radio answers slowly, so that a person's Cancel comes
+        // while a channel's answer is awaited.
+        if (p->ProgressBar->value() >= 3) f.sim.SetLatency(300);
+        if (p->ProgressBar->value() < 6) return false;
+        cancelledAt = p->CancelButton->isEnabled() ? p->ProgressBar->value() : -1;
+        QTest::mouseClick(p->CancelButton, Qt::LeftButton);
+        return true;
+    });
+    QTest::mouseClick(p->ApplyButton, Qt::LeftButton);
+    QCOMPARE(cancelledAt, 6);
+    QCOMPARE(p->ResultLabel->text(), expected.arg(cancelledAt - 1));
+    const RadioState& radio = f.sim.State();
+    for (int n = 1; n <= 32; ++n) {
+        QCOMPARE(FreqText(radio.Freq(n).tx), ProfileTx(n));
+        QCOMPARE(FreqText(radio.Freq(n).rx), ProfileRx(n));
+    }
+    QCOMPARE(f.sim.Received(kWriteFreq).size(), 32);
+    QCOMPARE(int(radio.channel), 3);
+    QVERIFY(f.device.Active());
+    QCOMPARE(f.device.Baud(), 9600);  // the serial change was never sent
+    QVERIFY(p->ApplyButton->isEnabled());
+    QVERIFY(!p->CancelButton->isEnabled());
+}
+
 void E2eProfileTest::saveFromRadioWritesTheProfile() {
     E2eFixture f(1033);
     E2E_START(f);
@@ -387,28 +444,58 @@ void E2eProfileTest::closingDuringARunStopsIt() {
 
 // The radio's adapter goes away in the middle: the run ends with the cause, and the port that
 // cannot be opened again says so in the window's one message box, dismissed with Return.
+void E2eProfileTest::portLostDuringARun_data() {
+    QTest::addColumn<int>("langId");
+    QTest::addColumn<QString>("writing");  // the step label while a channel is written
+    QTest::addColumn<QString>("failed");   // the result's start
+    QTest::addColumn<QString>("written");  // in the result: how much of the table was written
+    QTest::addColumn<QString>("cause");    // after the fixed "错误类型: ", %1 the port
+    QTest::addColumn<QString>("reopen");   // the main window's box: the port is not back
+    QTest::addColumn<QString>("open");     // Button1's caption
+    QTest::newRow("english") << 1033 << "writing"
+                             << "Failed: "
+                             << " of 32 channels written"
+                             << "port %1 vanished (device removed or hung up)"
+                             << "port %1 not found"
+                             << "Open";
+    QTest::newRow("simplified") << 2052 << "正在写入"
+                                << "失败："
+                                << "个信道（共 32 个）"
+                                << "端口 %1 已消失 (设备被拔出或已挂断)"
+                                << "找不到端口 %1"
+                                << "打开";
+}
+
+// The port goes away half way: the profile window names the cause, and the main window, which
+// cannot open the port again, its own, each in the window's language.
 void E2eProfileTest::portLostDuringARun() {
-    E2eFixture f(1033, true);
+    QFETCH(int, langId);
+    QFETCH(QString, writing);
+    QFETCH(QString, failed);
+    QFETCH(QString, written);
+    QFETCH(QString, cause);
+    QFETCH(QString, reopen);
+    QFETCH(QString, open);
+    E2eFixture f(uint16_t(langId), true);
     E2E_START(f);
     ProfileWindow* p = OpenWindow(f, WriteProfile("lost.ini", "power=1\r\n"));
     QVERIFY(p);
     Watcher watch([&] {
-        if (p->ProgressBar->value() < 3 || !p->StepLabel->text().startsWith("writing"))
-            return false;
+        if (p->ProgressBar->value() < 3 || !p->StepLabel->text().startsWith(writing)) return false;
         f.sim.Stop();
         return true;
     });
     BoxReader reader;
     QTest::mouseClick(p->ApplyButton, Qt::LeftButton);
-    QVERIFY2(p->ResultLabel->text().startsWith("Failed: "), qPrintable(p->ResultLabel->text()));
-    QVERIFY2(p->ResultLabel->text().contains(" of 32 channels written"),
-             qPrintable(p->ResultLabel->text()));
+    const QString result = p->ResultLabel->text();
+    const QString why = QStringLiteral("错误类型: ") + cause.arg(f.name);
+    QVERIFY2(result.startsWith(failed + why), qPrintable(result));
+    QVERIFY2(result.contains(written), qPrintable(result));
     QTRY_COMPARE(reader.Dismissed, 1);
-    QCOMPARE(reader.Seen.size(), 1);
-    QVERIFY2(reader.Seen[0].startsWith("错误类型: "), qPrintable(reader.Seen[0]));
+    QCOMPARE(reader.Seen, QStringList{QStringLiteral("错误类型: ") + reopen.arg(f.name)});
     QVERIFY(!f.device.Active());
     QVERIFY(f.form->centralWidget()->isEnabled());
-    QCOMPARE(f.form->Button(1)->text(), QStringLiteral("Open"));
+    QCOMPARE(f.form->Button(1)->text(), open);
 }
 
 void E2eProfileTest::refusedProfileNamesItsLine_data() {

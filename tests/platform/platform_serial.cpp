@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "platform/errors.h"
 #include "platform/openerror.h"
 #include "platform/portinfo.h"
 #include "platform/qzcommdevice.h"
@@ -630,52 +631,50 @@ void PlatformSerialTest::causesNameThePort() {
     QCOMPARE(QSet<QString>(texts.begin(), texts.end()).size(), texts.size());
 }
 
-// A front end whose messages are in Chinese gets the causes in its language; the window keeps
-// the English ones (the default).
+// Each front end words a cause in its own language; the device's own message is English.
 void PlatformSerialTest::causesInTheFrontEndsLanguage_data() {
     using L = CommErrorText::Language;
+    using S = PortCause::Setting;
     QTest::addColumn<L>("language");
-    QTest::addColumn<QString>("cause");
+    QTest::addColumn<PortCause>("cause");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("not found, simplified") << L::Simplified << "not found"
-                                           << "找不到端口 ttyUSB0";
-    QTest::newRow("in use, traditional") << L::Traditional << "in use"
-                                         << "端口 ttyUSB0 正被其他程式佔用";
-    QTest::newRow("data bits refused, simplified") << L::Simplified << "9 data bits"
-                                                   << "端口 ttyUSB0 不接受这些设置 (9 个数据位)";
-    QTest::newRow("vanished, traditional") << L::Traditional << "vanished"
+    const QString port = "ttyUSB0";
+    QTest::newRow("not found, simplified")
+        << L::Simplified << PortCause::NotFound(port) << "找不到端口 ttyUSB0";
+    QTest::newRow("in use, traditional")
+        << L::Traditional << PortCause::InUse(port) << "端口 ttyUSB0 正被其他程式佔用";
+    QTest::newRow("data bits refused, simplified")
+        << L::Simplified << PortCause::Refused(port, S::DataBits, 9)
+        << "端口 ttyUSB0 不接受这些设置 (9 个数据位)";
+    QTest::newRow("bit rate refused, english")
+        << L::English << PortCause::Refused(port, S::BitRate, 19200)
+        << "port ttyUSB0 refused the settings (19200 bit/s)";
+    QTest::newRow("vanished, traditional") << L::Traditional << PortCause::Vanished(port)
                                            << "端口 ttyUSB0 已消失 (裝置被拔出或已掛斷)";
     QTest::newRow("join the group, simplified")
-        << L::Simplified << "0660 root:dialout"
+        << L::Simplified << PortCause::Denied(port, {0660, "root", "dialout"}, {"alice"})
         << "端口 ttyUSB0 拒绝访问: 用户必须属于组 dialout, 现在不属于; 请运行 \"sudo usermod -aG "
            "dialout $USER\", 然后重新登录";
     QTest::newRow("another user's device, traditional")
-        << L::Traditional << "0600 bob:bob"
+        << L::Traditional << PortCause::Denied(port, {0600, "bob", "bob"}, {"alice"})
         << "端口 ttyUSB0 拒絕存取 (擁有者 bob, 群組 bob, 權限 0600): 只有 使用者 bob 可以讀寫它; "
            "一條把裝置交給本使用者所在的群組 (MODE=\"0660\") 的 udev 規則, 或其擁有者 bob, "
            "可以給予存取權限";
-    QTest::newRow("not found, english") << L::English << "not found"
-                                        << "port ttyUSB0 not found";
+    QTest::newRow("the system's own text, simplified")
+        << L::Simplified << PortCause::OpenFailed(port, "Input/output error")
+        << "端口 ttyUSB0 无法打开 (Input/output error)";
+    QTest::newRow("not found, english")
+        << L::English << PortCause::NotFound(port) << "port ttyUSB0 not found";
 }
 
 void PlatformSerialTest::causesInTheFrontEndsLanguage() {
     QFETCH(CommErrorText::Language, language);
-    QFETCH(QString, cause);
+    QFETCH(PortCause, cause);
     QFETCH(QString, expected);
-    CommErrorText::SetLanguage(language);
-    const QString port = "ttyUSB0";
-    QString text;
-    if (cause == "not found") text = CommErrorText::NotFound(port);
-    if (cause == "in use") text = CommErrorText::InUse(port);
-    if (cause == "9 data bits")
-        text = CommErrorText::SettingsRefused(port, CommErrorText::DataBitsSetting(9));
-    if (cause == "vanished") text = CommErrorText::Vanished(port);
-    if (cause == "0660 root:dialout")
-        text = CommErrorText::PermissionDenied(port, {0660, "root", "dialout"}, {"alice"});
-    if (cause == "0600 bob:bob")
-        text = CommErrorText::PermissionDenied(port, {0600, "bob", "bob"}, {"alice"});
-    CommErrorText::SetLanguage(CommErrorText::Language::English);
-    QCOMPARE(text, expected);
+    QCOMPARE(CommErrorText::Worded(cause, language), expected);
+    const ECommError error(cause);
+    QCOMPARE(error.Message(), CommErrorText::Worded(cause, CommErrorText::Language::English));
+    QCOMPARE(error.Cause().kind, cause.kind);
 }
 
 QTEST_GUILESS_MAIN(PlatformSerialTest)

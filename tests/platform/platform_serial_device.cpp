@@ -915,8 +915,10 @@ void PlatformSerialDeviceTest::hangUpClosesThePort() {
     QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 1000);
     const qint64 detected = sinceHangUp.elapsed();
     QVERIFY(!device_->Active());
-    QVERIFY2(lost.first().first().toString().contains("vanished"),
-             qPrintable(lost.first().first().toString()));
+    const PortCause cause = lost.first().first().value<PortCause>();
+    QCOMPARE(cause.kind, PortCause::Kind::Vanished);
+    QVERIFY2(CommErrorText::Worded(cause).contains("vanished"),
+             qPrintable(CommErrorText::Worded(cause)));
     QVERIFY(notified.size() >= 1);
     Spin(1000);
     const double cpu = CpuSeconds() - cpuBefore;

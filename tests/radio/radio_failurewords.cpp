@@ -51,12 +51,17 @@ void RadioFailureWordsTest::eachKindWorded_data() {
     f = {};
     f.kind = FailureKind::PortLost;
     f.port = "ttyUSB3";
-    f.cause = "the device is gone";
+    f.cause = PortCause::Vanished("ttyUSB3");
     QTest::newRow("port lost") << f << "apply"
-                               << "port ttyUSB3 went away: the device is gone";
+                               << "port ttyUSB3 went away: port ttyUSB3 vanished (device removed "
+                                  "or hung up)";
     f.kind = FailureKind::PortOpen;
+    f.cause = PortCause::NotFound("ttyUSB3");
     QTest::newRow("port open") << f << "apply"
-                               << "cannot open port ttyUSB3: the device is gone";
+                               << "cannot open port ttyUSB3: port ttyUSB3 not found";
+    f.cause = PortCause::Other("the device is gone");
+    QTest::newRow("port open, another cause") << f << "apply"
+                                              << "cannot open port ttyUSB3: the device is gone";
     f = {};
     f.kind = FailureKind::Echo;
     f.port = "ttyUSB1";

@@ -38,7 +38,10 @@ void RadioProfileTest::refusals_data() {
         << K::UnknownSetting << 2
         << QStringList{"volume", "channel, power, air-rate, mode, frame-head, serial"};
     QTest::newRow("bad value") << "[参数]\npower=9\n"
-                               << K::BadSetting << 2 << QStringList{"power=9"};
+                               << K::BadSetting << 2 << QStringList{"power=9", "power"};
+    QTest::newRow("hexadecimal value")
+        << "[参数]\nChannel=0x10\n"
+        << K::BadSetting << 2 << QStringList{"channel=0x10", "channel"};
     QTest::newRow("not key=value") << "[参数]\nchannel 5\n"
                                    << K::NotEntry << 2 << QStringList{"channel 5"};
     QTest::newRow("before any section") << "channel=5\n"

@@ -173,7 +173,8 @@ void RadioVerbsTest::portLostNamesThePort() {
     QCOMPARE(set.failure->kind, FailureKind::PortLost);
     QCOMPARE(ReasonCode(set.failure->kind), QStringLiteral("port-lost"));
     QCOMPARE(set.failure->port, Name());
-    QVERIFY(!set.failure->cause.isEmpty());
+    QCOMPARE(set.failure->cause.kind, PortCause::Kind::Vanished);
+    QCOMPARE(set.failure->cause.port, Name());
 }
 
 void RadioVerbsTest::getReadsEachValue_data() {

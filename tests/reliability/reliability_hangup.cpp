@@ -12,7 +12,6 @@
 #include <QTest>
 #include <cerrno>
 
-#include "platform/openerror.h"
 #include "tests/e2efixture.h"
 #include "tests/reliability_probes.h"
 
@@ -21,6 +20,13 @@ namespace {
 const QString kOpen = QStringLiteral("打开");
 const QString kClose = QStringLiteral("关闭");
 const QString kCausePrefix = QStringLiteral("错误类型: ");
+// The causes in the window's language (Simplified Chinese, the fixtures' default).
+QString Vanished(const QString& port) {
+    return QStringLiteral("端口 %1 已消失 (设备被拔出或已挂断)").arg(port);
+}
+QString InUse(const QString& port) {
+    return QStringLiteral("端口 %1 正被其他程序占用").arg(port);
+}
 
 // Hangs up the terminal the tool has open, as the kernel does when a USB adapter is pulled:
 // reads then return nothing and raise no error. False with errno when the call is refused.
@@ -98,7 +104,7 @@ void ReliabilityHangUpTest::hangUpWhileOpen() {
     QTRY_COMPARE_WITH_TIMEOUT(f.form->Button(1)->text(), kOpen, 1000);
     const qint64 noticedMs = sinceHangUp.elapsed();
     QVERIFY(!f.device.Active());
-    const QStringList oneCause{kCausePrefix + CommErrorText::Vanished(f.name)};
+    const QStringList oneCause{kCausePrefix + Vanished(f.name)};
     QCOMPARE(f.box.Texts, oneCause);
 
     // Nothing goes on once the port is closed: no busy loop, no second message.
@@ -143,7 +149,7 @@ void ReliabilityHangUpTest::repeatedHangUps() {
         f.sim.HangUp();
         QTRY_COMPARE_WITH_TIMEOUT(f.form->Button(1)->text(), kOpen, 1000);
         slowestMs = std::max(slowestMs, clock.elapsed());
-        QCOMPARE(f.box.Texts, QStringList{kCausePrefix + CommErrorText::Vanished(f.name)});
+        QCOMPARE(f.box.Texts, QStringList{kCausePrefix + Vanished(f.name)});
         QVERIFY2(f.sim.Restore(), qPrintable(f.sim.ErrorString()));
     };
     for (int i = 0; i < kWarmUp; ++i) {
@@ -198,8 +204,8 @@ void ReliabilityHangUpTest::portHeldByAnotherProgram() {
     QVERIFY(f.PickSimPort());
     f.Click(1);
     QVERIFY(!f.device.Active());
-    QCOMPARE(f.box.Texts, QStringList{kCausePrefix + CommErrorText::InUse(f.name)});
-    QVERIFY(f.box.Texts.first().contains("in use"));
+    QCOMPARE(f.box.Texts, QStringList{kCausePrefix + InUse(f.name)});
+    QVERIFY(f.box.Texts.first().contains(QStringLiteral("正被其他程序占用")));
     QCOMPARE(f.form->Button(1)->text(), kOpen);
 
     // The other program ends: the port opens and the radio answers.
@@ -242,7 +248,7 @@ void ReliabilityHangUpTest::lockFileOfAnotherProgram() {
         return;
     }
     QVERIFY(!f.device.Active());
-    QCOMPARE(f.box.Texts, QStringList{kCausePrefix + CommErrorText::InUse(f.name)});
+    QCOMPARE(f.box.Texts, QStringList{kCausePrefix + InUse(f.name)});
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished(5000));
     QCOMPARE(holder.exitCode(), 0);
