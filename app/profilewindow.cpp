@@ -280,7 +280,7 @@ void ProfileWindow::CheckClick() {
     std::optional<QList<PackedPair>> pairs;
     if (!PackedTable(&pairs)) return;
     Run([this, pairs](Radio& radio, const PortLoan& loan) -> RadioHolds {
-        const CheckJob job{profile_->settings, pairs, {std::nullopt, false, loan.line}};
+        const CheckJob job{profile_->settings, pairs, {std::nullopt, false, loan.line, std::nullopt}};
         StepLabel->setText(T(OWN_STEP_SETTINGS));
         const CheckResult result = Check(radio, job, [this](const Progress& p) { OnProgress(p); });
         if (result.failure) {
@@ -318,7 +318,7 @@ void ProfileWindow::SaveClick() {
 
 std::optional<RadioReadout> ProfileWindow::ReadWholeRadio(Radio& radio, const PortLoan& loan) {
     StepLabel->setText(T(OWN_STEP_SETTINGS));
-    const Outcome<RadioReadout> state = ReadRadio(radio, {std::nullopt, false, loan.line}, true,
+    const Outcome<RadioReadout> state = ReadRadio(radio, {std::nullopt, false, loan.line, std::nullopt}, true,
                                                   [this](const Progress& p) { OnProgress(p); });
     if (!state.Ok()) {
         ShowResult(FailureText(state.Failure()));

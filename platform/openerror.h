@@ -33,21 +33,39 @@ struct PortCause {
     DeviceAccess device;  // Denied: the device's owner, group and mode
     UserAccess user;      // Denied: the user refused
 
-    static PortCause NotFound(const QString& port) { return {Kind::NotFound, port}; }
-    static PortCause InUse(const QString& port) { return {Kind::InUse, port}; }
+    static PortCause NotFound(const QString& port) { return Of(Kind::NotFound, port); }
+    static PortCause InUse(const QString& port) { return Of(Kind::InUse, port); }
     static PortCause Refused(const QString& port, Setting setting, int value = 0) {
-        return {Kind::SettingsRefused, port, setting, value};
+        PortCause c = Of(Kind::SettingsRefused, port);
+        c.setting = setting;
+        c.value = value;
+        return c;
     }
-    static PortCause Vanished(const QString& port) { return {Kind::Vanished, port}; }
+    static PortCause Vanished(const QString& port) { return Of(Kind::Vanished, port); }
     static PortCause OpenFailed(const QString& port, const QString& detail) {
-        return {Kind::OpenFailed, port, Setting::BitRate, 0, detail};
+        PortCause c = Of(Kind::OpenFailed, port);
+        c.detail = detail;
+        return c;
     }
     static PortCause Denied(const QString& port, const DeviceAccess& device,
                             const UserAccess& user) {
-        return {Kind::Denied, port, Setting::BitRate, 0, {}, device, user};
+        PortCause c = Of(Kind::Denied, port);
+        c.device = device;
+        c.user = user;
+        return c;
     }
     static PortCause Other(const QString& text) {
-        return {Kind::Other, {}, Setting::BitRate, 0, text};
+        PortCause c = Of(Kind::Other, {});
+        c.detail = text;
+        return c;
+    }
+
+  private:
+    static PortCause Of(Kind kind, const QString& port) {
+        PortCause c;
+        c.kind = kind;
+        c.port = port;
+        return c;
     }
 };
 
