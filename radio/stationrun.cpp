@@ -76,19 +76,14 @@ class SlotWorker {
             }
             const std::optional<SlotResult> result = OneRadio(line);
             if (!result) return;
-            const auto next = job_.ask ? AfterConfirmedRadio(*result) : AfterRadio(*result);
+            // Its PASS or FAIL stays until it is gone; only then is the next one asked for.
+            const auto next = AfterRadio(*result);
             if (!next.Ok()) return;
             last = next.Value();
         }
     }
 
-    // With ask: what tells the radio just set up from the next, when it passed.
-    Outcome<std::optional<Fingerprint>> AfterConfirmedRadio(const SlotResult& result) {
-        if (!result.Passed()) return std::optional<Fingerprint>();
-        return ReadFingerprint(radio_);
-    }
-
-    // Without ask: its removal seen, or waited for.
+    // Its removal seen, or waited for.
     Outcome<std::optional<Fingerprint>> AfterRadio(const SlotResult& result) {
         const auto removal = AwaitRemoval(radio_, result.applied);
         if (!removal.Ok()) return removal.Failure();

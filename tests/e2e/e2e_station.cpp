@@ -263,6 +263,7 @@ void E2eStationTest::fourRadiosPass() {
 
 // With confirmation before each radio, a slot waits until a line is typed into its tile's
 // field and Enter pressed (as a barcode scanner does); the slot not confirmed touches no radio.
+// The radio's PASS stays while it is on; the next radio is asked for once it is taken off.
 void E2eStationTest::confirmedByTyping() {
     E2eFixture f(1033);
     StationWindow* station = nullptr;
@@ -292,6 +293,9 @@ void E2eStationTest::confirmedByTyping() {
     QTest::keyClicks(second->AskField(), QStringLiteral("SN-000123"));
     QTest::keyClick(second->AskField(), Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(second->CurrentState() == StationTile::State::Pass, kRunMs);
+    // The radio stays on the jig: its PASS stays, and no next radio is asked for.
+    QTest::qWait(1500);
+    QCOMPARE(second->StateText(), WordsOf(2).pass);
     QCOMPARE(second->AskField()->text(), QString());
     QCOMPARE(second->UnitText(), QStringLiteral("unit SN-000123"));
     QCOMPARE(int(more_[0]->State().channel), 7);
@@ -304,6 +308,9 @@ void E2eStationTest::confirmedByTyping() {
     QCOMPARE(station->Tiles()[0]->StateText(), WordsOf(0).asking);
     QCOMPARE(station->StartButton->text(), WordsOf(0).start);
     QCOMPARE(second->UnitText(), QStringLiteral("产品 SN-000123"));
+    // Taken off: only now is the next radio asked for.
+    more_[0]->Swap(5000, more_[0]->State());
+    QTRY_COMPARE_WITH_TIMEOUT(second->StateText(), WordsOf(0).asking, 5000);
     QTest::mouseClick(station->StopButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!station->Running(), 5000);
     // The unit scanned is the row's, at the front of it.
