@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/commdevice.h"
 #include "platform/filedialog.h"
@@ -103,6 +104,7 @@ class StationWindow : public QWidget {
     RadioSettings settings_;
     bool hasTable_ = false;
     QList<StationTile*> tiles_;
+    std::vector<SlotFailure> failed_;  // each slot's last failed row, for a retry's row
     QWidget* tileArea_;
     QGridLayout* tileGrid_;
     QLabel *profileLabel_, *patternLabel_, *recordLabel_, *lineLabel_, *operatorLabel_,
