@@ -730,14 +730,14 @@ void SayRadioGone(const Radio& r) {
 
 // After a radio's result: its removal seen (said), or, with --ask, a failed radio's retry
 // typed; throws on a stop.
-AfterResult AwaitRemoval(Radio& r, const Options& o, const Applied& a) {
+AfterResult AwaitRemoval(Radio& r, const Options& o, const Applied& a, const Watched& watched) {
     const bool ask = o.parser.isSet(o.ask);
     RetryWanted retry;
     if (ask && a.status != ExitOk) {
         Print(stderr, Text(Msg::RetryHint).arg(r.PortName()) + u'\n');
         retry = [] { return TakeRetryLine(); };
     }
-    const AfterResult after = Take(o, AwaitRemoval(r, a.result, o.line, retry));
+    const AfterResult after = Take(o, AwaitRemoval(r, a.result, watched, o.line, retry));
     if (after == AfterResult::Gone) SayRadioGone(r);
     return after;
 }
@@ -784,6 +784,8 @@ int ApplyEach(Radio& r, const Options& o, const OneRadio& one, Recording& record
                 if (!line) break;
             }
             const Applied a = one(line);
+            const auto read = ReadBeforeShown(r, a.result);  // a stop ends it after the row
+            const Watched watched = read.Ok() ? read.Value() : Watched{};
             const bool recorded = Report(o, a, recording, nullptr, failed, retry);
             ++totals.radios;
             if (a.status == ExitOk) ++totals.passed;
@@ -796,7 +798,7 @@ int ApplyEach(Radio& r, const Options& o, const OneRadio& one, Recording& record
                 break;
             }
             if (a.status != ExitOk) status = ExitFailed;
-            const AfterResult after = AwaitRemoval(r, o, a);
+            const AfterResult after = AwaitRemoval(r, o, a, watched);
             if (after == AfterResult::Stopped) break;
             retry = after == AfterResult::Retry;
         }

@@ -47,13 +47,14 @@ bool PauseUntilPollDue(Radio& r, const QElapsedTimer& sincePoll, const RetryWant
 // Polls the radio with the detect command, one poll begun at most every kWatchPollPeriodMs,
 // until it is gone (see AwaitRemoval). last: what the radio reported after its pass, else
 // none. A radio powered off for longer than the poll's wait misses two polls in a row.
-Outcome<AfterResult> WatchUntilGone(Radio& r, const std::optional<Fingerprint>& last,
+Outcome<AfterResult> WatchUntilGone(Radio& r, const Watched& watched,
                                     const RetryWanted& retry) {
+    const std::optional<Fingerprint>& last = watched.last;
     const StopRequest& stop = StopRequest::Instance();
     const int waitMs = PollWaitMs(r.Session().LastAnswerMs());
     QElapsedTimer sincePoll;
     sincePoll.start();
-    int unanswered = 0;
+    int unanswered = watched.silent ? 1 : 0;
     while (r.Session().IsOpen() && unanswered < 2) {
         if (!PauseUntilPollDue(r, sincePoll, retry))
             return stop.Requested() ? AfterResult::Stopped : AfterResult::Retry;
@@ -122,28 +123,31 @@ Outcome<bool> IsSameRadio(Radio& radio, const Fingerprint& last, int waitMs) {
 namespace {
 
 Outcome<AfterResult> AwaitGone(Radio& radio, const ApplyResult& applied,
-                               const LineSettings& line, const RetryWanted& retry) {
+                               const Watched& watched, const LineSettings& line,
+                               const RetryWanted& retry) {
     const auto kind = applied.failure ? std::optional(applied.failure->kind) : std::nullopt;
     if (kind == FailureKind::PortLost) {
         const auto back = AwaitPortBack(radio, radio.RadioLine().value_or(line));
         if (!back.Ok()) return back.Failure();
         if (!back.Value()) return AfterResult::Gone;
-        return WatchUntilGone(radio, std::nullopt, retry);
+        return WatchUntilGone(radio, Watched{}, retry);
     }
-    std::optional<Fingerprint> last;
-    if (!applied.failure && radio.Session().IsOpen()) {
-        const auto read = ReadFingerprint(radio);
-        if (!read.Ok()) return read.Failure();
-        last = read.Value();
-    }
-    return WatchUntilGone(radio, last, retry);
+    return WatchUntilGone(radio, watched, retry);
 }
 
 }  // namespace
 
+Outcome<Watched> ReadBeforeShown(Radio& radio, const ApplyResult& applied) {
+    if (applied.failure || !radio.Session().IsOpen()) return Watched{};
+    const auto read = ReadFingerprint(radio);
+    if (!read.Ok()) return read.Failure();
+    return Watched{read.Value(), !read.Value()};
+}
+
 Outcome<AfterResult> AwaitRemoval(Radio& radio, const ApplyResult& applied,
-                                  const LineSettings& line, const RetryWanted& retry) {
-    const auto end = AwaitGone(radio, applied, line, retry);
+                                  const Watched& watched, const LineSettings& line,
+                                  const RetryWanted& retry) {
+    const auto end = AwaitGone(radio, applied, watched, line, retry);
     if (!end.Ok() && end.Failure().kind == FailureKind::Interrupted) return AfterResult::Stopped;
     return end;
 }

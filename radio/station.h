@@ -40,6 +40,16 @@ enum class AfterResult {
     Stopped,  // a stop request
 };
 
+// What tells a radio just finished from the next: for a radio that passed, what it reports, read
+// right after its result and before the result is shown, so a radio taken off at its PASS is
+// still seen to go. None for a failed radio; silent: a passed radio whose values went
+// unanswered (taken off already, or one answer lost), which counts as an unanswered poll.
+struct Watched {
+    std::optional<Fingerprint> last;
+    bool silent = false;
+};
+Outcome<Watched> ReadBeforeShown(Radio& radio, const ApplyResult& applied);
+
 // Asked between polls of a failed radio: whether the operator wants it set up again.
 using RetryWanted = std::function<bool()>;
 
@@ -48,11 +58,12 @@ using RetryWanted = std::function<bool()>;
 // polls in a row go unanswered, or (a radio that passed, whose channel, power and air rate
 // were read) when an unanswered poll is followed by a radio that reports other values. A
 // radio whose port went away during its work is waited for: when the port is back, a radio
-// that answers at once is watched as that radio; with none there it is gone. line: where to
-// open the port again when the radio's own line is not known. retry: asked between the polls
-// of a failed radio (none: never).
+// that answers at once is watched as that radio; with none there it is gone. watched: from
+// ReadBeforeShown. line: where to open the port again when the radio's own line is not known.
+// retry: asked between the polls of a failed radio (none: never).
 Outcome<AfterResult> AwaitRemoval(Radio& radio, const ApplyResult& applied,
-                                  const LineSettings& line, const RetryWanted& retry = {});
+                                  const Watched& watched, const LineSettings& line,
+                                  const RetryWanted& retry = {});
 
 // Waits for a radio on the port: the device opened again and the detect command answered at
 // line, or the scan when detect is set (trying first first). None on a stop request.

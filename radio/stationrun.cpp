@@ -73,7 +73,7 @@ class SlotWorker {
             const std::optional<SlotResult> result = OneRadio(line, retry);
             if (!result) return;
             // Its PASS or FAIL stays until it is gone; only then is the next one looked for.
-            const auto next = AwaitRemoval(radio_, result->applied, job_.line,
+            const auto next = AwaitRemoval(radio_, result->applied, watched_, job_.line,
                                            result->Passed() ? RetryWanted() : RetryAsked());
             if (!next.Ok() || next.Value() == AfterResult::Stopped) return;
             retry = next.Value() == AfterResult::Retry;
@@ -103,6 +103,8 @@ class SlotWorker {
         else
             result.applied = AsApplied(result.checked = Check(radio_, CheckOf(found), progress));
         progress_ = {};
+        const auto watched = ReadBeforeShown(radio_, result.applied);
+        watched_ = watched.Ok() ? watched.Value() : Watched{};
         ++counts_.radios;
         if (result.Passed()) ++counts_.passed;
         const int rows = ++rowsPosted_;
@@ -144,6 +146,7 @@ class SlotWorker {
     int rowsPosted_ = 0;
     int confirmsTaken_ = 0;
     bool retry_ = false;  // the radio worked on is the failed one set up again
+    Watched watched_;     // what tells the last radio from the next
 };
 
 StationRun::StationRun(const StationJob& job, const QStringList& ports, QObject* parent)

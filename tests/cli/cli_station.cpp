@@ -188,8 +188,9 @@ void CliStationTest::askBeforeEachRadio() {
     QTest::qWait(500);
     QCOMPARE(ctl.state(), QProcess::Running);
     sim.Control("swap 1000");
-    QVERIFY(QTest::qWaitFor([&] { return prompts() == 4; }, 30000));
-    QVERIFY(ctl.waitForFinished(10000));
+    QVERIFY2(QTest::qWaitFor([&] { return prompts() == 4; }, 30000), qPrintable(err));
+    // Ended already, when its totals came with the prompt.
+    QVERIFY2(ctl.state() == QProcess::NotRunning || ctl.waitForFinished(10000), qPrintable(err));
     collect();
     QCOMPARE(ctl.exitCode(), 1);
     const QStringList rows = Rows(record);
