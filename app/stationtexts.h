@@ -60,7 +60,7 @@ enum StationTxtId {
     ST_WHY_BAD_VALUE,      // %1 what
     ST_WHY_DIFFERENCES,    // check: %1 how many
     ST_WHY_WRITTEN,        // a table write that stopped: %1 channels written
-    ST_SAME_RADIO,         // confirmed, but the radio just set up is still on
+    ST_RETRY,              // a failed tile's button: set the same radio up again
     ST_PROFILE_REFUSED,    // %1 the file, %2 its line (0: none), %3 what was refused
     // Messages.
     ST_NO_PROFILE,

@@ -2,8 +2,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/accessiblenames.h"
 #include "app/stationtexts.h"
 #include "app/widgets.h"
 
@@ -69,12 +71,21 @@ StationTile::StationTile(const QString& port, int lang, bool asks, QWidget* pare
     ask_ = new QLineEdit(this);
     ask_->setObjectName(QStringLiteral("TileAsk"));
     connect(ask_, &QLineEdit::returnPressed, this, [this] { OnEnter(); });
+    retry_ = new QPushButton(this);
+    retry_->setObjectName(QStringLiteral("TileRetry"));
+    retry_->setAutoDefault(false);
+    retry_->hide();
+    connect(retry_, &QPushButton::clicked, this, [this] {
+        retry_->hide();  // pressed once: the slot sets the radio up again
+        emit RetryClicked();
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(4);  // sixteen tiles in sight on a full-HD screen
     layout->addWidget(portLabel_);
     layout->addWidget(stateLabel_);
     layout->addWidget(reasonLabel_, 1);
+    layout->addWidget(retry_);
     layout->addWidget(unitLabel_);
     layout->addWidget(countsLabel_);
     layout->addWidget(laterLabel_);
@@ -111,6 +122,15 @@ void StationTile::BeginRadio() {
     if (nextUnit_.isEmpty()) ask_->clear();
     nextUnit_.clear();
     ShowRecordedLater(false);
+}
+
+void StationTile::BeginRetry() {
+    ShowRecordedLater(false);
+}
+
+void StationTile::ShowEnded() {
+    if (state_ != State::Pass && state_ != State::Fail) Show(State::Stopped);
+    retry_->hide();
 }
 
 void StationTile::ShowRecordedLater(bool later) {
@@ -158,6 +178,7 @@ void StationTile::Show(State state) {
     state_ = state;
     why_ = nullptr;
     ask_->setEnabled(state != State::Stopped);
+    retry_->setVisible(state == State::Fail);
     const Look look = LookOf(state);
     stateLabel_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; }")
                                    .arg(QLatin1String(look.fill), QLatin1String(look.ink)));
@@ -193,6 +214,8 @@ void StationTile::ApplyLanguage(int lang) {
     unitLabel_->setText(unit_.isEmpty() ? QString() : StationText(ST_UNIT, lang).arg(unit_));
     countsLabel_->setText(StationText(ST_COUNTS, lang).arg(passed_).arg(failed_));
     laterLabel_->setText(later_ ? StationText(ST_RECORDED_LATER, lang) : QString());
+    retry_->setText(StationText(ST_RETRY, lang));
+    retry_->setAccessibleName(port_ + QStringLiteral(": ") + Spoken(StationText(ST_RETRY, lang)));
     ask_->setPlaceholderText(StationText(asks_ ? ST_ASK_HINT : ST_UNIT_HINT, lang));
     ask_->setAccessibleName(StationText(asks_ ? ST_ASK_NAME : ST_UNIT_NAME, lang).arg(port_));
 }

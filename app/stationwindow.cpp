@@ -362,6 +362,7 @@ void StationWindow::Start() {
 // A tile per port, each following its slot; the rows go to the record from this thread.
 void StationWindow::Run(const StationJob& job, const QStringList& ports) {
     MakeTiles(ports, job.ask);
+    failed_.assign(size_t(ports.size()), SlotFailure());
     recordError_.clear();
     run_ = std::make_unique<StationRun>(job, ports);
     run_->SetRecorder([this](const SlotResult& result) { return WriteRow(result); });
@@ -370,10 +371,14 @@ void StationWindow::Run(const StationJob& job, const QStringList& ports) {
     connect(run_.get(), &StationRun::RadioDone, this,
             Guard([this](const SlotResult& result) { OnRadioDone(result); }));
     connect(run_.get(), &StationRun::Finished, this, Guard([this] { OnFinished(); }));
-    for (int slot = 0; slot < tiles_.size(); ++slot)
+    for (int slot = 0; slot < tiles_.size(); ++slot) {
         connect(tiles_[slot], &StationTile::Confirmed, this, [this, slot] {
             if (run_) run_->Confirm(slot);
         });
+        connect(tiles_[slot], &StationTile::RetryClicked, this, [this, slot] {
+            if (run_) run_->Retry(slot);
+        });
+    }
     ShowRunning(true);
     ShowTotals();
     ShowDay();
@@ -430,9 +435,12 @@ bool StationWindow::OpenRecord() {
 bool StationWindow::WriteRow(const SlotResult& result) {
     if (!store_) return true;
     StationTile* tile = tiles_.value(result.slot);
+    const QString unit = tile ? tile->Unit() : QString();
+    SlotFailure& failed = failed_[size_t(result.slot)];
     const RecordRow row =
-        FinishedRow(StationRecordRow(result, settings_, hasTable_), tile ? tile->Unit() : QString(),
-                    recording_, result.applied.elapsedMs);
+        FinishedRow(StationRecordRow(result, settings_, hasTable_), unit, recording_,
+                    result.applied.elapsedMs, failed.RetryOf(result.retry, unit));
+    failed.Finished(row);
     const StoreOutcome stored = store_->Store(row);
     if (!stored.notice.isEmpty()) ShowNotice(stored.notice);
     if (tile) tile->ShowRecordedLater(stored.kind == StoreOutcome::Kind::Later);
@@ -454,7 +462,8 @@ void StationWindow::OnSlotChanged(const SlotEvent& event) {
             tile->ShowWaiting();
             break;
         case SlotState::Working:
-            if (tile->CurrentState() != StationTile::State::Working) tile->BeginRadio();
+            if (tile->CurrentState() != StationTile::State::Working)
+                event.retry ? tile->BeginRetry() : tile->BeginRadio();
             tile->ShowWorking(event.progress);
             break;
         case SlotState::Passed:
@@ -464,14 +473,8 @@ void StationWindow::OnSlotChanged(const SlotEvent& event) {
             if (const auto failure = event.failure)
                 tile->ShowFail([failure](int lang) { return FailureText(*failure, lang); });
             break;  // a check's differences: shown when its result came
-        case SlotState::SameRadio:
-            tile->ShowAsking();
-            tile->ShowNote([](int lang) { return StationText(ST_SAME_RADIO, lang); });
-            break;
         case SlotState::Ended:
-            if (tile->CurrentState() != StationTile::State::Pass &&
-                tile->CurrentState() != StationTile::State::Fail)
-                tile->ShowStopped();
+            tile->ShowEnded();
             break;
     }
     ShowTotals();

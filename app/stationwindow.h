@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/toolmodule.h"
 #include "platform/commdevice.h"
@@ -119,6 +120,7 @@ class StationWindow : public QWidget, public ToolHooks {
     QList<StationTile*> tiles_;
     QSet<QString> ticked_;  // the ports ticked, listed now or not
     QTimer* portsChanged_;
+    std::vector<SlotFailure> failed_;  // each slot's last failed row, for a retry's row
     QWidget* tileArea_;
     TileFlow* tileFlow_;
     QLabel *profileLabel_, *patternLabel_, *recordLabel_, *lineLabel_, *operatorLabel_,

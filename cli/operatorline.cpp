@@ -7,6 +7,7 @@
 #include "radio/session.h"
 
 #ifdef Q_OS_UNIX
+#include <poll.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -30,7 +31,24 @@ std::optional<QString> TakeLine() {
     return QString::fromUtf8(line);
 }
 
+// Reads what the input holds now, without waiting; false at its end.
+bool ReadAvailable() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&input, 1, 0) <= 0) return true;
+    char buffer[256];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) Pending().append(buffer, n);
+    return n > 0;
+}
+
 }  // namespace
+
+bool TakeRetryLine() {
+    ReadAvailable();
+    const qsizetype end = Pending().indexOf('\n');
+    if (end < 0 || Pending().left(end).trimmed().toLower() != "retry") return false;
+    return TakeLine().has_value();
+}
 
 std::optional<QString> ReadOperatorLine() {
     StopRequest& stop = StopRequest::Instance();
@@ -68,6 +86,10 @@ std::optional<QString> ReadOperatorLine() {
     if (StopRequest::Instance().Requested() || !std::fgets(buffer, sizeof buffer, stdin))
         return std::nullopt;
     return QString::fromLocal8Bit(buffer).trimmed();
+}
+
+bool TakeRetryLine() {
+    return false;
 }
 
 #endif

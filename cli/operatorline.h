@@ -7,3 +7,7 @@
 // line) and returns it without its line end; none at the end of the input or on a stop
 // request (StopRequest).
 std::optional<QString> ReadOperatorLine();
+
+// Without waiting: whether the first line typed and not yet read is "retry" (any case); it is
+// taken out then. Any other line stays for ReadOperatorLine.
+bool TakeRetryLine();

@@ -706,15 +706,18 @@ QString RunHook(const Options& o, const RecordRow& row) {
 // The radio's row goes to the record (when there is one), its result to the standard output
 // whether or not the row could be written (above a station's board, when there is one). False
 // when the row was not recorded.
-bool Report(const Options& o, const Applied& a, Recording& recording,
-            StationBoard* board = nullptr) {
+// failed: the slot's last failed row, which a retry (retried, or the same unit label) names.
+bool Report(const Options& o, const Applied& a, Recording& recording, StationBoard* board,
+            SlotFailure& failed, bool retried = false) {
     const auto print = [board](FILE* stream, const QString& text) {
         if (board)
             board->PrintAbove(stream, text);
         else
             Print(stream, text);
     };
-    RecordRow row = FinishedRow(a.values, recording.unit, recording.station, a.elapsedMs);
+    RecordRow row = FinishedRow(a.values, recording.unit, recording.station, a.elapsedMs,
+                                failed.RetryOf(retried, recording.unit));
+    failed.Finished(row);
     row.hook = RunHook(o, row);
     if (!row.hook.isEmpty())
         print(stderr, QStringLiteral("radioctl: ") +
@@ -737,12 +740,18 @@ void SayRadioGone(const Radio& r) {
     Print(stderr, Text(Msg::RadioRemoved).arg(r.PortName()) + u'\n');
 }
 
-// After a radio without --ask: its removal seen, or waited for. Returns what tells the radio
-// just set up from the next.
-std::optional<Fingerprint> AwaitRemoval(Radio& r, const Options& o, const Applied& a) {
-    const Removal removal = Take(o, AwaitRemoval(r, a.result));
-    if (removal.gone) SayRadioGone(r);
-    return removal.last;
+// After a radio's result: its removal seen (said), or, with --ask, a failed radio's retry
+// typed; throws on a stop.
+AfterResult AwaitRemoval(Radio& r, const Options& o, const Applied& a, const Watched& watched) {
+    const bool ask = o.parser.isSet(o.ask);
+    RetryWanted retry;
+    if (ask && a.status != ExitOk) {
+        Print(stderr, Text(Msg::RetryHint).arg(r.PortName()) + u'\n');
+        retry = [] { return TakeRetryLine(); };
+    }
+    const AfterResult after = Take(o, AwaitRemoval(r, a.result, watched, o.line, retry));
+    if (after == AfterResult::Gone) SayRadioGone(r);
+    return after;
 }
 
 std::optional<LineSettings> WaitForRadio(Radio& r, const Options& o) {
@@ -772,21 +781,24 @@ int ApplyEach(Radio& r, const Options& o, const OneRadio& one, Recording& record
     const bool ask = o.parser.isSet(o.ask);
     StopRequest& stop = StopRequest::Instance();
     Totals totals;
-    std::optional<Fingerprint> last;
+    SlotFailure failed;
+    bool retry = false;
     int status = ExitOk;
     try {
         while (!stop.Requested()) {
-            if (ask && !OperatorReady(r, o, recording)) break;
-            if (!ask) Print(stderr, Text(Msg::WaitingForRadio).arg(r.PortName()) + u'\n');
-            const auto line = WaitForRadio(r, o);
-            if (!line) break;
-            if (ask && last &&
-                Take(o, IsSameRadio(r, *last, PollWaitMs(r.Session().LastAnswerMs())))) {
-                Print(stderr, Text(Msg::SameRadio).arg(r.PortName()) + u'\n');
-                continue;
+            std::optional<LineSettings> line;
+            if (retry) {
+                line = r.Session().Line();  // the failed radio, still on
+            } else {
+                if (ask && !OperatorReady(r, o, recording)) break;
+                if (!ask) Print(stderr, Text(Msg::WaitingForRadio).arg(r.PortName()) + u'\n');
+                line = WaitForRadio(r, o);
+                if (!line) break;
             }
             const Applied a = one(line);
-            const bool recorded = Report(o, a, recording);
+            const auto read = ReadBeforeShown(r, a.result);  // a stop ends it after the row
+            const Watched watched = read.Ok() ? read.Value() : Watched{};
+            const bool recorded = Report(o, a, recording, nullptr, failed, retry);
             ++totals.radios;
             if (a.status == ExitOk) ++totals.passed;
             if (!recorded) {  // no more radios than rows
@@ -798,10 +810,9 @@ int ApplyEach(Radio& r, const Options& o, const OneRadio& one, Recording& record
                 break;
             }
             if (a.status != ExitOk) status = ExitFailed;
-            if (ask)
-                last = a.status == ExitOk ? Take(o, ReadFingerprint(r)) : std::nullopt;
-            else
-                last = AwaitRemoval(r, o, a);
+            const AfterResult after = AwaitRemoval(r, o, a, watched);
+            if (after == AfterResult::Stopped) break;
+            retry = after == AfterResult::Retry;
         }
     } catch (const Failure& f) {
         if (f.status != ExitInterrupted) throw;
@@ -856,7 +867,8 @@ int EachRadio(Radio& r, const Options& o, const OneRadio& one, Recording& record
     if (o.parser.isSet(o.ask) && !OperatorReady(r, o, recording))
         Fail(ExitInterrupted, QStringLiteral("interrupted"), Say(Msg::Interrupted));
     const Applied a = one(std::nullopt);
-    return Report(o, a, recording) ? a.status : ExitUsage;
+    SlotFailure none;
+    return Report(o, a, recording, nullptr, none) ? a.status : ExitUsage;
 }
 
 // ---- a station: several ports in one run ---------------------------------------------------
@@ -918,8 +930,6 @@ QString StateText(const SlotEvent& e, const QString& reason) {
             return Text(Msg::Pass);
         case SlotState::Failed:
             return Text(Msg::Fail) + QStringLiteral(": ") + reason;
-        case SlotState::SameRadio:
-            return Text(Msg::SameRadio).arg(e.port);
         case SlotState::Ended:
             return Text(Msg::SlotEnded);
         default:
@@ -974,11 +984,13 @@ int RunStation(const Options& o, const StationJob& job, const QStringList& ports
                               return a.size() < b.size();
                           })->size());
     QStringList reasons(ports.size());
+    std::vector<SlotFailure> failed(size_t(ports.size()));
     int status = ExitOk;
     run.SetRecorder([&](const SlotResult& result) {
         const Applied a = word(result);
         reasons[result.slot] = a.shownReason;
-        const bool recorded = Report(o, a, recording, board.get());
+        const bool recorded =
+            Report(o, a, recording, board.get(), failed[size_t(result.slot)], result.retry);
         status = Worse(status, recorded ? a.status : int(ExitUsage));
         return recorded;
     });

@@ -34,7 +34,7 @@ enum class Msg {
     NotDecimal,       // %1 command, %2 channel numbers
     BadValue,         // %1 command, %2 what, %3 code
     RadioRemoved,     // %1 port
-    SameRadio,        // %1 port
+    RetryHint,        // %1 port: --ask, after a failed radio
     AskNext,          // %1 port
     Totals,           // %1 radios, %2 passed, %3 failed
     BadSetting,       // %1 the key=value given, %2 what the setting takes (a Takes text)

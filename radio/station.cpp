@@ -1,5 +1,6 @@
 #include "radio/station.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 
 #include "link/codes.h"
@@ -29,25 +30,65 @@ Outcome<RadioSession::Result> Poll(Radio& r, int waitMs) {
     return r.Session().Exchange(detect, nullptr);
 }
 
-// Polls the radio just set up with the detect command, each poll sent as soon as the last
-// was answered, until one gets no answer (or the device goes away). A radio powered off for
-// longer than the poll's wait misses at least one poll. A poll without an answer that the
-// radio just set up answers again at once was a lost answer, not a removal. False on a stop.
-Outcome<bool> WatchUntilGone(Radio& r, const std::optional<Fingerprint>& last) {
+// Runs the events until the next poll is due (kWatchPollPeriodMs after the last one began), in
+// short steps so a retry is seen at once. False on a retry or a stop.
+bool PauseUntilPollDue(Radio& r, const QElapsedTimer& sincePoll, const RetryWanted& retry) {
+    constexpr int kStepMs = 20;
+    const StopRequest& stop = StopRequest::Instance();
+    while (!stop.Requested() && r.Session().IsOpen()) {
+        if (retry && retry()) return false;
+        const qint64 left = kWatchPollPeriodMs - sincePoll.elapsed();
+        if (left <= 0) return true;
+        r.Session().Pause(int(std::min<qint64>(left, kStepMs)));
+    }
+    return !stop.Requested();
+}
+
+// Polls the radio with the detect command, one poll begun at most every kWatchPollPeriodMs,
+// until it is gone (see AwaitRemoval). last: what the radio reported after its pass, else
+// none. A radio powered off for longer than the poll's wait misses two polls in a row.
+Outcome<AfterResult> WatchUntilGone(Radio& r, const Watched& watched,
+                                    const RetryWanted& retry) {
+    const std::optional<Fingerprint>& last = watched.last;
+    const StopRequest& stop = StopRequest::Instance();
     const int waitMs = PollWaitMs(r.Session().LastAnswerMs());
-    while (r.Session().IsOpen()) {
-        const auto result = Poll(r, waitMs).Value();
-        if (result == RadioSession::Result::Stopped) return false;
-        if (result == RadioSession::Result::Answered) continue;
-        if (result == RadioSession::Result::NoAnswer && last) {
+    QElapsedTimer sincePoll;
+    sincePoll.start();
+    int unanswered = watched.silent ? 1 : 0;
+    while (r.Session().IsOpen() && unanswered < 2) {
+        if (!PauseUntilPollDue(r, sincePoll, retry))
+            return stop.Requested() ? AfterResult::Stopped : AfterResult::Retry;
+        if (!r.Session().IsOpen()) break;
+        sincePoll.start();
+        if (unanswered > 0 && last) {  // a lost answer, or the next radio put on at once?
             const auto same = IsSameRadio(r, *last, waitMs);
             if (!same.Ok()) return same.Failure();
-            if (same.Value()) continue;
+            if (!same.Value()) break;  // silent again, or another radio
+            unanswered = 0;
+            continue;
         }
-        break;
+        const auto result = Poll(r, waitMs).Value();
+        if (result == RadioSession::Result::Stopped) return AfterResult::Stopped;
+        unanswered = result == RadioSession::Result::Answered ? 0 : unanswered + 1;
     }
     r.Session().Close();
-    return true;
+    return AfterResult::Gone;
+}
+
+// The port went away during the radio's work: waits for it to come back. Whether a radio
+// answers at once then (it is taken for the one that failed); an interruption on a stop.
+Outcome<bool> AwaitPortBack(Radio& r, const LineSettings& line) {
+    const StopRequest& stop = StopRequest::Instance();
+    r.Session().Close();
+    while (!stop.Requested()) {
+        if (const Done opened = r.Open(line); !opened) {
+            const auto answers = r.Answers(0);
+            if (!answers.Ok() || !answers.Value()) r.Session().Close();
+            return answers;
+        }
+        r.Session().Pause(kDetectStepMs);
+    }
+    return RadioFailure{.kind = FailureKind::Interrupted};
 }
 
 }  // namespace
@@ -79,27 +120,36 @@ Outcome<bool> IsSameRadio(Radio& radio, const Fingerprint& last, int waitMs) {
     return now.Value() == last;
 }
 
-// A radio that went silent (or whose device went) during its apply is taken as removed
-// already: the next radio may be on the line by now, and polls would take it for the last one.
-Outcome<Removal> AwaitRemoval(Radio& radio, const ApplyResult& applied) {
+namespace {
+
+Outcome<AfterResult> AwaitGone(Radio& radio, const ApplyResult& applied,
+                               const Watched& watched, const LineSettings& line,
+                               const RetryWanted& retry) {
     const auto kind = applied.failure ? std::optional(applied.failure->kind) : std::nullopt;
-    if (kind == FailureKind::NoAnswer || kind == FailureKind::PortLost) {
-        radio.Session().Close();
-        return Removal{std::nullopt, true};
+    if (kind == FailureKind::PortLost) {
+        const auto back = AwaitPortBack(radio, radio.RadioLine().value_or(line));
+        if (!back.Ok()) return back.Failure();
+        if (!back.Value()) return AfterResult::Gone;
+        return WatchUntilGone(radio, Watched{}, retry);
     }
-    std::optional<Fingerprint> last;
-    if (!applied.failure) {
-        const auto read = ReadFingerprint(radio);
-        if (!read.Ok()) return read.Failure();
-        last = read.Value();
-        if (!last) {  // silent right after its apply
-            radio.Session().Close();
-            return Removal{std::nullopt, true};
-        }
-    }
-    const auto gone = WatchUntilGone(radio, last);
-    if (!gone.Ok()) return gone.Failure();
-    return Removal{last, gone.Value()};
+    return WatchUntilGone(radio, watched, retry);
+}
+
+}  // namespace
+
+Outcome<Watched> ReadBeforeShown(Radio& radio, const ApplyResult& applied) {
+    if (applied.failure || !radio.Session().IsOpen()) return Watched{};
+    const auto read = ReadFingerprint(radio);
+    if (!read.Ok()) return read.Failure();
+    return Watched{read.Value(), !read.Value()};
+}
+
+Outcome<AfterResult> AwaitRemoval(Radio& radio, const ApplyResult& applied,
+                                  const Watched& watched, const LineSettings& line,
+                                  const RetryWanted& retry) {
+    const auto end = AwaitGone(radio, applied, watched, line, retry);
+    if (!end.Ok() && end.Failure().kind == FailureKind::Interrupted) return AfterResult::Stopped;
+    return end;
 }
 
 std::optional<LineSettings> WaitForRadio(Radio& radio, const LineSettings& line, bool detect,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "radio/outcome.h"
@@ -29,13 +30,40 @@ int PollWaitMs(int answerMs);
 // Whether the radio on the line is the one last set up.
 Outcome<bool> IsSameRadio(Radio& radio, const Fingerprint& last, int waitMs);
 
-// After a radio's apply: its removal seen (the port closed), or a stop request. What tells the
-// radio just set up from the next, and whether it was seen to go.
-struct Removal {
-    std::optional<Fingerprint> last;
-    bool gone = false;
+// The removal watch polls a radio on the jig at most this often (start to start): 5 a second.
+constexpr int kWatchPollPeriodMs = 200;
+
+// How the watch of a radio after its result ended.
+enum class AfterResult {
+    Gone,     // the radio was taken off: the slot looks for the next one
+    Retry,    // the failed radio, still on, is to be set up again
+    Stopped,  // a stop request
 };
-Outcome<Removal> AwaitRemoval(Radio& radio, const ApplyResult& applied);
+
+// What tells a radio just finished from the next: for a radio that passed, what it reports, read
+// right after its result and before the result is shown, so a radio taken off at its PASS is
+// still seen to go. None for a failed radio; silent: a passed radio whose values went
+// unanswered (taken off already, or one answer lost), which counts as an unanswered poll.
+struct Watched {
+    std::optional<Fingerprint> last;
+    bool silent = false;
+};
+Outcome<Watched> ReadBeforeShown(Radio& radio, const ApplyResult& applied);
+
+// Asked between polls of a failed radio: whether the operator wants it set up again.
+using RetryWanted = std::function<bool()>;
+
+// After a radio's result, pass or fail: watches it until it is gone, so every radio is set up
+// once and its result stays shown while it is on. It is gone when its port is lost, when two
+// polls in a row go unanswered, or (a radio that passed, whose channel, power and air rate
+// were read) when an unanswered poll is followed by a radio that reports other values. A
+// radio whose port went away during its work is waited for: when the port is back, a radio
+// that answers at once is watched as that radio; with none there it is gone. watched: from
+// ReadBeforeShown. line: where to open the port again when the radio's own line is not known.
+// retry: asked between the polls of a failed radio (none: never).
+Outcome<AfterResult> AwaitRemoval(Radio& radio, const ApplyResult& applied,
+                                  const Watched& watched, const LineSettings& line,
+                                  const RetryWanted& retry = {});
 
 // Waits for a radio on the port: the device opened again and the detect command answered at
 // line, or the scan when detect is set (trying first first). None on a stop request.

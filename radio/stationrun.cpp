@@ -14,6 +14,7 @@ struct StationRun::Slot {
     QString port;
     QThread* thread = nullptr;  // owned by the StationRun
     std::atomic<int> confirms = 0;
+    std::atomic<int> retries = 0;
     std::atomic<int> rowsWritten = 0;
     SlotCounts shown;  // the caller's copy, from the events delivered
 };
@@ -58,59 +59,52 @@ class SlotWorker {
   private:
     void EachRadio() {
         const StopRequest& stop = StopRequest::Instance();
-        std::optional<Fingerprint> last;
+        bool retry = false;
         while (!stop.Requested()) {
-            if (job_.ask && !AwaitConfirm()) return;
-            Show(SlotState::Waiting);
-            const auto line =
-                WaitForRadio(radio_, job_.line, job_.detect, {}, job_.settings.serial);
-            if (!line) return;
-            if (job_.ask && last) {
-                const auto same =
-                    IsSameRadio(radio_, *last, PollWaitMs(radio_.Session().LastAnswerMs()));
-                if (!same.Ok()) return;
-                if (same.Value()) {
-                    Show(SlotState::SameRadio);
-                    continue;
-                }
+            std::optional<LineSettings> line;
+            if (retry) {
+                line = radio_.Session().Line();  // the same radio, still on
+            } else {
+                if (job_.ask && !AwaitConfirm()) return;
+                Show(SlotState::Waiting);
+                line = WaitForRadio(radio_, job_.line, job_.detect, {}, job_.settings.serial);
+                if (!line) return;
             }
-            const std::optional<SlotResult> result = OneRadio(line);
+            const std::optional<SlotResult> result = OneRadio(line, retry);
             if (!result) return;
-            const auto next = job_.ask ? AfterConfirmedRadio(*result) : AfterRadio(*result);
-            if (!next.Ok()) return;
-            last = next.Value();
+            // Its PASS or FAIL stays until it is gone; only then is the next one looked for.
+            const auto next = AwaitRemoval(radio_, result->applied, watched_, job_.line,
+                                           result->Passed() ? RetryWanted() : RetryAsked());
+            if (!next.Ok() || next.Value() == AfterResult::Stopped) return;
+            retry = next.Value() == AfterResult::Retry;
         }
     }
 
-    // With ask: what tells the radio just set up from the next, when it passed.
-    Outcome<std::optional<Fingerprint>> AfterConfirmedRadio(const SlotResult& result) {
-        if (!result.Passed()) return std::optional<Fingerprint>();
-        return ReadFingerprint(radio_);
-    }
-
-    // Without ask: its removal seen, or waited for.
-    Outcome<std::optional<Fingerprint>> AfterRadio(const SlotResult& result) {
-        const auto removal = AwaitRemoval(radio_, result.applied);
-        if (!removal.Ok()) return removal.Failure();
-        return removal.Value().last;
+    // Whether Retry was pressed since the watch of the failed radio began.
+    RetryWanted RetryAsked() {
+        const int before = slot_.retries.load();
+        return [this, before] { return slot_.retries.load() > before; };
     }
 
     // The radio applied or checked, its result handed to the recorder and waited for; none
     // when the slot is to end (a stop, or its row not written).
-    std::optional<SlotResult> OneRadio(std::optional<LineSettings> found) {
+    std::optional<SlotResult> OneRadio(std::optional<LineSettings> found, bool retry = false) {
         progress_ = {};
+        retry_ = retry;
         Show(SlotState::Working);
         const ProgressFn progress = [this](const Progress& p) {
             if (p.step == Progress::Step::Idle) return;
             progress_ = p;
             Show(SlotState::Working);
         };
-        SlotResult result{slot_.index, slot_.port, job_.verb, {}, {}};
+        SlotResult result{slot_.index, slot_.port, job_.verb, {}, {}, retry};
         if (job_.verb == StationJob::Verb::Apply)
             result.applied = Apply(radio_, ApplyOf(found), progress);
         else
             result.applied = AsApplied(result.checked = Check(radio_, CheckOf(found), progress));
         progress_ = {};
+        const auto watched = ReadBeforeShown(radio_, result.applied);
+        watched_ = watched.Ok() ? watched.Value() : Watched{};
         ++counts_.radios;
         if (result.Passed()) ++counts_.passed;
         const int rows = ++rowsPosted_;
@@ -139,7 +133,8 @@ class SlotWorker {
     }
 
     void Show(SlotState state, const Done& failure = std::nullopt) {
-        run_.Post(SlotEvent{slot_.index, slot_.port, state, progress_, failure, counts_});
+        run_.Post(SlotEvent{slot_.index, slot_.port, state, progress_, failure, counts_,
+                            state == SlotState::Working && retry_});
     }
 
     StationRun& run_;
@@ -150,6 +145,8 @@ class SlotWorker {
     SlotCounts counts_;
     int rowsPosted_ = 0;
     int confirmsTaken_ = 0;
+    bool retry_ = false;  // the radio worked on is the failed one set up again
+    Watched watched_;     // what tells the last radio from the next
 };
 
 StationRun::StationRun(const StationJob& job, const QStringList& ports, QObject* parent)
@@ -199,6 +196,10 @@ void StationRun::Stop() {
 
 void StationRun::Confirm(int slot) {
     if (slot >= 0 && slot < SlotCount()) ++slots_[size_t(slot)]->confirms;
+}
+
+void StationRun::Retry(int slot) {
+    if (slot >= 0 && slot < SlotCount()) ++slots_[size_t(slot)]->retries;
 }
 
 QString StationRun::Port(int slot) const {

@@ -38,8 +38,8 @@ enum class SlotState {
     Waiting,    // waiting for a radio on the port (the port may not even be there yet)
     Working,    // the radio is being set up or checked; the event's progress says the step
     Passed,     // the last radio passed; stays until it is removed
-    Failed,     // the last radio failed (the event's failure says why); stays until removed
-    SameRadio,  // confirmed, but the radio on the port is still the one just set up
+    Failed,     // the last radio failed (the event's failure says why); stays until removed,
+                // and Retry sets it up again
     Ended,      // the slot is over: stopped, its one radio done, or its record row not written
 };
 
@@ -58,6 +58,7 @@ struct SlotEvent {
     Progress progress;                    // Working: the step n of m (Idle: none reported)
     std::optional<RadioFailure> failure;  // Failed: why
     SlotCounts counts;
+    bool retry = false;  // Working: the failed radio set up again (Retry), not a new one
 };
 
 // One radio's result, for its record row and its result line.
@@ -67,13 +68,15 @@ struct SlotResult {
     StationJob::Verb verb = StationJob::Verb::Apply;
     ApplyResult applied;  // Check: its failure, time, line and asks, as an apply's
     CheckResult checked;  // Check only
+    bool retry = false;   // the slot's failed radio set up again (Retry)
     bool Passed() const;
 };
 
 // A station: one worker thread per port, each with its own event loop and its own Radio,
 // independent of the others (a port that fails or vanishes is waited for again; the others go
-// on). Each slot runs the station loop: wait for a radio, apply or check it, await its removal
-// (or, with ask, the operator's next confirmation). Events and results are queued to the
+// on). Each slot runs the station loop: (with ask, the operator's confirmation,) wait for a
+// radio, apply or check it, and await its removal (AwaitRemoval), its result shown until then;
+// a failed radio's Retry sets it up again. Events and results are queued to the
 // thread that made the StationRun; each radio's row is written there, by the one recorder,
 // before its result is signalled and before that slot touches another radio.
 class StationRun : public QObject {
@@ -95,6 +98,9 @@ class StationRun : public QObject {
     void Stop();
     // The operator says the next radio is on slot's port (ask).
     void Confirm(int slot);
+    // The operator wants slot's failed radio, still on its port, set up again; no-op unless
+    // the slot shows a failed radio.
+    void Retry(int slot);
 
     int SlotCount() const { return int(slots_.size()); }
     QString Port(int slot) const;

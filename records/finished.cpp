@@ -28,8 +28,10 @@ RecordingStation StationOf(const QString& operatorName, const QString& station) 
 }
 
 RecordRow FinishedRow(const QMap<QString, QString>& values, const QString& unit,
-                      const RecordingStation& station, qint64 elapsedMs) {
+                      const RecordingStation& station, qint64 elapsedMs,
+                      const QString& retryOf) {
     RecordRow row = RowFromCells(values);
+    row.retryOf = retryOf;
     row.id = NewRowId();
     row.end = Now();
     row.durationMs = elapsedMs;
@@ -43,4 +45,14 @@ RecordRow FinishedRow(const QMap<QString, QString>& values, const QString& unit,
     row.adapterSerial = adapter.serialNumber;
     row.slot = adapter.slot;
     return row;
+}
+
+QString SlotFailure::RetryOf(bool retried, const QString& unit) const {
+    if (retried || (!unit.isEmpty() && unit == unit_)) return id_;
+    return {};
+}
+
+void SlotFailure::Finished(const RecordRow& row) {
+    id_ = row.Passed() ? QString() : row.id;
+    unit_ = row.Passed() ? QString() : row.unit;
 }

@@ -247,9 +247,13 @@ void RadioSim::HandleItems(const QList<FrameScanner::Item>& items) {
 }
 
 void RadioSim::OnCommand(const FrameScanner::Item& item) {
-    const SimRecord r = Add(SimDir::Received, SimWhat::Command, item.bytes, item.firstMs, true,
-                            uint8_t(item.bytes.at(3)), DescribeCommand(item.bytes));
+    const uint8_t code = uint8_t(item.bytes.at(3));
+    const bool ignored = state_.ignored.contains(code);
+    const SimRecord r =
+        Add(SimDir::Received, SimWhat::Command, item.bytes, item.firstMs, true, code,
+            DescribeCommand(item.bytes) + (ignored ? QStringLiteral(" (ignored)") : QString()));
     emit FrameReceived(r);
+    if (ignored) return;
     const RadioAnswer answer = Respond(state_, item.bytes, writeReplyMode_);
     UpdateRssi();
     if (!answer.replies.isEmpty()) Answer(answer);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -58,6 +59,7 @@ struct RadioState {
     std::array<FreqPair, RADIO_CHANNELS> freqs = DefaultFreqTable();
     int trim100Hz = 0;  // net trim of the working channel, in 0.1 kHz steps
     RadioTest test = RadioTest::None;
+    QList<uint8_t> ignored;  // command codes heard and neither acted on nor answered (a fault)
 
     // Channel n (1..32): TX 433.000 + n * 0.125 MHz, RX 440.000 + n * 0.125 MHz.
     static std::array<FreqPair, RADIO_CHANNELS> DefaultFreqTable() { return FreqTable(0); }

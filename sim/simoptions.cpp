@@ -15,10 +15,12 @@ const char* const DESCRIPTION =
     "\n"
     "Lines on standard input control the running radio:\n"
     "  swap SILENT_MS [baud=R] [parity=none|odd|even] [channel=N] [power=N] [air-rate=R]\n"
-    "       [latency=MS]\n"
+    "       [latency=MS] [ignore=CODES]\n"
     "    takes the radio off the open line for SILENT_MS (it hears, answers and sends\n"
     "    nothing), then puts another radio there: the settings given, the others as before,\n"
-    "    and another frequency table (every frequency 1 kHz above the last radio's).";
+    "    and another frequency table (every frequency 1 kHz above the last radio's).\n"
+    "    ignore=CODES: the next radio ignores these command codes (as --ignore); without it\n"
+    "    the next radio answers every command.";
 
 bool ParseInt(const QString& text, int min, int max, int* value) {
     bool ok = false;
@@ -83,6 +85,10 @@ struct Parser {
     QCommandLineOption power{"power", "Initial power level 1-4 (default 4).", "n", "4"};
     QCommandLineOption airRate{"air-rate", "Initial air rate in bit/s (default 9600).", "rate",
                                "9600"};
+    QCommandLineOption ignore{"ignore",
+                              "Fault: hear these command codes (hex, comma-separated: 58,07) but "
+                              "neither act on nor answer them.",
+                              "codes"};
     QCommandLineOption help{{"h", "help"}, "Show this help and exit."};
     QCommandLineOption version{{"v", "version"}, "Show the version and exit."};
 
@@ -93,6 +99,7 @@ struct Parser {
                       drop,         split, splitPause,    echo,         loopback, garbage,
                       garbageBytes, flood, lenientParity, strictParity, channel,  power,
                       airRate,      help,  version});
+        p.addOption(ignore);
     }
 };
 
@@ -121,6 +128,11 @@ QString ReadOptions(const Parser& ps, SimOptions& o) {
     if (!ParseInt(p.value(ps.airRate), 0, 1000000, &airBaud) || AirRateCode(airBaud) < 0)
         return "bad --air-rate: " + p.value(ps.airRate);
     o.airRateCode = AirRateCode(airBaud);
+    if (p.isSet(ps.ignore)) {
+        const auto codes = ParseCodes(p.values(ps.ignore).join(u','));
+        if (!codes || codes->isEmpty()) return "bad --ignore: " + p.values(ps.ignore).join(u',');
+        o.ignored = *codes;
+    }
     o.log = p.isSet(ps.log);
     o.split = p.isSet(ps.split);
     o.echo = p.isSet(ps.echo);
@@ -164,6 +176,9 @@ bool ReadSwapSetting(const QString& key, const QString& value, SwapRequest& r) {
     } else if (key == "latency") {
         if (!ParseInt(value, 0, 60000, &n)) return false;
         r.latencyMs = n;
+    } else if (key == "ignore") {
+        r.ignored = ParseCodes(value);
+        return r.ignored.has_value();
     } else {
         return false;
     }
@@ -176,6 +191,13 @@ QString AirRateText(int code) {
         if (SIM_AIR_RATE_CODES[i] == code) return QString::number(rates[i]);
     }
     return QString("code 0x%1").arg(code, 2, 16, QChar('0'));
+}
+
+// ", ignores 58 07" when the radio ignores command codes.
+QString IgnoredText(const QList<uint8_t>& codes) {
+    QStringList hex;
+    for (uint8_t code : codes) hex << QString("%1").arg(code, 2, 16, QChar('0')).toUpper();
+    return hex.isEmpty() ? QString() : ", ignores " + hex.join(' ');
 }
 
 }  // namespace
@@ -215,6 +237,7 @@ RadioState SwappedRadio(const RadioState& current, const SwapRequest& r, int rad
     next.freqs = RadioState::FreqTable(radio);
     next.trim100Hz = 0;
     next.test = RadioTest::None;
+    next.ignored = r.ignored.value_or(QList<uint8_t>());
     return next;
 }
 
@@ -228,7 +251,19 @@ QString DescribeSwap(const SwapRequest& r, const RadioState& next, int latencyMs
         .arg(next.power)
         .arg(AirRateText(next.airRate))
         .arg(latencyMs)
-        .arg(FreqText(next.Freq(1).tx));
+        .arg(FreqText(next.Freq(1).tx)) +
+           IgnoredText(next.ignored);
+}
+
+std::optional<QList<uint8_t>> ParseCodes(const QString& text) {
+    QList<uint8_t> codes;
+    for (const QString& word : text.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const uint code = word.trimmed().toUInt(&ok, 16);
+        if (!ok || code > 0xFF || word.trimmed().size() > 2) return std::nullopt;
+        codes << uint8_t(code);
+    }
+    return codes;
 }
 
 SimOptionsResult ParseSimOptions(const QStringList& arguments) {
@@ -264,4 +299,5 @@ void ApplySimOptions(const SimOptions& o, RadioSim& sim) {
     sim.State().channel = uint8_t(o.channel);
     sim.State().power = uint8_t(o.power);
     sim.State().airRate = uint8_t(o.airRateCode);
+    sim.State().ignored = o.ignored;
 }

@@ -28,6 +28,7 @@ struct SimOptions {
     int channel = 1;
     int power = 4;
     int airRateCode = 0x96;
+    QList<uint8_t> ignored;  // --ignore: command codes the radio neither acts on nor answers
 
     bool help = false;
     bool version = false;
@@ -39,12 +40,17 @@ struct SimOptionsResult {
     QString helpText;  // the text of --help
 };
 
+// Command codes in hex, separated by commas ("58" or "58,07"); none when one is not a code.
+// Empty text is no code.
+std::optional<QList<uint8_t>> ParseCodes(const QString& text);
+
 // Parses arguments (the program name first, as in argv).
 SimOptionsResult ParseSimOptions(const QStringList& arguments);
 void ApplySimOptions(const SimOptions& options, RadioSim& sim);
 
 // A swap asked for on the running program's standard input:
-// "swap SILENT_MS [baud=R] [parity=P] [channel=N] [power=N] [air-rate=R] [latency=MS]".
+// "swap SILENT_MS [baud=R] [parity=P] [channel=N] [power=N] [air-rate=R] [latency=MS]
+// [ignore=CODES]".
 // A setting not given stays as the last radio's.
 struct SwapRequest {
     int silentMs = 0;
@@ -54,6 +60,7 @@ struct SwapRequest {
     std::optional<int> power;
     std::optional<int> airRateCode;
     std::optional<int> latencyMs;
+    std::optional<QList<uint8_t>> ignored;  // ignore=CODES; not given: the next radio answers all
 };
 
 struct ControlLineResult {

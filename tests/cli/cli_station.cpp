@@ -1,6 +1,7 @@
 // A station: radioctl apply --repeat on an adapter that stays plugged in, the radios swapped
 // behind it (the simulator's swap: silent for a while on the same open line, then another
 // radio), with --ask fed by the standard input, and the totals and status at the end.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -16,6 +17,8 @@
 namespace {
 // The profile's channel 7 set, as the radio hears it.
 const QString kSetChannel7 = "55 AA 06 07 07 00 00 00 00 14";
+// The detect command, the removal watch's poll.
+const QString kDetect = "55 AA 04 27 00 00 00 2B";
 }  // namespace
 
 class CliStationTest : public QObject {
@@ -25,6 +28,7 @@ class CliStationTest : public QObject {
     void swapsOnAnOpenLine_data();
     void swapsOnAnOpenLine();
     void askBeforeEachRadio();
+    void failedRadioSetUpOnce();
     void failedRadioCountedInTotals();
     void fourRadiosInOneRun_data();
     void fourRadiosInOneRun();
@@ -92,8 +96,14 @@ void CliStationTest::swapsOnAnOpenLine() {
                             sim.Log().filter("swap").join('\n')));
         collect();
     }
-    // The third radio stays: it is watched, not applied again.
-    QTest::qWait(1500);
+    // The third radio stays: it is watched, not applied again, at most 5 polls a second.
+    const int polledBefore = sim.Heard().filter(kDetect).size();
+    QElapsedTimer watched;
+    watched.start();
+    QTest::qWait(3000);
+    const int polls = sim.Heard().filter(kDetect).size() - polledBefore;
+    QVERIFY2(polls >= 3 && polls <= 6 * (watched.elapsed() / 1000.0),
+             qPrintable(QString("%1 polls in %2 ms").arg(polls).arg(watched.elapsed())));
     QCOMPARE(Rows(record).size(), 3);
     QCOMPARE(::kill(pid_t(ctl.processId()), SIGINT), 0);
     QVERIFY(ctl.waitForFinished(10000));
@@ -112,13 +122,16 @@ void CliStationTest::swapsOnAnOpenLine() {
     QCOMPARE(out.size(), 3);
 }
 
-// --ask: each radio waits for a line on the standard input. A line while the radio just set up
-// is still there applies nothing; the end of the input ends the session with its totals.
+// --ask: each radio waits for a line on the standard input, asked for once the radio before it
+// is gone; a failed radio stays until it is taken off, or the line "retry" sets it up again.
+// The end of the input ends the session with its totals.
 void CliStationTest::askBeforeEachRadio() {
     SimProcess sim;
     QVERIFY(sim.Start(Sim("a")));
+    const QString record = files_.filePath("ask.csv");
     QProcess ctl;
-    ctl.start(RADIOCTL_PATH, {"apply", "-p", sim.Name(), "--repeat", "--ask", Profile()});
+    ctl.start(RADIOCTL_PATH,
+              {"apply", "-p", sim.Name(), "--repeat", "--ask", "--record", record, Profile()});
     QVERIFY(ctl.waitForStarted());
     QString err, out;
     auto collect = [&] {
@@ -134,29 +147,93 @@ void CliStationTest::askBeforeEachRadio() {
     QTest::qWait(300);
     QVERIFY(sim.Heard().isEmpty());  // nothing is sent before the operator says so
     ctl.write("\n");
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     collect();
+                     return out.endsWith(sim.Name() + " 9600 8N1 pass\n");
+                 },
+                 30000),
+             qPrintable(out));
+    QTest::qWait(1500);  // still on the jig: watched, no next prompt
+    QCOMPARE(prompts(), 1);
+
+    sim.Control("swap 1000 channel=3 ignore=07");  // the next radio ignores the channel set
     QVERIFY2(QTest::qWaitFor([&] { return prompts() == 2; }, 30000), qPrintable(err));
-    QVERIFY2(out.endsWith(sim.Name() + " 9600 8N1 pass\n"), qPrintable(out));
-
-    ctl.write("LABEL-0001\r\n");  // a barcode scanner's line; the radio was not swapped
-    QVERIFY2(QTest::qWaitFor([&] { return prompts() == 3; }, 30000), qPrintable(err));
-    QVERIFY2(err.contains("the radio on " + sim.Name() + " is the one just set up"),
+    QVERIFY2(err.contains("radio removed from " + sim.Name()), qPrintable(err));
+    ctl.write("LABEL-0002\r\n");  // a barcode scanner's line
+    const QString hint = "take the failed radio off " + sim.Name() +
+                         ", or type retry and press Enter to set it up again";
+    QVERIFY2(QTest::qWaitFor([&] { return prompts() == 2 && err.contains(hint); }, 30000),
              qPrintable(err));
-    QCOMPARE(sim.Heard().filter(kSetChannel7).size(), 1);
+    QTest::qWait(1500);
+    QCOMPARE(prompts(), 2);
+    QCOMPARE(Rows(record).size(), 2);
+    ctl.write("retry\n");  // the same radio again: the same unit
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     collect();
+                     return Rows(record).size() == 3 && err.count(hint) == 2;
+                 },
+                 30000),
+             qPrintable(err));
+    QCOMPARE(prompts(), 2);
 
-    sim.Control("swap 300 channel=3");
+    sim.Control("swap 1000 channel=4");  // taken off; the next one answers every command
+    QVERIFY2(QTest::qWaitFor([&] { return prompts() == 3; }, 30000), qPrintable(err));
     ctl.write("\n");
+    QVERIFY2(QTest::qWaitFor([&] { return Rows(record).size() == 4; }, 30000), qPrintable(err));
+    // Each try of the radio that ignores it: the set and its second ask.
+    QCOMPARE(sim.Heard().filter(kSetChannel7).size(), 1 + 2 + 2 + 1);
+    ctl.closeWriteChannel();  // read at the next prompt, once this radio is taken off
+    QTest::qWait(500);
+    QCOMPARE(ctl.state(), QProcess::Running);
+    sim.Control("swap 1000");
     QVERIFY2(QTest::qWaitFor([&] { return prompts() == 4; }, 30000), qPrintable(err));
-    QCOMPARE(sim.Heard().filter(kSetChannel7).size(), 2);
-    ctl.closeWriteChannel();
-    QVERIFY(ctl.waitForFinished(10000));
+    // Ended already, when its totals came with the prompt.
+    QVERIFY2(ctl.state() == QProcess::NotRunning || ctl.waitForFinished(10000), qPrintable(err));
     collect();
-    QCOMPARE(ctl.exitCode(), 0);
-    QCOMPARE(out.split('\n', Qt::SkipEmptyParts).size(), 2);
-    QVERIFY2(err.endsWith("2 radios: 2 passed, 0 failed\n"), qPrintable(err));
+    QCOMPARE(ctl.exitCode(), 1);
+    const QStringList rows = Rows(record);
+    QVERIFY2(rows[0].startsWith(",") && rows[0].endsWith(",pass,,"), qPrintable(rows[0]));
+    for (int i : {1, 2})
+        QVERIFY2(rows[i].startsWith("LABEL-0002,") && rows[i].contains(",fail,no-answer,"),
+                 qPrintable(rows[i]));
+    QVERIFY2(rows[3].startsWith(",") && rows[3].endsWith(",pass,,"), qPrintable(rows[3]));
+    QCOMPARE(out.split('\n', Qt::SkipEmptyParts).size(), 4);
+    QVERIFY2(err.endsWith("4 radios: 2 passed, 2 failed\n"), qPrintable(err));
 }
 
-// A radio whose adapter goes away in the middle of its apply fails; the next one passes. The
-// totals say so and the status is 1.
+// A radio that answers the detect command but ignores the channel set, left on the jig for
+// several seconds, is set up once: one row, its failure, no "radio removed"; taken off and
+// replaced, the next radio passes.
+void CliStationTest::failedRadioSetUpOnce() {
+    const QString record = files_.filePath("once.csv");
+    SimProcess sim;
+    QVERIFY(sim.Start(Sim("o"), {"--ignore", "07"}));
+    QProcess ctl;
+    ctl.start(RADIOCTL_PATH,
+              {"apply", "-p", sim.Name(), "--repeat", "--record", record, Profile()});
+    QVERIFY(ctl.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return Rows(record).size() == 1; }, 30000));
+    QTest::qWait(5000);
+    QCOMPARE(Rows(record).size(), 1);
+    QCOMPARE(sim.Heard().filter(kSetChannel7).size(), 2);  // the set, and its second ask
+    sim.Control("swap 1000 channel=3");
+    QVERIFY(QTest::qWaitFor([&] { return Rows(record).size() == 2; }, 30000));
+    QCOMPARE(::kill(pid_t(ctl.processId()), SIGINT), 0);
+    QVERIFY(ctl.waitForFinished(10000));
+    QCOMPARE(ctl.exitCode(), 1);
+    const QStringList rows = Rows(record);
+    QVERIFY2(rows[0].contains(",fail,no-answer,"), qPrintable(rows[0]));
+    QVERIFY2(rows[1].endsWith(",pass,,"), qPrintable(rows[1]));
+    const QString err = QString::fromUtf8(ctl.readAllStandardError());
+    QCOMPARE(err.count("radio removed from " + sim.Name()), 1);
+    QVERIFY2(err.endsWith("2 radios: 1 passed, 1 failed\n"), qPrintable(err));
+}
+
+// A radio whose adapter goes away in the middle of its apply fails, and stays failed until
+// its port is back; a radio that answers at once then is taken for it. Once the port goes
+// again, the next radio passes. The totals say so and the status is 1.
 void CliStationTest::failedRadioCountedInTotals() {
     const QString name = Sim("t");
     const QString record = files_.filePath("failed.csv");
@@ -169,7 +246,14 @@ void CliStationTest::failedRadioCountedInTotals() {
     sim.reset();  // unplugged while the set's answer is due
     QVERIFY(QTest::qWaitFor([&] { return Rows(record).size() == 1; }, 10000));
     sim = std::make_unique<SimProcess>();
-    QVERIFY(sim->Start(name));
+    QVERIFY(sim->Start(name));  // plugged in again: the radio that failed
+    QVERIFY(QTest::qWaitFor([&] { return !sim->Heard().filter(kDetect).isEmpty(); }, 10000));
+    QTest::qWait(1500);
+    QCOMPARE(Rows(record).size(), 1);
+    QVERIFY(sim->Heard().filter(kSetChannel7).isEmpty());
+    sim.reset();
+    sim = std::make_unique<SimProcess>();
+    QVERIFY(sim->Start(name, {"--channel", "3"}));
     QVERIFY(QTest::qWaitFor([&] { return Rows(record).size() == 2; }, 30000));
     QCOMPARE(::kill(pid_t(ctl.processId()), SIGINT), 0);
     QVERIFY(ctl.waitForFinished(10000));

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QRadioButton>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -109,6 +110,9 @@ class E2eStationTest : public QObject {
     void fourRadiosPass_data();
     void fourRadiosPass();
     void confirmedByTyping();
+    void failedRadioStaysUntilTakenOff_data();
+    void failedRadioStaysUntilTakenOff();
+    void portLostShowsFail();
     void checkFailsWithTheDifferences();
     void dayCountsFromTheRecord();
     void serverDownRecordedLater();
@@ -264,6 +268,7 @@ void E2eStationTest::fourRadiosPass() {
 
 // With confirmation before each radio, a slot waits until a line is typed into its tile's
 // field and Enter pressed (as a barcode scanner does); the slot not confirmed touches no radio.
+// The radio's PASS stays while it is on; the next radio is asked for once it is taken off.
 void E2eStationTest::confirmedByTyping() {
     E2eFixture f(1033);
     StationWindow* station = nullptr;
@@ -293,6 +298,9 @@ void E2eStationTest::confirmedByTyping() {
     QTest::keyClicks(second->AskField(), QStringLiteral("SN-000123"));
     QTest::keyClick(second->AskField(), Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(second->CurrentState() == StationTile::State::Pass, kRunMs);
+    // The radio stays on the jig: its PASS stays, and no next radio is asked for.
+    QTest::qWait(1500);
+    QCOMPARE(second->StateText(), WordsOf(2).pass);
     QCOMPARE(second->AskField()->text(), QString());
     QCOMPARE(second->UnitText(), QStringLiteral("unit SN-000123"));
     QCOMPARE(int(more_[0]->State().channel), 7);
@@ -305,6 +313,9 @@ void E2eStationTest::confirmedByTyping() {
     QCOMPARE(station->Tiles()[0]->StateText(), WordsOf(0).asking);
     QCOMPARE(station->StartButton->text(), WordsOf(0).start);
     QCOMPARE(second->UnitText(), QStringLiteral("产品 SN-000123"));
+    // Taken off: only now is the next radio asked for.
+    more_[0]->Swap(5000, more_[0]->State());
+    QTRY_COMPARE_WITH_TIMEOUT(second->StateText(), WordsOf(0).asking, 5000);
     QTest::mouseClick(station->StopButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!station->Running(), 5000);
     // The unit scanned is the row's, at the front of it.
@@ -312,6 +323,114 @@ void E2eStationTest::confirmedByTyping() {
     QCOMPARE(rows.size(), 2);
     QVERIFY2(rows[1].startsWith("SN-000123,"), qPrintable(rows[1]));
     QCOMPARE(rows[1].split(u',').value(13), more_[0]->Name());
+}
+
+void E2eStationTest::failedRadioStaysUntilTakenOff_data() {
+    QTest::addColumn<bool>("ask");
+    QTest::newRow("one radio after another") << false;
+    QTest::newRow("confirm before each radio") << true;
+}
+
+// A radio that answers the detect command but ignores the channel set fails once and shows
+// FAIL with why for as long as it is on, however long: one row. Retry (clicked, then by its
+// access key) sets the same radio up again, a row each. Taken off, it is replaced by a radio
+// that passes (or, with confirmation, the next radio is asked for).
+void E2eStationTest::failedRadioStaysUntilTakenOff() {
+    QFETCH(bool, ask);
+    E2eFixture f(1033);
+    f.sim.State().ignored = {CMD_SET_CHANNEL};
+    StationWindow* station = nullptr;
+    QVERIFY2(ReadyWithProfile(f, &station), qPrintable(f.sim.ErrorString()));
+    Tick(station->PortList, f.name);
+    const QString record = files_.filePath(QStringLiteral("once-%1.csv").arg(ask));
+    TypeInto(station->RecordEdit, record);
+    if (ask) QTest::mouseClick(station->AskChoice, Qt::LeftButton);
+    QTest::mouseClick(station->StartButton, Qt::LeftButton);
+    QTRY_COMPARE(station->Tiles().size(), 1);
+    StationTile* tile = station->Tiles()[0];
+    if (ask) {
+        QTRY_COMPARE_WITH_TIMEOUT(tile->StateText(), WordsOf(2).asking, 5000);
+        QTest::keyClicks(tile->AskField(), QStringLiteral("SN-9"));
+        QTest::keyClick(tile->AskField(), Qt::Key_Return);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(tile->CurrentState() == StationTile::State::Fail, kRunMs);
+    QTest::qWait(4000);  // left on the jig
+    QCOMPARE(tile->StateText(), QStringLiteral("FAIL"));
+    QCOMPARE(tile->ReasonText(), QStringLiteral("no answer from the radio"));
+    QCOMPARE(Rows(record).size(), 1 + 1);
+    QCOMPARE(f.sim.Received(CMD_SET_CHANNEL).size(), 2);  // the set and its second ask
+    Shot(*station, QStringLiteral("station-fail"));
+
+    QPushButton* retry = tile->RetryButton();
+    QVERIFY(retry->isVisible());
+    QCOMPARE(retry->text(), QStringLiteral("Retr&y"));
+    QTest::mouseClick(retry, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(Rows(record).size() == 1 + 2, kRunMs);
+    QTRY_VERIFY_WITH_TIMEOUT(tile->CurrentState() == StationTile::State::Fail && retry->isVisible(),
+                             kRunMs);
+    QTest::keyClick(tile->AskField(), Qt::Key_Y, Qt::AltModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(Rows(record).size() == 1 + 3, kRunMs);
+    QTRY_VERIFY_WITH_TIMEOUT(tile->CurrentState() == StationTile::State::Fail, kRunMs);
+    QCOMPARE(f.sim.Received(CMD_SET_CHANNEL).size(), 6);
+    if (ask) QCOMPARE(tile->UnitText(), QStringLiteral("unit SN-9"));  // still the same unit
+
+    RadioState next = f.sim.State();
+    next.ignored.clear();
+    next.channel = 3;
+    f.sim.Swap(1000, next);
+    if (ask) {
+        QTRY_COMPARE_WITH_TIMEOUT(tile->StateText(), WordsOf(2).asking, 10000);
+        QVERIFY(!retry->isVisible());
+        QTest::keyClick(tile->AskField(), Qt::Key_Return);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(tile->CurrentState() == StationTile::State::Pass, kRunMs);
+    QVERIFY(!retry->isVisible());
+    QTest::mouseClick(station->StopButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!station->Running(), 5000);
+    const QStringList rows = Rows(record);
+    QCOMPARE(rows.size(), 1 + 4);
+    for (int i = 1; i <= 3; ++i) {
+        QVERIFY2(rows[i].contains(",fail,no-answer,"), qPrintable(rows[i]));
+        QVERIFY2(rows[i].startsWith(ask ? "SN-9," : ","), qPrintable(rows[i]));
+    }
+    QVERIFY2(rows[4].startsWith(",") && rows[4].endsWith(",pass,,"), qPrintable(rows[4]));
+}
+
+// A port lost in the middle of a radio's work: FAIL with why until the port is back, and the
+// row says so; the radio that answers on it then is the failed one, which Retry sets up.
+void E2eStationTest::portLostShowsFail() {
+    E2eFixture f(1033);
+    f.sim.SetLatency(200);
+    StationWindow* station = nullptr;
+    QVERIFY2(ReadyWithProfile(f, &station), qPrintable(f.sim.ErrorString()));
+    Tick(station->PortList, f.name);
+    const QString record = files_.filePath(QStringLiteral("lost.csv"));
+    TypeInto(station->RecordEdit, record);
+    QTest::mouseClick(station->StartButton, Qt::LeftButton);
+    QTRY_COMPARE(station->Tiles().size(), 1);
+    StationTile* tile = station->Tiles()[0];
+    QTRY_VERIFY_WITH_TIMEOUT(!f.sim.Received(CMD_SET_CHANNEL).isEmpty(), kRunMs);
+    f.sim.HangUp();  // unplugged while the set's answer is due
+    QTRY_VERIFY_WITH_TIMEOUT(tile->CurrentState() == StationTile::State::Fail, kRunMs);
+    QTest::qWait(1500);
+    QCOMPARE(tile->StateText(), QStringLiteral("FAIL"));
+    QVERIFY2(tile->ReasonText().startsWith("the port went away: "), qPrintable(tile->ReasonText()));
+    QCOMPARE(Rows(record).size(), 1 + 1);
+    QVERIFY2(Rows(record)[1].contains(",fail,port-lost,"), qPrintable(Rows(record)[1]));
+
+    f.sim.SetLatency(10);
+    f.sim.ClearRecord();
+    QVERIFY(f.sim.Restore());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.sim.Received(CMD_DETECT).isEmpty(), kRunMs);
+    QTest::qWait(1000);
+    QCOMPARE(tile->StateText(), QStringLiteral("FAIL"));  // the failed radio, back
+    QVERIFY(f.sim.Received(CMD_SET_CHANNEL).isEmpty());
+    QTest::mouseClick(tile->RetryButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(tile->CurrentState() == StationTile::State::Pass, kRunMs);
+    QTest::mouseClick(station->StopButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!station->Running(), 5000);
+    QCOMPARE(Rows(record).size(), 1 + 2);
+    QVERIFY2(Rows(record)[2].endsWith(",pass,,"), qPrintable(Rows(record)[2]));
 }
 
 // Today's counts and first-pass yield of the station come from the record: rows of earlier

@@ -127,8 +127,8 @@ void RadioStationTest::slotsGoOnWithoutEachOther() {
         QCOMPARE(CountHeard(*sim, kSetChannel7), 1);
 }
 
-// With ask, nothing goes to the radio before the operator confirms; a second confirmation
-// while the radio just set up is still there sets up nothing.
+// With ask, nothing goes to the radio before the operator confirms; the radio's pass stays
+// while it is on, and the next confirmation is asked for only once it is taken off.
 void RadioStationTest::askWaitsForTheOperator() {
     auto sim = StartSim(4);
     QVERIFY(sim);
@@ -143,18 +143,18 @@ void RadioStationTest::askWaitsForTheOperator() {
     QVERIFY(sim->Received().isEmpty());
     run.Confirm(0);
     QVERIFY(QTest::qWaitFor([&] { return log.Passed(0) == 1; }, 20000));
+    QTest::qWait(1500);
+    QCOMPARE(log.LastState(0), SlotState::Passed);
+    RadioState next = sim->State();
+    next.channel = 3;
+    sim->Swap(2000, next);
     QVERIFY(QTest::qWaitFor([&] { return log.LastState(0) == SlotState::Asking; }, 5000));
     run.Confirm(0);
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            return std::any_of(log.events.begin(), log.events.end(),
-                               [](const SlotEvent& e) { return e.state == SlotState::SameRadio; });
-        },
-        10000));
-    QCOMPARE(CountHeard(*sim, kSetChannel7), 1);
+    QVERIFY(QTest::qWaitFor([&] { return log.Passed(0) == 2; }, 20000));
+    QCOMPARE(CountHeard(*sim, kSetChannel7), 2);
     run.Stop();
     QVERIFY(QTest::qWaitFor([&] { return log.finished; }, 10000));
-    QCOMPARE(log.results.size(), 1);
+    QCOMPARE(log.results.size(), 2);
 }
 
 // A row that cannot be written ends the station by itself: no more radios than rows.

@@ -1,6 +1,7 @@
 # The record's stores and queries as a library; a real PostgreSQL server started by the tests,
 # many stations recording into it at once and an outage half way (label postgres).
 radiosetup_test(records_store rs_records)
+radiosetup_test(records_finished rs_records)
 if(UNIX)
   add_executable(records_feeder records/records_feeder.cpp)
   target_link_libraries(records_feeder PRIVATE rs_records)

@@ -468,6 +468,8 @@ void TestSimLogic::optionErrors_data() {
     QTest::newRow("power 5") << QStringList{"--power", "5"} << "--power";
     QTest::newRow("air rate") << QStringList{"--air-rate", "9601"} << "--air-rate";
     QTest::newRow("garbage not hex") << QStringList{"--garbage-bytes", "zz"} << "--garbage-bytes";
+    QTest::newRow("ignore not a code") << QStringList{"--ignore", "158"} << "--ignore";
+    QTest::newRow("ignore nothing") << QStringList{"--ignore", ","} << "--ignore";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << "bogus";
     QTest::newRow("positional") << QStringList{"ttySIM1"} << "ttySIM1";
     QTest::newRow("missing value") << QStringList{"--baud"} << "baud";
@@ -486,7 +488,7 @@ void TestSimLogic::helpListsEveryOption() {
     QVERIFY(r.options.help);
     for (const char* option :
          {"--name", "--baud", "--parity", "--latency", "--log", "--write-reply", "--drop",
-          "--split", "--echo", "--garbage", "--flood", "--help", "--loopback", "--lenient-parity",
+          "--split", "--echo", "--garbage", "--flood", "--help", "--loopback", "--lenient-parity", "--ignore", "ignore=CODES",
           "swap SILENT_MS"}) {
         QVERIFY2(r.helpText.contains(option), option);
     }
@@ -495,7 +497,8 @@ void TestSimLogic::helpListsEveryOption() {
 void TestSimLogic::applyOptions() {
     const SimOptionsResult r =
         ParseSimOptions({"radiosim", "--baud", "4800", "--parity", "even", "--latency", "33",
-                         "--channel", "12", "--power", "2", "--air-rate", "38400"});
+                         "--channel", "12", "--power", "2", "--air-rate", "38400", "--ignore",
+                         "58,7", "--ignore", "59"});
     QVERIFY(r.error.isEmpty());
     RadioSim sim;
     ApplySimOptions(r.options, sim);
@@ -504,6 +507,7 @@ void TestSimLogic::applyOptions() {
     QCOMPARE(int(sim.State().channel), 12);
     QCOMPARE(int(sim.State().power), 2);
     QCOMPARE(int(sim.State().airRate), 0x38);
+    QCOMPARE(sim.State().ignored, (QList<uint8_t>{0x58, 0x07, 0x59}));
 }
 
 // settings: what the request holds, as "key=value" words in a fixed order; error: a piece of
@@ -547,6 +551,12 @@ void TestSimLogic::controlLine_data() {
                               << "'air-rate=9601'";
     QTest::newRow("no value") << "swap 5 latency" << false << 0 << ""
                               << "'latency'";
+    QTest::newRow("ignored codes") << "swap 5 ignore=58,07" << true << 5 << "ignore=58 07"
+                                   << "";
+    QTest::newRow("ignoring none") << "swap 5 ignore=" << true << 5 << "ignore="
+                                   << "";
+    QTest::newRow("ignore not hex") << "swap 5 ignore=5g" << false << 0 << ""
+                                    << "'ignore=5g'";
 }
 
 void TestSimLogic::controlLine() {
@@ -572,6 +582,12 @@ void TestSimLogic::controlLine() {
     if (r.swap->airRateCode)
         got << QString("air=0x%1").arg(*r.swap->airRateCode, 2, 16, QChar('0'));
     if (r.swap->latencyMs) got << QString("latency=%1").arg(*r.swap->latencyMs);
+    if (r.swap->ignored) {
+        QStringList codes;
+        for (uint8_t code : *r.swap->ignored)
+            codes << QString("%1").arg(code, 2, 16, QChar(u'0'));
+        got << "ignore=" + codes.join(' ');
+    }
     QCOMPARE(got.join(' '), settings);
 }
 
@@ -585,6 +601,7 @@ void TestSimLogic::swappedRadio() {
     current.trim100Hz = 40;
     current.test = RadioTest::Receive;
     current.Freq(5).tx = PackFreq(45000000);
+    current.ignored = {0x58};
     const ControlLineResult r = ParseControlLine("swap 400 parity=even channel=12");
     QVERIFY(r.swap);
     const RadioState first = SwappedRadio(current, *r.swap, 1);
@@ -595,6 +612,7 @@ void TestSimLogic::swappedRadio() {
     QCOMPARE(int(first.mode), 0x22);
     QCOMPARE(first.trim100Hz, 0);
     QCOMPARE(first.test, RadioTest::None);
+    QVERIFY(first.ignored.isEmpty());  // the next radio answers what the last one ignored
     // Every frequency 1 kHz above the first radio's, then 2 kHz for the next one.
     QCOMPARE(FreqText(first.Freq(1).tx), QString("433.12600"));
     QCOMPARE(FreqText(first.Freq(1).rx), QString("440.12600"));
@@ -604,6 +622,11 @@ void TestSimLogic::swappedRadio() {
     QCOMPARE(int(second.channel), 12);
     QCOMPARE(FreqText(second.Freq(32).tx), QString("437.00200"));
     QCOMPARE(FreqText(second.Freq(32).rx), QString("444.00200"));
+    const RadioState third = SwappedRadio(second, *ParseControlLine("swap 0 ignore=7").swap, 3);
+    QCOMPARE(third.ignored, QList<uint8_t>{0x07});
+    QVERIFY2(DescribeSwap(*ParseControlLine("swap 0 ignore=7").swap, third, 10)
+                 .endsWith(", ignores 07"),
+             qPrintable(DescribeSwap(*ParseControlLine("swap 0 ignore=7").swap, third, 10)));
     QCOMPARE(DescribeSwap(*r.swap, first, 10),
              QString("swap: silent for 400 ms, then 4800 even, channel 12, power 3, air rate "
                      "9600, latency 10 ms, channel 1 TX 433.12600"));
