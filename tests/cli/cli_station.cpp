@@ -19,6 +19,15 @@ namespace {
 const QString kSetChannel7 = "55 AA 06 07 07 00 00 00 00 14";
 // The detect command, the removal watch's poll.
 const QString kDetect = "55 AA 04 27 00 00 00 2B";
+
+// A CSV row's id (the twelfth column, before any quoted one) and its retry-of (the last).
+QString RowId(const QString& row) {
+    return row.section(',', 11, 11);
+}
+QString RetryOf(const QString& row) {
+    return row.section(',', -1);
+}
+
 }  // namespace
 
 class CliStationTest : public QObject {
@@ -194,11 +203,13 @@ void CliStationTest::askBeforeEachRadio() {
     collect();
     QCOMPARE(ctl.exitCode(), 1);
     const QStringList rows = Rows(record);
-    QVERIFY2(rows[0].startsWith(",") && rows[0].endsWith(",pass,,"), qPrintable(rows[0]));
+    QVERIFY2(rows[0].startsWith(",") && rows[0].endsWith(",pass,,,"), qPrintable(rows[0]));
     for (int i : {1, 2})
         QVERIFY2(rows[i].startsWith("LABEL-0002,") && rows[i].contains(",fail,no-answer,"),
                  qPrintable(rows[i]));
-    QVERIFY2(rows[3].startsWith(",") && rows[3].endsWith(",pass,,"), qPrintable(rows[3]));
+    QVERIFY2(rows[1].endsWith(','), qPrintable(rows[1]));  // a first try
+    QCOMPARE(RetryOf(rows[2]), RowId(rows[1]));           // the retry names it
+    QVERIFY2(rows[3].startsWith(",") && rows[3].endsWith(",pass,,,"), qPrintable(rows[3]));
     QCOMPARE(out.split('\n', Qt::SkipEmptyParts).size(), 4);
     QVERIFY2(err.endsWith("4 radios: 2 passed, 2 failed\n"), qPrintable(err));
 }
@@ -225,7 +236,7 @@ void CliStationTest::failedRadioSetUpOnce() {
     QCOMPARE(ctl.exitCode(), 1);
     const QStringList rows = Rows(record);
     QVERIFY2(rows[0].contains(",fail,no-answer,"), qPrintable(rows[0]));
-    QVERIFY2(rows[1].endsWith(",pass,,"), qPrintable(rows[1]));
+    QVERIFY2(rows[1].endsWith(",pass,,,"), qPrintable(rows[1]));  // a new unit, not a retry
     const QString err = QString::fromUtf8(ctl.readAllStandardError());
     QCOMPARE(err.count("radio removed from " + sim.Name()), 1);
     QVERIFY2(err.endsWith("2 radios: 1 passed, 1 failed\n"), qPrintable(err));

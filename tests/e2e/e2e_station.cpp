@@ -101,6 +101,15 @@ void TypeInto(QLineEdit* edit, const QString& text) {
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(edit, text);
 }
+
+// A CSV row's id (the twelfth column, before any quoted one) and its retry-of (the last).
+QString RowId(const QString& row) {
+    return row.section(',', 11, 11);
+}
+QString RetryOf(const QString& row) {
+    return row.section(',', -1);
+}
+
 }  // namespace
 
 class E2eStationTest : public QObject {
@@ -393,7 +402,10 @@ void E2eStationTest::failedRadioStaysUntilTakenOff() {
         QVERIFY2(rows[i].contains(",fail,no-answer,"), qPrintable(rows[i]));
         QVERIFY2(rows[i].startsWith(ask ? "SN-9," : ","), qPrintable(rows[i]));
     }
-    QVERIFY2(rows[4].startsWith(",") && rows[4].endsWith(",pass,,"), qPrintable(rows[4]));
+    QVERIFY2(rows[1].endsWith(','), qPrintable(rows[1]));  // the first try
+    QCOMPARE(RetryOf(rows[2]), RowId(rows[1]));           // each retry names the try before
+    QCOMPARE(RetryOf(rows[3]), RowId(rows[2]));
+    QVERIFY2(rows[4].startsWith(",") && rows[4].endsWith(",pass,,,"), qPrintable(rows[4]));
 }
 
 // A port lost in the middle of a radio's work: FAIL with why until the port is back, and the
@@ -430,7 +442,8 @@ void E2eStationTest::portLostShowsFail() {
     QTest::mouseClick(station->StopButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!station->Running(), 5000);
     QCOMPARE(Rows(record).size(), 1 + 2);
-    QVERIFY2(Rows(record)[2].endsWith(",pass,,"), qPrintable(Rows(record)[2]));
+    QVERIFY2(Rows(record)[2].contains(",pass,,,"), qPrintable(Rows(record)[2]));
+    QCOMPARE(RetryOf(Rows(record)[2]), RowId(Rows(record)[1]));
 }
 
 // Today's counts and first-pass yield of the station come from the record: rows of earlier
