@@ -16,9 +16,11 @@ const char* const DESCRIPTION =
     "Lines on standard input control the running radio:\n"
     "  swap SILENT_MS [baud=R] [parity=none|odd|even] [channel=N] [power=N] [air-rate=R]\n"
     "       [latency=MS]\n"
+    "       [deaf-after-serial=MS]\n"
     "    takes the radio off the open line for SILENT_MS (it hears, answers and sends\n"
     "    nothing), then puts another radio there: the settings given, the others as before,\n"
-    "    and another frequency table (every frequency 1 kHz above the last radio's).";
+    "    and another frequency table (every frequency 1 kHz above the last radio's);\n"
+    "    latency and deaf-after-serial as the options of those names.";
 
 bool ParseInt(const QString& text, int min, int max, int* value) {
     bool ok = false;
@@ -47,6 +49,11 @@ struct Parser {
                               "parity", "none"};
     QCommandLineOption latency{"latency", "Time from a command to its answer (default 10).", "ms",
                                "10"};
+    QCommandLineOption deafAfterSerial{"deaf-after-serial",
+                                       "Fault: after its OK of a serial change the radio hears "
+                                       "nothing for this long while it switches its line "
+                                       "(default 0).",
+                                       "ms", "0"};
     QCommandLineOption log{"log",
                            "Print every byte run received and sent: time in ms, RX or TX, the "
                            "bytes in hex, the decoded command or reply."};
@@ -93,6 +100,7 @@ struct Parser {
                       drop,         split, splitPause,    echo,         loopback, garbage,
                       garbageBytes, flood, lenientParity, strictParity, channel,  power,
                       airRate,      help,  version});
+        p.addOption(deafAfterSerial);
     }
 };
 
@@ -107,6 +115,8 @@ QString ReadOptions(const Parser& ps, SimOptions& o) {
     o.serial.parity = *parity;
     if (!ParseInt(p.value(ps.latency), 0, 60000, &o.latencyMs))
         return "bad --latency: " + p.value(ps.latency);
+    if (!ParseInt(p.value(ps.deafAfterSerial), 0, 60000, &o.deafAfterSerialMs))
+        return "bad --deaf-after-serial: " + p.value(ps.deafAfterSerial);
     const auto mode = ParseWriteReplyMode(p.value(ps.writeReply));
     if (!mode) return "bad --write-reply: " + p.value(ps.writeReply);
     o.writeReply = *mode;
@@ -164,6 +174,9 @@ bool ReadSwapSetting(const QString& key, const QString& value, SwapRequest& r) {
     } else if (key == "latency") {
         if (!ParseInt(value, 0, 60000, &n)) return false;
         r.latencyMs = n;
+    } else if (key == "deaf-after-serial") {
+        if (!ParseInt(value, 0, 60000, &n)) return false;
+        r.deafAfterSerialMs = n;
     } else {
         return false;
     }
@@ -219,6 +232,10 @@ RadioState SwappedRadio(const RadioState& current, const SwapRequest& r, int rad
 }
 
 QString DescribeSwap(const SwapRequest& r, const RadioState& next, int latencyMs) {
+    const QString deaf =
+        r.deafAfterSerialMs
+            ? QString(", deaf %1 ms after a serial change").arg(*r.deafAfterSerialMs)
+            : QString();
     return QString(
                "swap: silent for %1 ms, then %2, channel %3, power %4, air rate %5, "
                "latency %6 ms, channel 1 TX %7")
@@ -228,7 +245,8 @@ QString DescribeSwap(const SwapRequest& r, const RadioState& next, int latencyMs
         .arg(next.power)
         .arg(AirRateText(next.airRate))
         .arg(latencyMs)
-        .arg(FreqText(next.Freq(1).tx));
+        .arg(FreqText(next.Freq(1).tx)) +
+           deaf;
 }
 
 SimOptionsResult ParseSimOptions(const QStringList& arguments) {
@@ -254,6 +272,7 @@ SimOptionsResult ParseSimOptions(const QStringList& arguments) {
 void ApplySimOptions(const SimOptions& o, RadioSim& sim) {
     sim.SetSerial(o.serial);
     sim.SetLatency(o.latencyMs);
+    sim.SetDeafAfterSerial(o.deafAfterSerialMs);
     sim.SetWriteReplyMode(o.writeReply);
     sim.SetDropEvery(o.dropEvery);
     sim.SetSplitReplies(o.split, o.splitPauseMs);

@@ -15,6 +15,7 @@ struct SimOptions {
     QString name = "ttySIM0";
     SerialSettings serial;
     int latencyMs = 10;
+    int deafAfterSerialMs = 0;
     bool log = false;
     WriteReplyMode writeReply = WriteReplyMode::Ok;
     int dropEvery = 0;
@@ -44,7 +45,8 @@ SimOptionsResult ParseSimOptions(const QStringList& arguments);
 void ApplySimOptions(const SimOptions& options, RadioSim& sim);
 
 // A swap asked for on the running program's standard input:
-// "swap SILENT_MS [baud=R] [parity=P] [channel=N] [power=N] [air-rate=R] [latency=MS]".
+// "swap SILENT_MS [baud=R] [parity=P] [channel=N] [power=N] [air-rate=R] [latency=MS]
+// [deaf-after-serial=MS]".
 // A setting not given stays as the last radio's.
 struct SwapRequest {
     int silentMs = 0;
@@ -54,6 +56,7 @@ struct SwapRequest {
     std::optional<int> power;
     std::optional<int> airRateCode;
     std::optional<int> latencyMs;
+    std::optional<int> deafAfterSerialMs;
 };
 
 struct ControlLineResult {

@@ -463,6 +463,8 @@ void TestSimLogic::optionErrors_data() {
     QTest::newRow("odd bit rate") << QStringList{"--baud", "1000"} << "--baud";
     QTest::newRow("mark parity") << QStringList{"--parity", "mark"} << "--parity";
     QTest::newRow("reply mode") << QStringList{"--write-reply", "never"} << "--write-reply";
+    QTest::newRow("deaf for ever")
+        << QStringList{"--deaf-after-serial", "-1"} << "--deaf-after-serial";
     QTest::newRow("negative drop") << QStringList{"--drop", "-1"} << "--drop";
     QTest::newRow("name with slash") << QStringList{"--name", "a/b"} << "--name";
     QTest::newRow("power 5") << QStringList{"--power", "5"} << "--power";
@@ -487,7 +489,7 @@ void TestSimLogic::helpListsEveryOption() {
     for (const char* option :
          {"--name", "--baud", "--parity", "--latency", "--log", "--write-reply", "--drop",
           "--split", "--echo", "--garbage", "--flood", "--help", "--loopback", "--lenient-parity",
-          "swap SILENT_MS"}) {
+          "--deaf-after-serial", "swap SILENT_MS", "deaf-after-serial=MS"}) {
         QVERIFY2(r.helpText.contains(option), option);
     }
 }
@@ -495,12 +497,14 @@ void TestSimLogic::helpListsEveryOption() {
 void TestSimLogic::applyOptions() {
     const SimOptionsResult r =
         ParseSimOptions({"radiosim", "--baud", "4800", "--parity", "even", "--latency", "33",
-                         "--channel", "12", "--power", "2", "--air-rate", "38400"});
+                         "--channel", "12", "--power", "2", "--air-rate", "38400",
+                         "--deaf-after-serial", "20"});
     QVERIFY(r.error.isEmpty());
     RadioSim sim;
     ApplySimOptions(r.options, sim);
     QCOMPARE(sim.Serial(), (SerialSettings{4800, SimParity::Even}));
     QCOMPARE(sim.Latency(), 33);
+    QCOMPARE(sim.DeafAfterSerial(), 20);
     QCOMPARE(int(sim.State().channel), 12);
     QCOMPARE(int(sim.State().power), 2);
     QCOMPARE(int(sim.State().airRate), 0x38);
@@ -523,6 +527,9 @@ void TestSimLogic::controlLine_data() {
     QTest::newRow("every setting")
         << "swap 1200 baud=19200 parity=even channel=7 power=2 air-rate=2400 latency=300" << true
         << 1200 << "baud=19200 parity=even channel=7 power=2 air=0x24 latency=300"
+        << "";
+    QTest::newRow("deaf after a serial change")
+        << "swap 300 deaf-after-serial=20" << true << 300 << "deaf-after-serial=20"
         << "";
     QTest::newRow("some settings")
         << "swap 300 parity=odd latency=900" << true << 300 << "parity=odd latency=900"
@@ -547,6 +554,8 @@ void TestSimLogic::controlLine_data() {
                               << "'air-rate=9601'";
     QTest::newRow("no value") << "swap 5 latency" << false << 0 << ""
                               << "'latency'";
+    QTest::newRow("deaf for ever") << "swap 5 deaf-after-serial=-1" << false << 0 << ""
+                                   << "'deaf-after-serial=-1'";
 }
 
 void TestSimLogic::controlLine() {
@@ -572,6 +581,8 @@ void TestSimLogic::controlLine() {
     if (r.swap->airRateCode)
         got << QString("air=0x%1").arg(*r.swap->airRateCode, 2, 16, QChar('0'));
     if (r.swap->latencyMs) got << QString("latency=%1").arg(*r.swap->latencyMs);
+    if (r.swap->deafAfterSerialMs)
+        got << QString("deaf-after-serial=%1").arg(*r.swap->deafAfterSerialMs);
     QCOMPARE(got.join(' '), settings);
 }
 
