@@ -196,15 +196,6 @@ ApplyRun ApplyOnce(BenchRig& rig, const BenchOptions& o, const QString& profile,
     const int confirm = position > 1 ? 1 : -1;
     run.floor = ExchangesFloor(commands, replies, radio, end, latency, confirm, &run.bytes);
     if (detect) run.floor += ScanFloorMs(radio, end);
-    if (qEnvironmentVariableIsSet("WTDBG")) {
-        QList<double> gaps, answers;
-        for (qsizetype i = 0; i + 1 < commands.size(); ++i) {
-            const double replyWire = WireMs(replies[i].bytes.size(), radio);
-            gaps << MsBetween(replies[i].steady, commands[i + 1].steady) - replyWire - WireMs(1, radio) - QuietMs(radio);
-            answers << MsBetween(commands[i].steady, replies[i].steady) - WireMs(commands[i].bytes.size() - 1, radio) - latency;
-        }
-        std::fprintf(stderr, "gap over reply+quiet+1char median %.3f  answer over cmd+latency median %.3f\n", Median(gaps), Median(answers));
-    }
     run.beforeFirst = MsBetween(start, commands.first().steady);
     run.afterLast = MsBetween(replies.last().steady, *exitAt);
     return run;
