@@ -249,17 +249,16 @@ Row ApplyAt(BenchRig& rig, const BenchOptions& o, const QString& dir, int baudIn
                       LineSwitchMs(line, line) - QuietMs(line);
     row.target = 1.05 * row.floor;
     row.targetText = "<= 1.05 x floor";
-    row.note =
-        QString(
-            "full profile: %1 exchanges, %2 bytes both ways, quiet %3 ms (%4 ms after the "
-            "serial change); launch to the first command's first byte %5 ms, last reply "
-            "written to exit %6 ms (medians)")
-            .arg(s.last.frames)
-            .arg(s.last.bytes)
-            .arg(QuietMs(line))
-            .arg(LineSwitchMs(line, line))
-            .arg(Median(s.before), 0, 'f', 1)
-            .arg(Median(s.after), 0, 'f', 1);
+    row.note = QString(
+                   "full profile: %1 exchanges, %2 bytes both ways, quiet %3 ms (%4 ms after the "
+                   "serial change); launch to the first command's first byte %5 ms, last reply "
+                   "written to exit %6 ms (medians)")
+                   .arg(s.last.frames)
+                   .arg(s.last.bytes)
+                   .arg(QuietMs(line))
+                   .arg(LineSwitchMs(line, line))
+                   .arg(Median(s.before), 0, 'f', 1)
+                   .arg(Median(s.after), 0, 'f', 1);
     return row;
 }
 

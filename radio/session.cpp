@@ -94,7 +94,7 @@ void RadioSession::OnPackage(int notifyType) {
         device_.ReadPackage(reinterpret_cast<uint8_t*>(buffer.data()), int(buffer.size()));
     if (n > 0) {
         sinceHeard_.start();
-        quietEnds_.start(std::max(QuietMs(line_), paceMs_));
+        StartQuiet();
         idleGap_.start(IdleGapMs(line_.baud));
     }
     const QList<QByteArray> frames = collector_.Add(QByteArray(buffer.data(), qMax(n, 0)));
@@ -129,15 +129,22 @@ void RadioSession::AwaitQuiet() {
     if (!quietEnds_.isActive()) return;
     QEventLoop loop;
     connect(&quietEnds_, &QTimer::timeout, &loop, &QEventLoop::quit);
-    Run(loop);
+    RunUntilQuit(loop);
 }
 
-void RadioSession::AwaitLineSwitch(const LineSettings& to) {
+void RadioSession::StartQuiet() {
+    const qint64 ms =
+        std::max<qint64>(std::max(QuietMs(line_), paceMs_), lineSwitch_.remainingTime());
+    quietEnds_.start(int(ms));
+}
+
+void RadioSession::HoldForLineSwitch(const LineSettings& to) {
     if (!sinceHeard_.isValid()) return;
-    const qint64 holdNs =
-        std::max({QuietMs(line_), QuietMs(to), paceMs_, LineSwitchMs}) * qint64(1000000);
-    const qint64 leftNs = holdNs - sinceHeard_.nsecsElapsed();
-    if (leftNs > 0) quietEnds_.start(int((leftNs + 999999) / 1000000));
+    const qint64 holdMs = std::max({QuietMs(line_), QuietMs(to), paceMs_, LineSwitchMs});
+    // Whole milliseconds since the OK, rounded down: the hold is never shorter.
+    lineSwitch_ =
+        QDeadlineTimer(std::max<qint64>(holdMs - sinceHeard_.elapsed(), 0), Qt::PreciseTimer);
+    StartQuiet();
 }
 
 void RadioSession::Open(const QString& port, const LineSettings& line) {
@@ -265,10 +272,10 @@ RadioSession::Result RadioSession::Await(const CommandRequest& command, RadioRep
 void RadioSession::Pause(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    Run(loop);
+    RunUntilQuit(loop);
 }
 
-void RadioSession::Run(QEventLoop& loop) {
+void RadioSession::RunUntilQuit(QEventLoop& loop) {
     StopRequest& stop = StopRequest::Instance();
     if (stop.Requested()) return;
     connect(&stop, &StopRequest::Requested_, &loop, &QEventLoop::quit);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
@@ -129,8 +130,9 @@ class RadioSession : public QObject {
     void Pause(int ms);
     // Called on the OK of a serial change that moves the radio to `to`: the next command,
     // whatever line the port is opened at meanwhile, waits the longest of the quiet at the
-    // old line and at `to`, the pace and LineSwitchMs, counted from that OK.
-    void AwaitLineSwitch(const LineSettings& to);
+    // old line and at `to`, the pace and LineSwitchMs, counted from that OK (bytes heard
+    // meanwhile do not shorten it).
+    void HoldForLineSwitch(const LineSettings& to);
 
     // Whether the line echoes, as far as the detect commands so far have shown.
     Echo LineEchoes() const { return echo_; }
@@ -166,8 +168,11 @@ class RadioSession : public QObject {
     void HandleFrame(const QByteArray& frame);
     // Waits until the line has been quiet long enough for the next command.
     void AwaitQuiet();
+    // Starts the quiet from now: QuietMs or the pace, and at least what is left of a hold
+    // for the radio's line switch.
+    void StartQuiet();
     // Runs loop until it quits, a stop request or the port's loss.
-    void Run(QEventLoop& loop);
+    void RunUntilQuit(QEventLoop& loop);
     // Waits for command's answer, having sent it first when send is set.
     Result Await(const CommandRequest& command, RadioReply* reply, bool send);
     void ExpectCopy(const CommandRequest& command);
@@ -186,6 +191,7 @@ class RadioSession : public QObject {
     // Started at each read: running while the line has not yet been quiet long enough for the
     // next command (a timer, so the quiet is counted to the microsecond from the read).
     QTimer quietEnds_;
+    QDeadlineTimer lineSwitch_;  // the end of the hold after a serial change's OK
     std::unique_ptr<ReplyDispatcher> dispatcher_;
     std::unique_ptr<RadioRequest> request_;
     LineSettings line_;

@@ -208,8 +208,8 @@ class RadioSteps {
 
     static void Moved(Radio& r, const LineSettings& line) { r.radioLine_ = line; }
     // The radio switches its line after the OK of a serial change.
-    static void AwaitLineSwitch(Radio& r, const LineSettings& to) {
-        r.session_.AwaitLineSwitch(to);
+    static void HoldForLineSwitch(Radio& r, const LineSettings& to) {
+        r.session_.HoldForLineSwitch(to);
     }
 
   private:
@@ -330,7 +330,7 @@ void SetSerialSteps(Radio& r, const LineSettings& line) {
     const uint8_t value = SerialSettingsByte(protocol::BitRateIndex(line.baud), int(line.parity));
     try {
         RadioSteps::Ask(r, Command(CMD_SET_SERIAL, Bytes({value}), {RPL_OK}));
-        RadioSteps::AwaitLineSwitch(r, line);
+        RadioSteps::HoldForLineSwitch(r, line);
     } catch (const RadioFailure& f) {
         // The radio may have taken the change and only its OK was lost: the second ask, at the
         // old settings, it no longer hears. Then it answers at the new ones.

@@ -239,13 +239,13 @@ QString DescribeSwap(const SwapRequest& r, const RadioState& next, int latencyMs
     return QString(
                "swap: silent for %1 ms, then %2, channel %3, power %4, air rate %5, "
                "latency %6 ms, channel 1 TX %7")
-        .arg(r.silentMs)
-        .arg(SerialText(next.serial))
-        .arg(next.channel)
-        .arg(next.power)
-        .arg(AirRateText(next.airRate))
-        .arg(latencyMs)
-        .arg(FreqText(next.Freq(1).tx)) +
+               .arg(r.silentMs)
+               .arg(SerialText(next.serial))
+               .arg(next.channel)
+               .arg(next.power)
+               .arg(AirRateText(next.airRate))
+               .arg(latencyMs)
+               .arg(FreqText(next.Freq(1).tx)) +
            deaf;
 }
 

@@ -176,8 +176,7 @@ void CliRequestTest::collectorFindsFramesAndTheBytesToCome_data() {
     QTest::newRow("a reply a few bytes at a time")
         << QStringList{"55", "AA", "0227", "0029"} << QList<int>{2, 1, 2, 0} << "55aa02270029";
     QTest::newRow("noise, then a reply")
-        << QStringList{"00FF13", "55AA0324", "07002E"} << QList<int>{0, 3, 0}
-        << "55aa032407002e";
+        << QStringList{"00FF13", "55AA0324", "07002E"} << QList<int>{0, 3, 0} << "55aa032407002e";
     QTest::newRow("a header whose length runs far past the reply in it")
         << QStringList{"55AA7E55AA02", "270029"} << QList<int>{124, 0} << "55aa02270029";
     QTest::newRow("a whole candidate with a wrong sum")

@@ -137,8 +137,8 @@ void RadioWireSpeedTest::quietAfterTheSerialChange_data() {
     QTest::addColumn<LineSettings>("to");
     QTest::addColumn<int>("paceMs");
     QTest::addColumn<double>("leastMs");
-    QTest::newRow("9600 to 19200") << Line(9600, ptNoParity) << Line(19200, ptNoParity) << 0
-                                   << 50.0;
+    QTest::newRow("9600 to 19200")
+        << Line(9600, ptNoParity) << Line(19200, ptNoParity) << 0 << 50.0;
     QTest::newRow("38400 to 1200 even, pace 80")
         << Line(38400, ptNoParity) << Line(1200, ptEvenParity) << 80 << 80.0;
 }

@@ -495,10 +495,9 @@ void TestSimLogic::helpListsEveryOption() {
 }
 
 void TestSimLogic::applyOptions() {
-    const SimOptionsResult r =
-        ParseSimOptions({"radiosim", "--baud", "4800", "--parity", "even", "--latency", "33",
-                         "--channel", "12", "--power", "2", "--air-rate", "38400",
-                         "--deaf-after-serial", "20"});
+    const SimOptionsResult r = ParseSimOptions(
+        {"radiosim", "--baud", "4800", "--parity", "even", "--latency", "33", "--channel", "12",
+         "--power", "2", "--air-rate", "38400", "--deaf-after-serial", "20"});
     QVERIFY(r.error.isEmpty());
     RadioSim sim;
     ApplySimOptions(r.options, sim);
