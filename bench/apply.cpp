@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -30,6 +31,7 @@ constexpr uint8_t kSetSerial = 0x28;  // the command after which the radio liste
 constexpr int kDetectFrameBytes = 8;  // 55 AA 04 27 00 00 00 2B
 constexpr double kStepWaitMs = 150;   // a first-pass step's wait after the detect frame
 constexpr int kBaud9600 = 3;          // bit-rate index
+constexpr double kLineSwitchMs = 50;  // the least wait after the serial change's OK
 
 struct Line {
     int baudIndex = kBaud9600;
@@ -110,6 +112,11 @@ struct ApplyRun {
     QString error;
 };
 
+// The wait after the serial change's OK: the radio switches its line.
+double LineSwitchMs(const Line& from, const Line& to) {
+    return std::max({QuietMs(from), QuietMs(to), kLineSwitchMs});
+}
+
 // The floor of the exchanges the radio heard and answered: those up to the serial change at
 // the radio's line, the rest at the end line; skip is an exchange left out (-1: none).
 double ExchangesFloor(const QList<SimRecord>& commands, const QList<SimRecord>& replies,
@@ -118,11 +125,12 @@ double ExchangesFloor(const QList<SimRecord>& commands, const QList<SimRecord>& 
     bool moved = false;
     for (qsizetype i = 0; i < commands.size(); ++i) {
         const Line& line = moved ? end : radio;
-        if (commands[i].code == kSetSerial) moved = true;
+        const bool serial = commands[i].code == kSetSerial;
+        if (serial) moved = true;
         if (i == skip) continue;
         const qsizetype n = commands[i].bytes.size() + replies[i].bytes.size();
         *bytes += n;
-        floor += WireMs(n, line) + latency + QuietMs(line);
+        floor += WireMs(n, line) + latency + (serial ? LineSwitchMs(radio, end) : QuietMs(line));
     }
     return floor;
 }
@@ -237,18 +245,20 @@ Row ApplyAt(BenchRig& rig, const BenchOptions& o, const QString& dir, int baudIn
     const Line line{baudIndex, 0};
     const Samples s = RunSamples(rig, o, dir, line, line, false);
     if (!Fill(row, s, Median(s.times))) return row;
-    row.floorNoWire = s.last.frames * (rig.RadioLatency() + QuietMs(line));
-    row.target = 1.15 * row.floor;
-    row.targetText = "<= 1.15 x floor";
-    row.note =
-        QString(
-            "full profile: %1 exchanges, %2 bytes both ways, quiet %3 ms; launch to the first "
-            "command's first byte %4 ms, last reply written to exit %5 ms (medians)")
-            .arg(s.last.frames)
-            .arg(s.last.bytes)
-            .arg(QuietMs(line))
-            .arg(Median(s.before), 0, 'f', 1)
-            .arg(Median(s.after), 0, 'f', 1);
+    row.floorNoWire = s.last.frames * (rig.RadioLatency() + QuietMs(line)) +
+                      LineSwitchMs(line, line) - QuietMs(line);
+    row.target = 1.05 * row.floor;
+    row.targetText = "<= 1.05 x floor";
+    row.note = QString(
+                   "full profile: %1 exchanges, %2 bytes both ways, quiet %3 ms (%4 ms after the "
+                   "serial change); launch to the first command's first byte %5 ms, last reply "
+                   "written to exit %6 ms (medians)")
+                   .arg(s.last.frames)
+                   .arg(s.last.bytes)
+                   .arg(QuietMs(line))
+                   .arg(LineSwitchMs(line, line))
+                   .arg(Median(s.before), 0, 'f', 1)
+                   .arg(Median(s.after), 0, 'f', 1);
     return row;
 }
 
@@ -306,7 +316,8 @@ QString ApplyNote(const BenchOptions& options, int radioLatency) {
                "pairs written and read back, from the launch to its exit; floor: per exchange "
                "the radio heard, the command and its reply on the wire (10 bits a byte, 11 with "
                "parity) + the radio's latency of %2 ms + the quiet before the next command "
-               "(3.5 character times, at least 2 ms). apply --detect: the radio at each "
+               "(3.5 character times, at least 2 ms; after the serial change's OK 50 ms, for "
+               "the radio to switch its line). apply --detect: the radio at each "
                "chosen combination (--detect), the profile leaving it at 9600 8N1, %1 runs "
                "each, judged on their mean and worst; the floor adds (k - 1) x (the detect "
                "frame on the wire at each line tried + the 150 ms step wait) for the radio at "

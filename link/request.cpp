@@ -53,6 +53,18 @@ QList<QByteArray> FrameCollector::Add(const QByteArray& bytes) {
     return frames;
 }
 
+int FrameCollector::BytesToCome() const {
+    const auto* data = reinterpret_cast<const uint8_t*>(held_.constData());
+    const int n = int(held_.size());
+    for (int i = 0; i < n; ++i) {
+        if (data[i] != FRAME_HEAD_1 || (i + 1 < n && data[i + 1] != FRAME_HEAD_2)) continue;
+        if (i + 2 >= n) return i + 3 - n;  // the length byte is still to come
+        const int rest = data[i + 2] + 4 - (n - i);
+        if (rest > 0) return rest;  // a whole candidate with a wrong sum is no frame: go on
+    }
+    return 0;
+}
+
 QByteArray FrameCollector::TakeRest() {
     return std::exchange(held_, QByteArray());
 }

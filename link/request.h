@@ -35,6 +35,10 @@ class FrameCollector {
     QList<QByteArray> Add(const QByteArray& bytes);
     // What is held (no whole frame yet), emptied: the line went quiet.
     QByteArray TakeRest();
+    // How many more bytes end the frame that the held bytes begin, as far as they show it: up
+    // to its length byte until that is in, then up to its last byte; 0 when no held byte can
+    // begin a frame.
+    int BytesToCome() const;
 
   private:
     QByteArray held_;

@@ -294,6 +294,7 @@ void TQzCommDevice::ApplySettings() {
 void TQzCommDevice::Close() {
     hangUp_.reset();  // before the descriptor it watches is closed
     readSlice_.stop();
+    awaitedBytes_ = 0;
     portReadNotifier_ = nullptr;  // the port deletes it on close
     packageTimer_.stop();
     watchTimer_.stop();
@@ -340,13 +341,26 @@ void TQzCommDevice::OnReadyRead() {
         if (DeviceGone()) LoseLater();
         return;
     }
+    const bool awaited = awaitedBytes_ > 0;
     Take(bytes.constData(), bytes.size());
     const auto now = std::chrono::steady_clock::now();
-    if (now - lastRead_ < std::chrono::milliseconds(ReadSlice)) ReadInSlices();
+    if (!awaited && now - lastRead_ < std::chrono::milliseconds(ReadSlice)) ReadInSlices();
     lastRead_ = now;
 }
 
+void TQzCommDevice::SetAwaitedBytes(int count) {
+    awaitedBytes_ = Active() ? std::max(count, 0) : 0;
+#ifdef Q_OS_LINUX
+    if (awaitedBytes_ == 0 || !readSlice_.isActive() || !portReadNotifier_) return;
+    // Awaited bytes during a slice: reading goes back to the notifier, which wakes at once for
+    // what the slice has not read yet.
+    readSlice_.stop();
+    portReadNotifier_->setEnabled(true);
+#endif
+}
+
 void TQzCommDevice::Take(const char* bytes, qsizetype count) {
+    awaitedBytes_ = int(std::max<qsizetype>(awaitedBytes_ - count, 0));
     const qsizetype room = PackageSize - current_.size();
     if (room > 0) current_.append(bytes, std::min(room, count));
     packageTimer_.start(PackageInterval());

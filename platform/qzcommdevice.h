@@ -32,6 +32,11 @@ public:
     int ReadPackage(uint8_t* buffer, int size) override;
     void Drain(int timeoutMs) override;
 
+    // The reader's count of bytes still to come of what it waits for (the rest of a frame whose
+    // first bytes are in): while any are awaited, bytes are read as they come rather than in
+    // slices, so their end is seen at once. Each read counts down; a closed port awaits none.
+    void SetAwaitedBytes(int count);
+
     // The device path that PortNo names: a path as given, a trusted simulated radio's terminal,
     // or /dev/name.
     static QString DevicePath(const QString& portNo);
@@ -79,6 +84,7 @@ private:
     QTimer readSlice_;
     QPointer<QSocketNotifier> portReadNotifier_;  // QSerialPort's own, resting between slices
     std::chrono::steady_clock::time_point lastRead_;
+    int awaitedBytes_ = 0;
     std::unique_ptr<QSocketNotifier> hangUp_;  // the open port's hang-up and error conditions
     QByteArray current_;
     QList<QByteArray> queue_;

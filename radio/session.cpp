@@ -68,6 +68,8 @@ RadioSession::RadioSession(int timeoutMs, int paceMs)
     // The dispatcher's own names; kept here only, so they are renamed in one place.
     connect(&quietTimer_, &QTimer::timeout, this, [this] { dispatcher_->OnQuietTimeout(); });
     connect(&device_, &ICommDevice::Package, this, &RadioSession::OnPackage);
+    quietEnds_.setSingleShot(true);
+    quietEnds_.setTimerType(Qt::PreciseTimer);
     idleGap_.setSingleShot(true);
     connect(&idleGap_, &QTimer::timeout, this, &RadioSession::OnIdleGap);
     connect(&device_, &ICommDevice::DeviceLost, this,
@@ -92,9 +94,12 @@ void RadioSession::OnPackage(int notifyType) {
         device_.ReadPackage(reinterpret_cast<uint8_t*>(buffer.data()), int(buffer.size()));
     if (n > 0) {
         sinceHeard_.start();
+        StartQuiet();
         idleGap_.start(IdleGapMs(line_.baud));
     }
     const QList<QByteArray> frames = collector_.Add(QByteArray(buffer.data(), qMax(n, 0)));
+    // The rest of a frame whose start is in is read byte by byte, so its end is seen at once.
+    device_.SetAwaitedBytes(collector_.BytesToCome());
     if (frames.isEmpty() || (notifyType & EV_LINE_ERROR)) {
         dispatcher_->HandlePackage(nullptr, 0, notifyType);  // keeps the quiet timer's count
         if (notifyType & EV_LINE_ERROR) return;
@@ -121,13 +126,31 @@ void RadioSession::OnIdleGap() {
 }
 
 void RadioSession::AwaitQuiet() {
+    if (!quietEnds_.isActive()) return;
+    QEventLoop loop;
+    connect(&quietEnds_, &QTimer::timeout, &loop, &QEventLoop::quit);
+    RunUntilQuit(loop);
+}
+
+void RadioSession::StartQuiet() {
+    const qint64 ms =
+        std::max<qint64>(std::max(QuietMs(line_), paceMs_), lineSwitch_.remainingTime());
+    quietEnds_.start(int(ms));
+}
+
+void RadioSession::HoldForLineSwitch(const LineSettings& to) {
     if (!sinceHeard_.isValid()) return;
-    const qint64 left = std::max(QuietMs(line_), paceMs_) - sinceHeard_.elapsed();
-    if (left > 0) Pause(int(left));
+    const qint64 holdMs = std::max({QuietMs(line_), QuietMs(to), paceMs_, LineSwitchMs});
+    // Whole milliseconds since the OK, rounded down: the hold is never shorter.
+    lineSwitch_ =
+        QDeadlineTimer(std::max<qint64>(holdMs - sinceHeard_.elapsed(), 0), Qt::PreciseTimer);
+    StartQuiet();
 }
 
 void RadioSession::Open(const QString& port, const LineSettings& line) {
     Close();
+    // The quiet holds across a reopen of the same port: the radio on it heard the last frame.
+    if (port != device_.PortNo()) quietEnds_.stop();
     device_.SetPortNo(port);
     device_.SetBaud(line.baud);
     device_.SetByteSize(8);
@@ -137,7 +160,6 @@ void RadioSession::Open(const QString& port, const LineSettings& line) {
     lostCause_ = {};
     collector_.TakeRest();
     idleGap_.stop();
-    sinceHeard_.invalidate();
     device_.SetActive(true);
     line_ = line;
 }
@@ -248,10 +270,14 @@ RadioSession::Result RadioSession::Await(const CommandRequest& command, RadioRep
 }
 
 void RadioSession::Pause(int ms) {
-    StopRequest& stop = StopRequest::Instance();
-    if (stop.Requested()) return;
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    RunUntilQuit(loop);
+}
+
+void RadioSession::RunUntilQuit(QEventLoop& loop) {
+    StopRequest& stop = StopRequest::Instance();
+    if (stop.Requested()) return;
     connect(&stop, &StopRequest::Requested_, &loop, &QEventLoop::quit);
     connect(&device_, &ICommDevice::DeviceLost, &loop, &QEventLoop::quit);
     loop.exec();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -37,6 +39,10 @@ int IdleGapMs(int baud);
 // and the system's timer. 4 ms at 9600 bit/s, 2 ms at 19200 and above, 30 ms at 1200 (33 with
 // parity).
 int QuietMs(const LineSettings& line);
+
+// How long a radio may take to switch its line after its OK of a serial change: the next
+// command waits at least this long from that OK.
+constexpr int LineSwitchMs = 50;
 
 // Set when the user asks the program to stop (Ctrl+C): every wait ends at once. A station's
 // workers each run under their station's own stop (Scope), so Stop on one station ends its
@@ -122,6 +128,11 @@ class RadioSession : public QObject {
     Result ExchangeDespiteStop(const CommandRequest& command, RadioReply* reply);
     // Runs the event loop for ms milliseconds, or until a stop request or the port's loss.
     void Pause(int ms);
+    // Called on the OK of a serial change that moves the radio to `to`: the next command,
+    // whatever line the port is opened at meanwhile, waits the longest of the quiet at the
+    // old line and at `to`, the pace and LineSwitchMs, counted from that OK (bytes heard
+    // meanwhile do not shorten it).
+    void HoldForLineSwitch(const LineSettings& to);
 
     // Whether the line echoes, as far as the detect commands so far have shown.
     Echo LineEchoes() const { return echo_; }
@@ -157,6 +168,11 @@ class RadioSession : public QObject {
     void HandleFrame(const QByteArray& frame);
     // Waits until the line has been quiet long enough for the next command.
     void AwaitQuiet();
+    // Starts the quiet from now: QuietMs or the pace, and at least what is left of a hold
+    // for the radio's line switch.
+    void StartQuiet();
+    // Runs loop until it quits, a stop request or the port's loss.
+    void RunUntilQuit(QEventLoop& loop);
     // Waits for command's answer, having sent it first when send is set.
     Result Await(const CommandRequest& command, RadioReply* reply, bool send);
     void ExpectCopy(const CommandRequest& command);
@@ -172,6 +188,10 @@ class RadioSession : public QObject {
     QTimer idleGap_;  // the line quiet for the idle gap: a piece held is no frame
     FrameCollector collector_;
     QElapsedTimer sinceHeard_;  // since the last bytes were read
+    // Started at each read: running while the line has not yet been quiet long enough for the
+    // next command (a timer, so the quiet is counted to the microsecond from the read).
+    QTimer quietEnds_;
+    QDeadlineTimer lineSwitch_;  // the end of the hold after a serial change's OK
     std::unique_ptr<ReplyDispatcher> dispatcher_;
     std::unique_ptr<RadioRequest> request_;
     LineSettings line_;

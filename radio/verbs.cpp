@@ -210,6 +210,10 @@ class RadioSteps {
     }
 
     static void Moved(Radio& r, const LineSettings& line) { r.radioLine_ = line; }
+    // The radio switches its line after the OK of a serial change.
+    static void HoldForLineSwitch(Radio& r, const LineSettings& to) {
+        r.session_.HoldForLineSwitch(to);
+    }
 
   private:
     static void Require(Radio& r, const CommandRequest& command, RadioSession::Result result,
@@ -329,6 +333,7 @@ void SetSerialSteps(Radio& r, const LineSettings& line) {
     const uint8_t value = SerialSettingsByte(protocol::BitRateIndex(line.baud), int(line.parity));
     try {
         RadioSteps::Ask(r, Command(CMD_SET_SERIAL, Bytes({value}), {RPL_OK}));
+        RadioSteps::HoldForLineSwitch(r, line);
     } catch (const RadioFailure& f) {
         // The radio may have taken the change and only its OK was lost: the second ask, at the
         // old settings, it no longer hears. Then it answers at the new ones.

@@ -68,6 +68,7 @@ void OnControlLine(RadioSim& sim, const QString& line, int* radios) {
     const SwapRequest& request = *parsed.swap;
     const RadioState next = SwappedRadio(sim.State(), request, ++*radios);
     if (request.latencyMs) sim.SetLatency(*request.latencyMs);
+    if (request.deafAfterSerialMs) sim.SetDeafAfterSerial(*request.deafAfterSerialMs);
     PrintLine(stdout, Stamped(sim, DescribeSwap(request, next, sim.Latency())));
     sim.Swap(request.silentMs, next);
 }

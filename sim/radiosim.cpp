@@ -125,6 +125,7 @@ void RadioSim::EndSwap() {
     scanner_.Flush();  // nothing heard in the silence belongs to the next radio
     const SerialSettings before = state_.serial;
     state_ = nextRadio_;
+    deafUntilMs_ = -1;
     emit SwapEnded();
     if (state_.serial != before) emit SerialChanged(state_.serial);
     UpdateRssi();
@@ -207,13 +208,15 @@ void RadioSim::OnBytes(const QByteArray& bytes, const LineReading& line) {
         Add(SimDir::Sent, SimWhat::Echo, bytes, ElapsedMs(), written, -1, "loopback");
         return;
     }
-    if (Swapping() || !Hears(line)) {
+    const bool deaf = now < deafUntilMs_;
+    if (Swapping() || deaf || !Hears(line)) {
         // A whole frame is named, so a log shows what the tool tried at the wrong settings.
         const bool frame = SimFrame::IsValidAt(reinterpret_cast<const uint8_t*>(bytes.constData()),
                                                int(bytes.size())) &&
                            uint8_t(bytes.at(2)) + 4 == bytes.size();
         const QString why =
             Swapping() ? QString("no radio (swap)")
+            : deaf     ? QString("switching its line")
                        : QString("line %1, radio %2").arg(line.Text(), SerialText(state_.serial));
         const QString text =
             QString("%1unheard: %2").arg(frame ? DescribeCommand(bytes) + " " : QString(), why);
@@ -272,7 +275,10 @@ void RadioSim::Answer(const RadioAnswer& answer) {
     std::function<void()> after;
     if (answer.newSerial) {
         const SerialSettings next = *answer.newSerial;
-        after = [this, next] { ApplySerial(next); };
+        after = [this, next] {
+            ApplySerial(next);
+            deafUntilMs_ = ElapsedMs() + deafAfterSerialMs_;
+        };
     }
     Outgoing out{ElapsedMs() + latencyMs_, ReplyPieces(answer.replies), after};
     ++answers_;

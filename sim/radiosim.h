@@ -51,6 +51,10 @@ class RadioSim : public QObject {
     // Behaviour.
     void SetLatency(int ms) { latencyMs_ = qMax(0, ms); }
     int Latency() const { return latencyMs_; }
+    // After its OK of a serial change the radio hears nothing for ms while it switches its
+    // line (0, the default: it hears the next frame at once).
+    void SetDeafAfterSerial(int ms) { deafAfterSerialMs_ = qMax(0, ms); }
+    int DeafAfterSerial() const { return deafAfterSerialMs_; }
     void SetWriteReplyMode(WriteReplyMode mode) { writeReplyMode_ = mode; }
     WriteReplyMode GetWriteReplyMode() const { return writeReplyMode_; }
     // How long a partial frame waits for the rest (and an unframed run for more noise).
@@ -142,6 +146,8 @@ class RadioSim : public QObject {
     QString error_;
 
     int latencyMs_ = DEFAULT_LATENCY_MS;
+    int deafAfterSerialMs_ = 0;
+    double deafUntilMs_ = -1;  // on the record's clock: switching its line until then
     int frameTimeoutMs_ = DEFAULT_FRAME_TIMEOUT_MS;
     WriteReplyMode writeReplyMode_ = WriteReplyMode::Ok;
     bool strictParity_ = true;

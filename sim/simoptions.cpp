@@ -15,10 +15,11 @@ const char* const DESCRIPTION =
     "\n"
     "Lines on standard input control the running radio:\n"
     "  swap SILENT_MS [baud=R] [parity=none|odd|even] [channel=N] [power=N] [air-rate=R]\n"
-    "       [latency=MS] [ignore=CODES]\n"
+    "       [latency=MS] [ignore=CODES] [deaf-after-serial=MS]\n"
     "    takes the radio off the open line for SILENT_MS (it hears, answers and sends\n"
     "    nothing), then puts another radio there: the settings given, the others as before,\n"
-    "    and another frequency table (every frequency 1 kHz above the last radio's).\n"
+    "    and another frequency table (every frequency 1 kHz above the last radio's);\n"
+    "    latency and deaf-after-serial as the options of those names.\n"
     "    ignore=CODES: the next radio ignores these command codes (as --ignore); without it\n"
     "    the next radio answers every command.";
 
@@ -49,6 +50,11 @@ struct Parser {
                               "parity", "none"};
     QCommandLineOption latency{"latency", "Time from a command to its answer (default 10).", "ms",
                                "10"};
+    QCommandLineOption deafAfterSerial{"deaf-after-serial",
+                                       "Fault: after its OK of a serial change the radio hears "
+                                       "nothing for this long while it switches its line "
+                                       "(default 0).",
+                                       "ms", "0"};
     QCommandLineOption log{"log",
                            "Print every byte run received and sent: time in ms, RX or TX, the "
                            "bytes in hex, the decoded command or reply."};
@@ -100,6 +106,7 @@ struct Parser {
                       garbageBytes, flood, lenientParity, strictParity, channel,  power,
                       airRate,      help,  version});
         p.addOption(ignore);
+        p.addOption(deafAfterSerial);
     }
 };
 
@@ -114,6 +121,8 @@ QString ReadOptions(const Parser& ps, SimOptions& o) {
     o.serial.parity = *parity;
     if (!ParseInt(p.value(ps.latency), 0, 60000, &o.latencyMs))
         return "bad --latency: " + p.value(ps.latency);
+    if (!ParseInt(p.value(ps.deafAfterSerial), 0, 60000, &o.deafAfterSerialMs))
+        return "bad --deaf-after-serial: " + p.value(ps.deafAfterSerial);
     const auto mode = ParseWriteReplyMode(p.value(ps.writeReply));
     if (!mode) return "bad --write-reply: " + p.value(ps.writeReply);
     o.writeReply = *mode;
@@ -179,6 +188,9 @@ bool ReadSwapSetting(const QString& key, const QString& value, SwapRequest& r) {
     } else if (key == "ignore") {
         r.ignored = ParseCodes(value);
         return r.ignored.has_value();
+    } else if (key == "deaf-after-serial") {
+        if (!ParseInt(value, 0, 60000, &n)) return false;
+        r.deafAfterSerialMs = n;
     } else {
         return false;
     }
@@ -242,17 +254,21 @@ RadioState SwappedRadio(const RadioState& current, const SwapRequest& r, int rad
 }
 
 QString DescribeSwap(const SwapRequest& r, const RadioState& next, int latencyMs) {
+    const QString deaf =
+        r.deafAfterSerialMs
+            ? QString(", deaf %1 ms after a serial change").arg(*r.deafAfterSerialMs)
+            : QString();
     return QString(
                "swap: silent for %1 ms, then %2, channel %3, power %4, air rate %5, "
                "latency %6 ms, channel 1 TX %7")
-        .arg(r.silentMs)
-        .arg(SerialText(next.serial))
-        .arg(next.channel)
-        .arg(next.power)
-        .arg(AirRateText(next.airRate))
-        .arg(latencyMs)
-        .arg(FreqText(next.Freq(1).tx)) +
-           IgnoredText(next.ignored);
+               .arg(r.silentMs)
+               .arg(SerialText(next.serial))
+               .arg(next.channel)
+               .arg(next.power)
+               .arg(AirRateText(next.airRate))
+               .arg(latencyMs)
+               .arg(FreqText(next.Freq(1).tx)) +
+           deaf + IgnoredText(next.ignored);
 }
 
 std::optional<QList<uint8_t>> ParseCodes(const QString& text) {
@@ -289,6 +305,7 @@ SimOptionsResult ParseSimOptions(const QStringList& arguments) {
 void ApplySimOptions(const SimOptions& o, RadioSim& sim) {
     sim.SetSerial(o.serial);
     sim.SetLatency(o.latencyMs);
+    sim.SetDeafAfterSerial(o.deafAfterSerialMs);
     sim.SetWriteReplyMode(o.writeReply);
     sim.SetDropEvery(o.dropEvery);
     sim.SetSplitReplies(o.split, o.splitPauseMs);

@@ -15,6 +15,7 @@ struct SimOptions {
     QString name = "ttySIM0";
     SerialSettings serial;
     int latencyMs = 10;
+    int deafAfterSerialMs = 0;
     bool log = false;
     WriteReplyMode writeReply = WriteReplyMode::Ok;
     int dropEvery = 0;
@@ -50,7 +51,7 @@ void ApplySimOptions(const SimOptions& options, RadioSim& sim);
 
 // A swap asked for on the running program's standard input:
 // "swap SILENT_MS [baud=R] [parity=P] [channel=N] [power=N] [air-rate=R] [latency=MS]
-// [ignore=CODES]".
+// [ignore=CODES] [deaf-after-serial=MS]".
 // A setting not given stays as the last radio's.
 struct SwapRequest {
     int silentMs = 0;
@@ -61,6 +62,7 @@ struct SwapRequest {
     std::optional<int> airRateCode;
     std::optional<int> latencyMs;
     std::optional<QList<uint8_t>> ignored;  // ignore=CODES; not given: the next radio answers all
+    std::optional<int> deafAfterSerialMs;
 };
 
 struct ControlLineResult {

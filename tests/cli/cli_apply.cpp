@@ -1,6 +1,6 @@
 // The production line: radioctl apply --repeat on one port, five radios plugged in one after
 // another at different bit rates and parities, one CSV line each; what a failed or stopped
-// radio's line says.
+// radio's line says; a radio that needs time to switch its line after the serial change.
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -19,6 +19,7 @@ class CliApplyTest : public QObject {
     void profileWithoutTableSetsOnly();
     void failedRowSaysHowFarItGot();
     void interruptedAfterTheSerialChange();
+    void radioDeafWhileItSwitchesItsLine();
     void sixStationsRecordIntoOneNewFile();
 
   private:
@@ -206,6 +207,23 @@ void CliApplyTest::interruptedAfterTheSerialChange() {
     QCOMPARE(rows.size(), 1);
     QVERIFY2(rows[0].contains(",9600 8N1,7,2 (5DB),4800,,,,,0,fail,interrupted,interrupted"),
              qPrintable(rows[0]));
+}
+
+// The radio hears nothing for 20 ms after its OK of the serial change: the detect at the new
+// settings waits for it, and is heard and answered the first time, without --pace.
+void CliApplyTest::radioDeafWhileItSwitchesItsLine() {
+    const QString profile = WriteProfile("deaf.ini", true);
+    SimProcess sim;
+    QVERIFY(sim.Start(QString("ttySIMd%1").arg(QCoreApplication::applicationPid()),
+                      {"--baud", "19200", "--deaf-after-serial", "20"}));
+    const CtlResult r = RunCtl({"apply", "-p", sim.Name(), "-b", "19200", "--json", profile});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.contains("\"result\":\"pass\""), qPrintable(r.out));
+    QVERIFY2(r.out.contains("\"asks-repeated\":0"), qPrintable(r.out));
+    QCOMPARE(sim.Unheard(), QStringList());
+    const QStringList heard = sim.Heard();
+    QCOMPARE(heard.mid(heard.size() - 2),
+             (QStringList{"55 AA 03 28 00 00 2B", "55 AA 04 27 00 00 00 2B"}));
 }
 
 // Six stations start at once, each with its own radio, recording into one file that does not

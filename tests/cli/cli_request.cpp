@@ -1,5 +1,6 @@
 // The request that waits for its answer: the frame it sends through the send path, the replies
-// that answer it (through the real reply dispatcher), and its deadline.
+// that answer it (through the real reply dispatcher), its deadline, and the frames gathered
+// from the bytes as they are read, with the count of bytes still to come of a frame begun.
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -55,6 +56,8 @@ class CliRequestTest : public QObject {
     void answeredByTheFirstAnsweringReply();
     void timesOutAtItsDeadline();
     void refusedWhileClosedOrPending();
+    void collectorFindsFramesAndTheBytesToCome_data();
+    void collectorFindsFramesAndTheBytesToCome();
 };
 
 void CliRequestTest::sendsTheCommandFrame_data() {
@@ -162,6 +165,42 @@ void CliRequestTest::refusedWhileClosedOrPending() {
     QCOMPARE(rig.Device.Writes.size(), 1);
     rig.Request.Cancel();
     QVERIFY(!rig.Request.Pending());
+}
+
+// pieces: the reads, in hex; toCome: BytesToCome() after each; frames: every frame found, in
+// hex, joined by spaces.
+void CliRequestTest::collectorFindsFramesAndTheBytesToCome_data() {
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QList<int>>("toCome");
+    QTest::addColumn<QString>("frames");
+    QTest::newRow("a reply a few bytes at a time")
+        << QStringList{"55", "AA", "0227", "0029"} << QList<int>{2, 1, 2, 0} << "55aa02270029";
+    QTest::newRow("noise, then a reply")
+        << QStringList{"00FF13", "55AA0324", "07002E"} << QList<int>{0, 3, 0} << "55aa032407002e";
+    QTest::newRow("a header whose length runs far past the reply in it")
+        << QStringList{"55AA7E55AA02", "270029"} << QList<int>{124, 0} << "55aa02270029";
+    QTest::newRow("a whole candidate with a wrong sum")
+        << QStringList{"55AA02270028"} << QList<int>{0} << "";
+    QTest::newRow("a header byte last") << QStringList{"0055"} << QList<int>{2} << "";
+    QTest::newRow("two replies in one read, a third begun")
+        << QStringList{"55AA0227002955AA0220002255AA03"} << QList<int>{4}
+        << "55aa02270029 55aa02200022";
+}
+
+void CliRequestTest::collectorFindsFramesAndTheBytesToCome() {
+    QFETCH(QStringList, pieces);
+    QFETCH(QList<int>, toCome);
+    QFETCH(QString, frames);
+    FrameCollector collector;
+    QStringList found;
+    QList<int> counts;
+    for (const QString& piece : pieces) {
+        for (const QByteArray& frame : collector.Add(QByteArray::fromHex(piece.toLatin1())))
+            found << QString::fromLatin1(frame.toHex());
+        counts << collector.BytesToCome();
+    }
+    QCOMPARE(counts, toCome);
+    QCOMPARE(found.join(u' '), frames);
 }
 
 QTEST_GUILESS_MAIN(CliRequestTest)

@@ -194,6 +194,7 @@ private slots:
     void newIntervalTakesEffectAtOnce();
     void pacedBytesMakeOnePackage_data();
     void pacedBytesMakeOnePackage();
+    void awaitedBytesArriveOnceInOrder();
     void hangUpWhileBytesStream();
     void packageSizeCap();
     void queueCap();
@@ -754,6 +755,32 @@ void PlatformSerialDeviceTest::pacedBytesMakeOnePackage() {
     QCOMPARE(ReadPackage(*device_), QByteArray("next"));
     QVERIFY2(received_.at.first() - sent < kInterval + kInterval / 2,
              qPrintable(QString::number(received_.at.first() - sent)));
+}
+
+// A reader that says how many bytes it awaits, as radioctl's session does for the rest of a
+// frame begun: reading switches between slices and a byte at a time in the middle of a paced
+// stream, and every byte arrives once, in order.
+void PlatformSerialDeviceTest::awaitedBytesArriveOnceInOrder() {
+    device_->SetPackageInterval(0);
+    OpenOn(*device_, *pty_);
+    const QByteArray bytes = Pattern(600, 5);
+    QByteArray got;
+    int packages = 0;
+    connect(device_.get(), &ICommDevice::Package, this, [&] {
+        got += ReadPackage(*device_);
+        device_->SetAwaitedBytes(++packages % 3 == 0 ? 4 : 0);  // a few now and then
+    });
+    {
+        PacedSender sender(*pty_, bytes, 1, 260, clock_);
+        const qint64 limit = clock_.elapsed() + 10000;
+        while (!sender.Done() && clock_.elapsed() < limit) Spin(5);
+        QVERIFY(sender.Done());
+    }
+    const qint64 limit = clock_.elapsed() + 5000;
+    while (got.size() < bytes.size() && clock_.elapsed() < limit) Spin(5);
+    Spin(20);
+    QCOMPARE(got.toHex(), bytes.toHex());
+    QVERIFY(packages > 3);
 }
 
 void PlatformSerialDeviceTest::hangUpWhileBytesStream() {

@@ -1,6 +1,7 @@
 // The radio library at the speed of the wire, against the simulated radio in this process on a
 // real pseudo-terminal: an exchange ends on the answer's last byte, an answer in pieces is one
-// answer, and the detection scan's order and its second pass for a slow radio.
+// answer, the wait for a radio to switch its line after a serial change, and the detection
+// scan's order and its second pass for a slow radio.
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +63,8 @@ class RadioWireSpeedTest : public QObject {
     void cleanup();
     void exchangeEndsOnTheWholeFrame();
     void answerInTwoPiecesIsOneAnswer();
+    void quietAfterTheSerialChange_data();
+    void quietAfterTheSerialChange();
     void scanOrder_data();
     void scanOrder();
     void scanTriesTheLineLastFoundOnThePort();
@@ -125,6 +128,38 @@ void RadioWireSpeedTest::answerInTwoPiecesIsOneAnswer() {
     for (const SimRecord& r : sim_->Received()) heard << r.bytes;
     QCOMPARE(heard, (QList<QByteArray>{kDetect, kReadChannel}));
     QCOMPARE(sim_->Entries(SimWhat::ReplyPart).size(), 2);
+}
+
+// The radio is deaf for 40 ms after its OK of a serial change. The next frame waits at least
+// 50 ms from that OK (or the pace, when longer), so the radio hears it the first time.
+void RadioWireSpeedTest::quietAfterTheSerialChange_data() {
+    QTest::addColumn<LineSettings>("from");
+    QTest::addColumn<LineSettings>("to");
+    QTest::addColumn<int>("paceMs");
+    QTest::addColumn<double>("leastMs");
+    QTest::newRow("9600 to 19200")
+        << Line(9600, ptNoParity) << Line(19200, ptNoParity) << 0 << 50.0;
+    QTest::newRow("38400 to 1200 even, pace 80")
+        << Line(38400, ptNoParity) << Line(1200, ptEvenParity) << 80 << 80.0;
+}
+
+void RadioWireSpeedTest::quietAfterTheSerialChange() {
+    QFETCH(LineSettings, from);
+    QFETCH(LineSettings, to);
+    QFETCH(int, paceMs);
+    QFETCH(double, leastMs);
+    sim_->SetSerial(from.baud, from.parity == ptNoParity ? SimParity::None : SimParity::Odd);
+    sim_->SetDeafAfterSerial(40);
+    Radio radio(Name(), 0, paceMs);
+    QVERIFY(!radio.OpenChecked(from));
+    QVERIFY(!SetSerial(radio, to));
+    QCOMPARE(radio.Session().AsksRepeated(), 0);
+    QVERIFY(radio.RadioLine() == to);
+    QVERIFY(sim_->Entries(SimWhat::Unheard).isEmpty());
+    // After the first detect's answer, then after the serial change's OK.
+    const QList<double> gaps = GapsAfterReplies(*sim_);
+    QCOMPARE(gaps.size(), 2);
+    QVERIFY2(gaps[1] >= leastMs, qPrintable(QString::number(gaps[1])));
 }
 
 void RadioWireSpeedTest::scanOrder_data() {

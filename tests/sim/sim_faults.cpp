@@ -1,6 +1,6 @@
 // The simulated radio's fault switches, each seen from the tool's side of the line: dropped
 // answers, split answers, echo, a loopback plug, garbage before answers, a flood of garbage,
-// and the adapter being unplugged and plugged in again.
+// the adapter being unplugged and plugged in again, and a radio deaf while it switches its line.
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,6 +61,8 @@ class TestSimFaults : public QObject {
     void flood_data();
     void flood();
     void hangUpAndRestore();
+    void deafAfterSerialChange_data();
+    void deafAfterSerialChange();
 
   private:
     QTemporaryDir runtimeDir_;
@@ -290,6 +292,36 @@ void TestSimFaults::hangUpAndRestore() {
     QCOMPARE(QFileInfo(rig.sim->LinkPath()).symLinkTarget(), rig.sim->SlavePath());
     QVERIFY(rig.line.Open(rig.sim->LinkPath(), 9600, SimParity::None));
     QCOMPARE(rig.Exchange(READ_CHANNEL), CHANNEL_REPLY);
+}
+
+// After its OK of a serial change (to the line it is at, so the tool's side stays as it is)
+// the radio ignores what comes within its deaf time, and answers what comes after it.
+void TestSimFaults::deafAfterSerialChange_data() {
+    QTest::addColumn<int>("deafMs");
+    QTest::newRow("not deaf") << 0;
+    QTest::newRow("deaf 600 ms") << 600;
+}
+
+void TestSimFaults::deafAfterSerialChange() {
+    QFETCH(int, deafMs);
+    Rig rig;
+    QVERIFY(rig.Start("ttySIMdeaf"));
+    rig.sim->SetDeafAfterSerial(deafMs);
+    QCOMPARE(rig.Exchange(Hex("55AA032800002B")), Hex("55AA02200022"));  // SET_SERIAL 9600 none
+    const QByteArray inside = rig.Exchange(DETECT, 60);
+    const QList<SimRecord> unheard = rig.sim->Entries(SimWhat::Unheard);
+    if (deafMs == 0) {
+        QCOMPARE(inside, DETECT_REPLY);
+        QVERIFY(unheard.isEmpty());
+        return;
+    }
+    QCOMPARE(inside, QByteArray());
+    QCOMPARE(unheard.size(), 1);
+    QCOMPARE(unheard[0].bytes, DETECT);
+    QVERIFY2(unheard[0].text.contains("switching its line"), qPrintable(unheard[0].text));
+    rig.line.Idle(deafMs);
+    QCOMPARE(rig.Exchange(DETECT), DETECT_REPLY);
+    QCOMPARE(rig.sim->Received(CMD_DETECT).size(), 1);  // the one after the deaf time
 }
 
 QTEST_GUILESS_MAIN(TestSimFaults)

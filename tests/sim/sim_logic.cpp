@@ -463,6 +463,8 @@ void TestSimLogic::optionErrors_data() {
     QTest::newRow("odd bit rate") << QStringList{"--baud", "1000"} << "--baud";
     QTest::newRow("mark parity") << QStringList{"--parity", "mark"} << "--parity";
     QTest::newRow("reply mode") << QStringList{"--write-reply", "never"} << "--write-reply";
+    QTest::newRow("deaf for ever")
+        << QStringList{"--deaf-after-serial", "-1"} << "--deaf-after-serial";
     QTest::newRow("negative drop") << QStringList{"--drop", "-1"} << "--drop";
     QTest::newRow("name with slash") << QStringList{"--name", "a/b"} << "--name";
     QTest::newRow("power 5") << QStringList{"--power", "5"} << "--power";
@@ -488,22 +490,24 @@ void TestSimLogic::helpListsEveryOption() {
     QVERIFY(r.options.help);
     for (const char* option :
          {"--name", "--baud", "--parity", "--latency", "--log", "--write-reply", "--drop",
-          "--split", "--echo", "--garbage", "--flood", "--help", "--loopback", "--lenient-parity", "--ignore", "ignore=CODES",
-          "swap SILENT_MS"}) {
+          "--split", "--echo", "--garbage", "--flood", "--help", "--loopback", "--lenient-parity",
+          "--ignore", "ignore=CODES", "--deaf-after-serial", "swap SILENT_MS",
+          "deaf-after-serial=MS"}) {
         QVERIFY2(r.helpText.contains(option), option);
     }
 }
 
 void TestSimLogic::applyOptions() {
-    const SimOptionsResult r =
-        ParseSimOptions({"radiosim", "--baud", "4800", "--parity", "even", "--latency", "33",
-                         "--channel", "12", "--power", "2", "--air-rate", "38400", "--ignore",
-                         "58,7", "--ignore", "59"});
+    const SimOptionsResult r = ParseSimOptions(
+        {"radiosim", "--baud", "4800", "--parity", "even", "--latency", "33", "--channel", "12",
+         "--power", "2", "--air-rate", "38400", "--ignore", "58,7", "--ignore", "59",
+         "--deaf-after-serial", "20"});
     QVERIFY(r.error.isEmpty());
     RadioSim sim;
     ApplySimOptions(r.options, sim);
     QCOMPARE(sim.Serial(), (SerialSettings{4800, SimParity::Even}));
     QCOMPARE(sim.Latency(), 33);
+    QCOMPARE(sim.DeafAfterSerial(), 20);
     QCOMPARE(int(sim.State().channel), 12);
     QCOMPARE(int(sim.State().power), 2);
     QCOMPARE(int(sim.State().airRate), 0x38);
@@ -527,6 +531,9 @@ void TestSimLogic::controlLine_data() {
     QTest::newRow("every setting")
         << "swap 1200 baud=19200 parity=even channel=7 power=2 air-rate=2400 latency=300" << true
         << 1200 << "baud=19200 parity=even channel=7 power=2 air=0x24 latency=300"
+        << "";
+    QTest::newRow("deaf after a serial change")
+        << "swap 300 deaf-after-serial=20" << true << 300 << "deaf-after-serial=20"
         << "";
     QTest::newRow("some settings")
         << "swap 300 parity=odd latency=900" << true << 300 << "parity=odd latency=900"
@@ -557,6 +564,8 @@ void TestSimLogic::controlLine_data() {
                                    << "";
     QTest::newRow("ignore not hex") << "swap 5 ignore=5g" << false << 0 << ""
                                     << "'ignore=5g'";
+    QTest::newRow("deaf for ever") << "swap 5 deaf-after-serial=-1" << false << 0 << ""
+                                   << "'deaf-after-serial=-1'";
 }
 
 void TestSimLogic::controlLine() {
@@ -588,6 +597,8 @@ void TestSimLogic::controlLine() {
             codes << QString("%1").arg(code, 2, 16, QChar(u'0'));
         got << "ignore=" + codes.join(' ');
     }
+    if (r.swap->deafAfterSerialMs)
+        got << QString("deaf-after-serial=%1").arg(*r.swap->deafAfterSerialMs);
     QCOMPARE(got.join(' '), settings);
 }
 

@@ -264,11 +264,12 @@ void TestSimProgram::swapOnStandardInput() {
         2000));
     QVERIFY(!sim.canReadLine());  // no swap
     const auto swappedAt = std::chrono::steady_clock::now();
-    sim.write("swap 400 baud=19200 parity=even channel=3 latency=30\n");
+    sim.write("swap 400 baud=19200 parity=even channel=3 latency=30 deaf-after-serial=300\n");
     QVERIFY(QTest::qWaitFor([&] { return sim.canReadLine(); }, 2000));
     const QString said = QString::fromLocal8Bit(sim.readLine()).trimmed();
     QVERIFY2(said.endsWith("-- swap: silent for 400 ms, then 19200 even, channel 3, power 4, "
-                           "air rate 9600, latency 30 ms, channel 1 TX 433.12600"),
+                           "air rate 9600, latency 30 ms, channel 1 TX 433.12600, deaf 300 ms "
+                           "after a serial change"),
              qPrintable(said));
     QVERIFY(line.Configure(19200, SimParity::Even, true));
     line.Clear();
@@ -287,6 +288,16 @@ void TestSimProgram::swapOnStandardInput() {
     QVERIFY(QString::fromLocal8Bit(sim.readLine())
                 .trimmed()
                 .endsWith("-- swap: another radio on the line, 19200 even"));
+    // The next radio is deaf for 300 ms after its OK of a serial change (to the line it is at).
+    line.Clear();
+    line.Write(Hex("55AA0328360061"));  // SET_SERIAL 19200 even
+    QVERIFY(line.WaitForBytes(6));
+    QCOMPARE(line.Received(), Hex("55AA02200022"));
+    line.Clear();
+    line.Write(DETECT);
+    line.Idle(100);
+    QCOMPARE(line.Received(), QByteArray());
+    line.Idle(300);
 
     sim.closeWriteChannel();
     QTest::qWait(100);
