@@ -41,26 +41,8 @@ struct RecordRow {
     QString Day() const { return start.left(10); }  // the station's local day
 };
 
-// The columns of this version of the record, in their order: the unit, the station and the
-// store's columns first, then the fourteen of the first version in their order, then the
-// columns each later version added, each at the end.
-inline const QStringList RecordColumns = {"unit",           "operator",
-                                          "station",        "tool-version",
-                                          "profile",        "profile-sha256",
-                                          "adapter-serial", "slot",
-                                          "duration-ms",    "end",
-                                          "hook",           "id",
-                                          "time",           "port",
-                                          "line",           "channel",
-                                          "power",          "air-rate",
-                                          "mode",           "frame-head",
-                                          "serial",         "table",
-                                          "asks-repeated",  "result",
-                                          "reason-code",    "reason",
-                                          "retry-of"};
-
-// The previous version's columns (this version's without retry-of): a CSV or JSON Lines file
-// of it is read, and refused for new rows with words that say how to carry it over.
+// The previous version's columns, as that version wrote them: a CSV or JSON Lines file of it
+// is read, and refused for new rows with words that say how to carry it over.
 inline const QStringList PreviousRecordColumns = {"unit",           "operator",
                                                   "station",        "tool-version",
                                                   "profile",        "profile-sha256",
@@ -74,6 +56,11 @@ inline const QStringList PreviousRecordColumns = {"unit",           "operator",
                                                   "serial",         "table",
                                                   "asks-repeated",  "result",
                                                   "reason-code",    "reason"};
+
+// The columns of this version of the record, in their order: the unit, the station and the
+// store's columns first, then the fourteen of the first version in their order, then the
+// columns each later version added, each at the end.
+inline const QStringList RecordColumns = PreviousRecordColumns + QStringList{"retry-of"};
 
 // Why a CSV or JSON Lines file of the previous version takes no new row, and how its rows are
 // carried into a new file of this version (of the same kind).
