@@ -30,6 +30,17 @@ QList<TraceLine> TraceLines(const QString& err) {
     }
     return lines;
 }
+
+// The manual page, whole, and one of its sections (from its heading to the next); empty when
+// the page cannot be read or has no such section.
+QString Manual() {
+    QFile file(MANUAL_PATH);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+QString ManualSection(const QString& manual, const QString& heading) {
+    const qsizetype at = manual.indexOf("\n.SH " + heading + "\n");
+    return at < 0 ? QString() : manual.mid(at + 1).section("\n.SH ", 0, 0);
+}
 }  // namespace
 
 class CliTerminalTest : public QObject {
@@ -234,12 +245,9 @@ void CliTerminalTest::portFromTheEnvironment() {
 
 // The manual page's ENVIRONMENT section names every variable the tool reads.
 void CliTerminalTest::manualNamesTheEnvironment() {
-    QFile file(MANUAL_PATH);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QString manual = QString::fromUtf8(file.readAll());
-    const qsizetype at = manual.indexOf("\n.SH ENVIRONMENT\n");
-    QVERIFY(at >= 0);
-    const QString section = manual.mid(at + 1).section("\n.SH ", 0, 0);
+    const QString manual = Manual();
+    const QString section = ManualSection(manual, "ENVIRONMENT");
+    QVERIFY(!section.isEmpty());
     for (const char* name : {"RADIOCTL_PORT", "LC_ALL", "LC_MESSAGES", "LANG", "XDG_RUNTIME_DIR"})
         QVERIFY2(section.contains(QString(".B %1\n").arg(name)), name);
     QVERIFY(manual.contains(".B \\-\\-trace\n"));
@@ -248,12 +256,8 @@ void CliTerminalTest::manualNamesTheEnvironment() {
 // The manual page's EXIT STATUS section: each status of the README with a paragraph that ends
 // its sentence, 130 with the three signals the program stops on.
 void CliTerminalTest::manualExitStatuses() {
-    QFile file(MANUAL_PATH);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QString manual = QString::fromUtf8(file.readAll());
-    const qsizetype at = manual.indexOf("\n.SH EXIT STATUS\n");
-    QVERIFY(at >= 0);
-    const QString section = manual.mid(at + 1).section("\n.SH ", 0, 0);
+    const QString section = ManualSection(Manual(), "EXIT STATUS");
+    QVERIFY(!section.isEmpty());
     QStringList statuses;
     for (const QString& item : section.split("\n.TP\n").mid(1)) {
         const QString status = item.section('\n', 0, 0);
